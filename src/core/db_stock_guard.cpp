@@ -90,8 +90,11 @@ struct ProposedMove {
     double quantity = 0;
 };
 
-// The balance of each item before its date, for every item at once: one
-// grouped sum over the stored moves.
+// The balance of each item before its date, for every item at once in one
+// statement: the whole years before its year from the stock year totals, the
+// months of its year before its month from the month totals, and the moves
+// of its month before it (through the index of item and date), so that the
+// read costs the months, not the item's history.
 QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::pair<qint64, QString>>& item_dates) {
     QHash<qint64, double> out;
     if (item_dates.empty()) return out;
@@ -100,15 +103,18 @@ QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::p
         params.emplace_back(item_id);
         params.emplace_back(date);
     }
-    // Summed per changed item straight from the covering index
-    // idx_moves_item_date_qty, without sorting the moves for a GROUP BY.
-    const QString sql = QStringLiteral(
-                            "WITH changed(item_id, from_date) AS (VALUES %1) "
-                            "SELECT c.item_id AS item_id, "
-                            "(SELECT TOTAL(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END) "
-                            "FROM inventory_moves m WHERE m.item_id = c.item_id AND m.move_date < c.from_date) "
-                            "AS balance FROM changed c")
-                            .arg(placeholders(static_cast<qsizetype>(item_dates.size()), 2));
+    const QString sql =
+        QStringLiteral(
+            "WITH changed(item_id, from_date) AS (VALUES %1) "
+            "SELECT c.item_id AS item_id, "
+            "(SELECT TOTAL(y.in_qty - y.out_qty) FROM stock_year_totals y WHERE y.item_id = c.item_id "
+            "AND y.year < substr(c.from_date, 1, 4)) + "
+            "(SELECT TOTAL(t.in_qty - t.out_qty) FROM stock_month_totals t WHERE t.item_id = c.item_id "
+            "AND t.month >= substr(c.from_date, 1, 4) || '-01' AND t.month < substr(c.from_date, 1, 7)) + "
+            "(SELECT TOTAL(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END) "
+            "FROM inventory_moves m WHERE m.item_id = c.item_id AND m.move_date >= substr(c.from_date, 1, 7) "
+            "AND m.move_date < c.from_date) AS balance FROM changed c")
+            .arg(placeholders(static_cast<qsizetype>(item_dates.size()), 2));
     for (const auto& row : query(conn, sql, params))
         out.insert(row.integer(QStringLiteral("item_id")), row.real(QStringLiteral("balance")));
     return out;

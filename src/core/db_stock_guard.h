@@ -57,8 +57,9 @@ std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item
 // the balance falls below the tolerance and is lower than the stored history
 // had it at that place: a new shortfall, a deeper one, or one that begins
 // earlier. A change that touches an item's moves from some date on is
-// replayed from the item's balance before that date (one grouped sum for all
-// the items), not from its first move. Throws RefusalError naming the item,
+// replayed from the item's balance before that date (the stock month totals
+// and the moves of the part-month), not from its first move. Throws
+// RefusalError naming the item,
 // the balance and the day of the first such point. Reads only; never
 // commits.
 void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,

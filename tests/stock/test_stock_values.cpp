@@ -4,6 +4,7 @@
 #include "core/db_voucher_delete.h"
 #include "insights/smart_assistant.h"
 #include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
 #include "support.h"
@@ -199,6 +200,30 @@ TEST_F(StockValuesTest, ASplitFixedAtPostingOutlivesNothingItCounted) {
               "thực hiện thay đổi rồi lập lại phiếu đó.");
     EXPECT_DOUBLE_EQ(stock().value, 0);
     EXPECT_DOUBLE_EQ(stock().quantity, 4);
+}
+
+// Un-approval takes a voucher out of the books into the queue, which keeps
+// no stock moves: a receipt whose goods partly went out (10 at 100,000 after
+// 20 at 10,000, then 15 sold) and a sale a later cost's split counted (6 of
+// 10 sold, the cost dated before the sale) are refused as any voucher with
+// stock moves, and the stock and the split keep what they had.
+TEST_F(StockValuesTest, UnApprovalTakesNoStockMovesOutOfTheBooks) {
+    bought("2025-05-01", 20, 10000);
+    const qint64 second = bought("2025-05-02", 10, 100000);
+    sold("2025-05-10", 15);
+    const qint64 receipt = bought("2025-06-01", 10, 100000);
+    const qint64 sale = sold("2025-06-10", 6);
+    const qint64 cost = later_cost(receipt, "2025-06-05", 1000000);
+    const double stock_before = stock().value, cost_in_stock = account("156", cost);
+    const QString queue =
+        "Chứng từ này có dòng nhập/xuất kho đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. Hãy "
+        "sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.";
+    for (const qint64 id : {second, sale})
+        EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, id); }), queue);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM pending_vouchers").toInt(), 0);
+    EXPECT_DOUBLE_EQ(stock().value, stock_before);
+    EXPECT_DOUBLE_EQ(stock(QString("2025-05-31")).value, 600000);  // 15 left at 40,000
+    EXPECT_DOUBLE_EQ(account("156", cost), cost_in_stock);
 }
 
 // A later cost whose goods moved to another warehouse since: deleting it
