@@ -263,6 +263,25 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         issues.push_back({SEVERITY_ERROR, category,
                           QStringLiteral("Và %1 chứng từ khác có sổ hóa đơn GTGT khác chứng từ.")
                               .arg(fields.size() - LISTED_TOTALS)});
+    // Invoices whose tax code is not their partner's today: a code corrected
+    // since is no fault, and the repair keeps the posted code.
+    const auto code_text = [](const QString& code) { return code.isEmpty() ? QStringLiteral("(trống)") : code; };
+    std::vector<vat_invoices::CodeChanged> codes;
+    for (const vat_invoices::CodeChanged& c : checked.codes_changed)
+        if (!named.count(c.voucher_id)) codes.push_back(c);
+    for (size_t i = 0; i < codes.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const vat_invoices::CodeChanged& c = codes[i];
+        issues.push_back({SEVERITY_INFO, category,
+                          QStringLiteral("Chứng từ %1 có mã số thuế %2 trên sổ hóa đơn GTGT nhưng đối tượng nay có mã "
+                                         "số thuế %3: nếu mã số thuế của đối tượng được sửa sau khi lập hóa đơn thì "
+                                         "không cần làm gì, nếu không thì dòng của sổ đã bị sửa ngoài chương trình.")
+                              .arg(c.voucher_no, code_text(c.posted), code_text(c.partner))});
+    }
+    if (codes.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back({SEVERITY_INFO, category,
+                          QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
+                                         "nay của đối tượng.")
+                              .arg(codes.size() - LISTED_TOTALS)});
     // The register's month totals against its rows.
     for (const auto& [month, side] : checked.months)
         issues.push_back(

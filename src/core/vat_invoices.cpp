@@ -1132,7 +1132,9 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     // its header fields differ from its voucher's (those the listings
     // read). The tax code is the partner's at posting, which the voucher
     // does not keep (the partner's code may since have been corrected): the
-    // rows of a voucher are only to agree on it.
+    // rows of a voucher are only to agree on it, and an invoice's or
+    // adjustment's row gives its partner's code of today where the two
+    // differ (the check tells it without calling it a fault).
     const QString v = QStringLiteral("v");
     SQLite::Statement kept(
         conn,
@@ -1140,17 +1142,20 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
                        "substr(x.period_date, 1, 7), CASE WHEN v.id IS NULL THEN 0 WHEN x.kind = 'void' "
                        "THEN COALESCE(x.period_date <> v.voucher_date, 0) ELSE COALESCE(x.invoice_no <> %1 "
                        "OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
-                       "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id, 0) END "
+                       "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id, 0) END, "
+                       "CASE WHEN x.kind IN ('invoice', 'adjustment') AND x.tax_code <> COALESCE(p.tax_code, '') "
+                       "THEN COALESCE(p.tax_code, '') END "
                        "FROM vat_invoices x INDEXED BY idx_vat_invoices_voucher LEFT JOIN vouchers v "
-                       "ON v.id = x.voucher_id ORDER BY x.voucher_id")
+                       "ON v.id = x.voucher_id LEFT JOIN partners p ON p.id = x.partner_id ORDER BY x.voucher_id")
             .arg(invoice_no_sql(v), invoice_date_sql(v),
                  period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v))
             .toStdString());
     bool more_kept = kept.executeStep();
     std::map<MonthKey, MonthSum> summed;
     // The rows of voucher `id` merged, adding each to its month's sums;
-    // whether any header field differs.
-    const auto take_kept = [&](qint64 id, Merged& merged) {
+    // whether any header field differs; the first row whose tax code is not
+    // its partner's today into `code_changed`.
+    const auto take_kept = [&](qint64 id, Merged& merged, std::optional<CodeChanged>& code_changed) {
         bool header = false;
         std::optional<std::string> code;
         for (; more_kept && kept.getColumn(0).getInt64() <= id; more_kept = kept.executeStep()) {
@@ -1164,6 +1169,9 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
             merge_into(merged, texts(side), texts(kind), texts(rate), opt_id(kept, 4), goods, vat);
             header = header || kept.getColumn(9).getInt() != 0;
             const char* tax_code = text_of(kept, 7);
+            if (!code_changed && !kept.getColumn(10).isNull())
+                code_changed =
+                    CodeChanged{id, QString(), QString::fromUtf8(tax_code), QString::fromUtf8(text_of(kept, 10))};
             if (!code)
                 code = tax_code;
             else if (*code != tax_code)
@@ -1193,7 +1201,8 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     const auto flush = [&] {
         if (cur.id < 0) return;
         Merged merged;
-        const bool header = take_kept(cur.id, merged);
+        std::optional<CodeChanged> code_changed;
+        const bool header = take_kept(cur.id, merged, code_changed);
         if (!cur.exists) {
             out.mismatches.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
             return;
@@ -1201,12 +1210,16 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
         const auto voided = cur.voided ? voided_rows.find(*cur.voided) : voided_rows.end();
         const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
                                             voided == voided_rows.end() ? nullptr : &voided->second, std::move(merged));
-        if (!what.isEmpty())
+        if (!what.isEmpty()) {
             out.mismatches.push_back({cur.id, cur.no, what});
-        else if (header)
+        } else if (header) {
             headers.push_back({cur.id, cur.no,
                                QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
                                               "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
+        } else if (code_changed) {
+            code_changed->voucher_no = cur.no;
+            out.codes_changed.push_back(std::move(*code_changed));
+        }
     };
     while (read.executeStep()) {
         const qint64 id = read.getColumn(0).getInt64();
@@ -1233,7 +1246,8 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     }
     flush();
     Merged rest;
-    take_kept(std::numeric_limits<qint64>::max(), rest);  // rows of no compared voucher (none) into the sums
+    std::optional<CodeChanged> unused;
+    take_kept(std::numeric_limits<qint64>::max(), rest, unused);  // rows of no compared voucher (none) into the sums
     read.reset();
     kept.reset();
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
