@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/session.h"
+#include "core/side_by_side.h"
 #include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"
@@ -206,7 +207,13 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_abnormal_debt_balances,
                                                               &check_period_totals,
                                                               &check_vat_invoices};
-    for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
+    // The checks only read: side by side, each on a reader of its own, the
+    // findings handed on in the fixed order as each check and those before
+    // it have ended.
+    std::array<std::vector<CheckIssue>, CHECK_COUNT> results;
+    db::side_by_side(
+        conn, CHECK_COUNT, [&](db::Connection& reader, int i) { results[static_cast<size_t>(i)] = checks[i](reader); },
+        [&](int i) { found(i + 1, std::move(results[static_cast<size_t>(i)])); });
 }
 }  // namespace
 
