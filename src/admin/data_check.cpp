@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/session.h"
+#include "core/side_by_side.h"
 #include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"
@@ -206,7 +207,13 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_abnormal_debt_balances,
                                                               &check_period_totals,
                                                               &check_vat_invoices};
-    for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
+    // The checks only read: side by side, each on a reader of its own, the
+    // findings handed on in the fixed order as each check and those before
+    // it have ended.
+    std::array<std::vector<CheckIssue>, CHECK_COUNT> results;
+    db::side_by_side(
+        conn, CHECK_COUNT, [&](db::Connection& reader, int i) { results[static_cast<size_t>(i)] = checks[i](reader); },
+        [&](int i) { found(i + 1, std::move(results[static_cast<size_t>(i)])); });
 }
 }  // namespace
 
@@ -263,6 +270,25 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         issues.push_back({SEVERITY_ERROR, category,
                           QStringLiteral("Và %1 chứng từ khác có sổ hóa đơn GTGT khác chứng từ.")
                               .arg(fields.size() - LISTED_TOTALS)});
+    // Invoices whose tax code is not their partner's today: a code corrected
+    // since is no fault, and the repair keeps the posted code.
+    const auto code_text = [](const QString& code) { return code.isEmpty() ? QStringLiteral("(trống)") : code; };
+    std::vector<vat_invoices::CodeChanged> codes;
+    for (const vat_invoices::CodeChanged& c : checked.codes_changed)
+        if (!named.count(c.voucher_id)) codes.push_back(c);
+    for (size_t i = 0; i < codes.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const vat_invoices::CodeChanged& c = codes[i];
+        issues.push_back({SEVERITY_INFO, category,
+                          QStringLiteral("Chứng từ %1 có mã số thuế %2 trên sổ hóa đơn GTGT nhưng đối tượng nay có mã "
+                                         "số thuế %3: nếu mã số thuế của đối tượng được sửa sau khi lập hóa đơn thì "
+                                         "không cần làm gì, nếu không thì dòng của sổ đã bị sửa ngoài chương trình.")
+                              .arg(c.voucher_no, code_text(c.posted), code_text(c.partner))});
+    }
+    if (codes.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back({SEVERITY_INFO, category,
+                          QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
+                                         "nay của đối tượng.")
+                              .arg(codes.size() - LISTED_TOTALS)});
     // The register's month totals against its rows.
     for (const auto& [month, side] : checked.months)
         issues.push_back(

@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/side_by_side.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -1099,7 +1100,17 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
     return check_rows(conn, marks).mismatches;
 }
 
-RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
+namespace {
+
+// The vouchers of ids [first, last] checked: the mismatches, the header
+// mismatches, the changed tax codes, the rows summed per month.
+struct PartChecked {
+    std::vector<Mismatch> mismatches, headers;
+    std::vector<CodeChanged> codes_changed;
+    std::map<MonthKey, MonthSum> summed;
+};
+
+PartChecked check_part(db::Connection& conn, const LineMarks& marks, qint64 first, qint64 last) {
     Texts texts;
     // The rows of the vouchers voids void, which their voids are compared
     // against.
@@ -1107,9 +1118,9 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     db::query_each(conn,
                    QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, TOTAL(goods) AS goods, "
                                   "TOTAL(vat) AS vat FROM vat_invoices WHERE voucher_id IN (SELECT voided_voucher_id "
-                                  "FROM vouchers WHERE voided_voucher_id IS NOT NULL) "
+                                  "FROM vouchers WHERE voided_voucher_id IS NOT NULL AND id BETWEEN ?1 AND ?2) "
                                   "GROUP BY voucher_id, side, kind, rate, related_voucher_id"),
-                   {}, [&voided_rows](const db::Row& r) {
+                   {first, last}, [&voided_rows](const db::Row& r) {
                        merge_into(voided_rows[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
                                   r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
                    });
@@ -1118,21 +1129,26 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     // marks are asked for.
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
     db::exec(conn, QStringLiteral("CREATE TEMP TABLE vat_check_vouchers (id INTEGER PRIMARY KEY)"));
-    db::exec(conn, QStringLiteral("INSERT OR IGNORE INTO temp.vat_check_vouchers SELECT voucher_id FROM vat_invoices "
-                                  "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL UNION ") +
-                       QString::fromLatin1(VAT_VOUCHERS_SQL));
+    db::exec(conn,
+             QStringLiteral("INSERT OR IGNORE INTO temp.vat_check_vouchers SELECT id FROM (SELECT voucher_id AS id "
+                            "FROM vat_invoices UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL "
+                            "UNION %1) WHERE id BETWEEN ?1 AND ?2")
+                 .arg(QString::fromLatin1(VAT_VOUCHERS_SQL)),
+             {first, last});
     std::set<qint64> marked;
     if (marks)
         db::query_each(conn,
                        QStringLiteral("SELECT DISTINCT voucher_id FROM inventory_moves "
-                                      "WHERE COALESCE(vat_mark, '') <> '' AND voucher_id IS NOT NULL"),
-                       {}, [&marked](const db::Row& r) { marked.insert(r.integer("voucher_id")); });
+                                      "WHERE COALESCE(vat_mark, '') <> '' AND voucher_id BETWEEN ?1 AND ?2"),
+                       {first, last}, [&marked](const db::Row& r) { marked.insert(r.integer("voucher_id")); });
 
     // The rows in voucher order along the voucher index, each with whether
     // its header fields differ from its voucher's (those the listings
     // read). The tax code is the partner's at posting, which the voucher
     // does not keep (the partner's code may since have been corrected): the
-    // rows of a voucher are only to agree on it.
+    // rows of a voucher are only to agree on it, and an invoice's or
+    // adjustment's row gives its partner's code of today where the two
+    // differ (the check tells it without calling it a fault).
     const QString v = QStringLiteral("v");
     SQLite::Statement kept(
         conn,
@@ -1140,17 +1156,23 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
                        "substr(x.period_date, 1, 7), CASE WHEN v.id IS NULL THEN 0 WHEN x.kind = 'void' "
                        "THEN COALESCE(x.period_date <> v.voucher_date, 0) ELSE COALESCE(x.invoice_no <> %1 "
                        "OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
-                       "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id, 0) END "
+                       "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id, 0) END, "
+                       "CASE WHEN x.kind IN ('invoice', 'adjustment') AND x.tax_code <> COALESCE(p.tax_code, '') "
+                       "THEN COALESCE(p.tax_code, '') END "
                        "FROM vat_invoices x INDEXED BY idx_vat_invoices_voucher LEFT JOIN vouchers v "
-                       "ON v.id = x.voucher_id ORDER BY x.voucher_id")
+                       "ON v.id = x.voucher_id LEFT JOIN partners p ON p.id = x.partner_id "
+                       "WHERE x.voucher_id BETWEEN ?1 AND ?2 ORDER BY x.voucher_id")
             .arg(invoice_no_sql(v), invoice_date_sql(v),
                  period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v))
             .toStdString());
+    kept.bind(1, static_cast<int64_t>(first));
+    kept.bind(2, static_cast<int64_t>(last));
     bool more_kept = kept.executeStep();
     std::map<MonthKey, MonthSum> summed;
     // The rows of voucher `id` merged, adding each to its month's sums;
-    // whether any header field differs.
-    const auto take_kept = [&](qint64 id, Merged& merged) {
+    // whether any header field differs; the first row whose tax code is not
+    // its partner's today into `code_changed`.
+    const auto take_kept = [&](qint64 id, Merged& merged, std::optional<CodeChanged>& code_changed) {
         bool header = false;
         std::optional<std::string> code;
         for (; more_kept && kept.getColumn(0).getInt64() <= id; more_kept = kept.executeStep()) {
@@ -1164,6 +1186,9 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
             merge_into(merged, texts(side), texts(kind), texts(rate), opt_id(kept, 4), goods, vat);
             header = header || kept.getColumn(9).getInt() != 0;
             const char* tax_code = text_of(kept, 7);
+            if (!code_changed && !kept.getColumn(10).isNull())
+                code_changed =
+                    CodeChanged{id, QString(), QString::fromUtf8(tax_code), QString::fromUtf8(text_of(kept, 10))};
             if (!code)
                 code = tax_code;
             else if (*code != tax_code)
@@ -1172,8 +1197,8 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
         return header;
     };
 
-    RowsChecked out;
-    std::vector<Mismatch> headers;
+    PartChecked out;
+    std::vector<Mismatch>& headers = out.headers;
     // Every compared voucher with its lines, in one streamed read in voucher
     // and line order (the temporary table's key, then idx_lines_voucher).
     SQLite::Statement read(conn,
@@ -1193,7 +1218,8 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     const auto flush = [&] {
         if (cur.id < 0) return;
         Merged merged;
-        const bool header = take_kept(cur.id, merged);
+        std::optional<CodeChanged> code_changed;
+        const bool header = take_kept(cur.id, merged, code_changed);
         if (!cur.exists) {
             out.mismatches.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
             return;
@@ -1201,12 +1227,16 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
         const auto voided = cur.voided ? voided_rows.find(*cur.voided) : voided_rows.end();
         const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
                                             voided == voided_rows.end() ? nullptr : &voided->second, std::move(merged));
-        if (!what.isEmpty())
+        if (!what.isEmpty()) {
             out.mismatches.push_back({cur.id, cur.no, what});
-        else if (header)
+        } else if (header) {
             headers.push_back({cur.id, cur.no,
                                QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
                                               "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
+        } else if (code_changed) {
+            code_changed->voucher_no = cur.no;
+            out.codes_changed.push_back(std::move(*code_changed));
+        }
     };
     while (read.executeStep()) {
         const qint64 id = read.getColumn(0).getInt64();
@@ -1233,11 +1263,46 @@ RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
     }
     flush();
     Merged rest;
-    take_kept(std::numeric_limits<qint64>::max(), rest);  // rows of no compared voucher (none) into the sums
+    std::optional<CodeChanged> unused;
+    take_kept(last, rest, unused);  // rows of no compared voucher (none) into the sums
     read.reset();
     kept.reset();
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
-    out.mismatches.insert(out.mismatches.end(), headers.begin(), headers.end());
+    out.summed = std::move(summed);
+    return out;
+}
+
+}  // namespace
+
+RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
+    // The vouchers in a few ranges of ids, each checked on a reader of its
+    // own where the file allows it, the parts joined in id order.
+    const db::Row span = db::query(conn, QStringLiteral("SELECT MIN(a), MAX(b) FROM (SELECT MIN(id) AS a, MAX(id) AS b "
+                                                        "FROM vouchers UNION ALL SELECT MIN(voucher_id), "
+                                                        "MAX(voucher_id) FROM vat_invoices)"))
+                             .front();
+    const qint64 lowest = span[0].isNull() ? 0 : span[0].toLongLong();
+    const qint64 highest = span[1].isNull() ? 0 : span[1].toLongLong();
+    const qint64 step = (highest - lowest) / db::READERS + 1;
+    std::vector<PartChecked> parts(db::READERS);
+    db::side_by_side(conn, db::READERS, [&](db::Connection& reader, int i) {
+        const qint64 from = lowest + step * i;
+        parts[static_cast<size_t>(i)] = check_part(reader, marks, from, std::min(highest, from + step - 1));
+    });
+    RowsChecked out;
+    std::map<MonthKey, MonthSum> summed;
+    for (PartChecked& part : parts) {
+        out.mismatches.insert(out.mismatches.end(), part.mismatches.begin(), part.mismatches.end());
+        out.codes_changed.insert(out.codes_changed.end(), part.codes_changed.begin(), part.codes_changed.end());
+        for (const auto& [key, sum] : part.summed) {
+            MonthSum& to = summed[key];
+            to.goods += sum.goods;
+            to.vat += sum.vat;
+            to.rows += sum.rows;
+        }
+    }
+    for (const PartChecked& part : parts)
+        out.mismatches.insert(out.mismatches.end(), part.headers.begin(), part.headers.end());
 
     // The month totals as kept against the rows summed (exactly, as the
     // triggers add them), months with nothing left out.

@@ -321,13 +321,23 @@ struct Mismatch {
 // compared field by field, in voucher id order, the header fields after.
 std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks = {});
 
-// The mismatches, and the months and sides whose totals in vat_month_totals
-// differ from the rows (side, month of the period date, kind, rate: goods,
-// VAT, rows), in month and side order: what the data check reads, in one
-// pass over the rows along the voucher index beside one over the compared
-// vouchers' lines.
+// A voucher whose invoice or adjustment rows agree with it but carry a tax
+// code that is not its partner's today: the partner's code corrected after
+// the invoice, or the row changed outside the program.
+struct CodeChanged {
+    qint64 voucher_id = 0;
+    QString voucher_no;
+    QString posted;   // the code on the register
+    QString partner;  // the partner's code today
+};
+// The mismatches, the vouchers whose tax code is not their partner's today,
+// and the months and sides whose totals in vat_month_totals differ from the
+// rows (side, month of the period date, kind, rate: goods, VAT, rows), in
+// month and side order: what the data check reads, in one pass over the
+// rows along the voucher index beside one over the compared vouchers' lines.
 struct RowsChecked {
     std::vector<Mismatch> mismatches;
+    std::vector<CodeChanged> codes_changed;           // in voucher id order, of vouchers with no mismatch
     std::vector<std::pair<QString, QString>> months;  // ("yyyy-MM", side)
 };
 RowsChecked check_rows(db::Connection& conn, const LineMarks& marks = {});

@@ -5,6 +5,7 @@
 #include "admin/data_check.h"
 #include "books_support.h"
 #include "cash/cash_vouchers.h"
+#include "catalogs/partners.h"
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
@@ -276,15 +277,49 @@ TEST_F(VatRecords, TheCheckComparesEveryFieldAndTheRepairWritesFromTheRecords) {
     }
     EXPECT_EQ(listing, (QStringList{"PKT001 2000000 10 200000", "GGHB001 -300000 KCT 0", "HDBS001 -100000 10 -10000"}));
 
-    // The register keeps the tax code each invoice was posted with: a
-    // partner's code corrected later is no fault, and a repair keeps it.
+    // The register keeps the tax code each invoice was posted with. A row's
+    // code altered outside the program and a partner's code corrected
+    // through the catalogue read alike: told, never a fault, and the repair
+    // keeps the posted code.
     const QString posted =
         db::scalar(conn, "SELECT tax_code FROM vat_invoices WHERE voucher_id = ?", {sale}).toString();
-    db::exec(conn, "UPDATE partners SET tax_code = '0109999999' WHERE id = ?", {customer});
-    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+    const auto findings = [&] {
+        QStringList out;
+        for (const auto& issue : data_check::check_vat_invoices(conn))
+            out << issue.severity + " " + issue.category + ": " + issue.message;
+        return out;
+    };
+    const auto told = [](const QString& no, const QString& kept, const QString& today) {
+        return QStringLiteral(
+                   "info Sổ hóa đơn GTGT: Chứng từ %1 có mã số thuế %2 trên sổ hóa đơn GTGT nhưng đối "
+                   "tượng nay có mã số thuế %3: nếu mã số thuế của đối tượng được sửa sau khi lập hóa "
+                   "đơn thì không cần làm gì, nếu không thì dòng của sổ đã bị sửa ngoài chương trình.")
+            .arg(no, kept, today);
+    };
+    db::exec(conn, "UPDATE vat_invoices SET tax_code = '0100000001' WHERE voucher_id = ?", {sale});
+    EXPECT_EQ(findings(), QStringList{told("PKT001", "0100000001", posted)});
+    data_check::repair_vat_invoices(conn);
+    EXPECT_EQ(findings(), QStringList{told("PKT001", "0100000001", posted)});  // the repair keeps it
+    db::exec(conn, "UPDATE vat_invoices SET tax_code = ? WHERE voucher_id = ?", {posted, sale});
+    ASSERT_TRUE(findings().isEmpty()) << findings().join("\n").toStdString();
+
+    const auto partner = partners::get_partner(conn, customer);
+    ASSERT_TRUE(partner);
+    partners::Partner corrected{partner->text("code"),
+                                partner->text("name"),
+                                partner->text("partner_type"),
+                                std::nullopt,
+                                "Hà Nội",
+                                QString("0109999999"),
+                                std::nullopt,
+                                std::nullopt};
+    partners::save_partner(conn, corrected, customer);
+    const QStringList after_correction = {told("PKT001", posted, "0109999999"), told("GGHB001", posted, "0109999999"),
+                                          told("HDBS001", posted, "0109999999")};
+    EXPECT_EQ(findings(), after_correction);
     db::exec(conn, "UPDATE vat_invoices SET rate = '5' WHERE voucher_id = ?", {sale});
     data_check::repair_vat_invoices(conn);
-    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+    EXPECT_EQ(findings(), after_correction);
     EXPECT_EQ(db::scalar(conn, "SELECT tax_code FROM vat_invoices WHERE voucher_id = ?", {sale}).toString(), posted);
     EXPECT_EQ(output("2025-07"), listing);
 }
