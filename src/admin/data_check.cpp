@@ -210,10 +210,26 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
     // The checks only read: side by side, each on a reader of its own, the
     // findings handed on in the fixed order as each check and those before
     // it have ended.
+    // The checks read the books as each reader finds them: a save made
+    // while they run (the count of saves in the data file's mark moves) may
+    // leave findings of one state beside those of another, which the last
+    // check's findings then say.
+    const auto saves = [&conn] {
+        return db::scalar(conn, QStringLiteral("SELECT saves FROM data_file_mark WHERE id = 1"));
+    };
+    const QVariant saves_before = saves();
     std::array<std::vector<CheckIssue>, CHECK_COUNT> results;
     db::side_by_side(
         conn, CHECK_COUNT, [&](db::Connection& reader, int i) { results[static_cast<size_t>(i)] = checks[i](reader); },
-        [&](int i) { found(i + 1, std::move(results[static_cast<size_t>(i)])); });
+        [&](int i) {
+            std::vector<CheckIssue>& out = results[static_cast<size_t>(i)];
+            if (i == CHECK_COUNT - 1 && saves() != saves_before)
+                out.push_back({SEVERITY_INFO, QStringLiteral("Kiểm tra dữ liệu"),
+                               QStringLiteral("Sổ sách đã được ghi thêm trong lúc kiểm tra, nên một số kết quả trên "
+                                              "có thể không khớp với sổ sách hiện nay. Hãy chạy kiểm tra lại khi "
+                                              "không còn ai ghi chứng từ.")});
+            found(i + 1, std::move(out));
+        });
 }
 }  // namespace
 

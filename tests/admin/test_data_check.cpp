@@ -1,13 +1,15 @@
 // The data checks over the books: each check's edge cases on small fixtures.
 #include "admin/data_check.h"
 #include "assets/fixed_assets.h"
-#include "ledger/opening_balance.h"
 #include "books_support.h"
+#include "ledger/opening_balance.h"
 #include "production/assembly.h"
 #include "stock/inventory.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +51,27 @@ protected:
 TEST_F(DataCheck, AnEmptyDatabaseHasNoFinding) {
     EXPECT_TRUE(data_check::run_checks(conn).empty());
     EXPECT_EQ(data_check::summary({}), "✔ Không phát hiện lỗi nào.");
+}
+
+// A save made while the checks run is told after the last check's findings:
+// the checks may have read the books before and after it.
+TEST_F(DataCheck, ASaveWhileTheChecksRunIsTold) {
+    const auto run = [this](bool save_on_the_way) {
+        std::vector<CheckIssue> all;
+        data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
+            if (check == 1 && save_on_the_way) {
+                db::Tx save(conn);
+                book(conn, "PKT", "PKT900", "2025-03-05", {{"642", "111", 100000}});
+                save.commit();
+            }
+            all.insert(all.end(), found.begin(), found.end());
+        });
+        return std::count_if(all.begin(), all.end(),
+                             [](const CheckIssue& issue) { return issue.category == "Kiểm tra dữ liệu"; });
+    };
+    EXPECT_EQ(run(false), 0);
+    EXPECT_EQ(run(true), 1);
+    EXPECT_EQ(run(false), 0);
 }
 
 TEST_F(DataCheck, TheClearingAccountIsReportedFromOneDongOnWithItsSign) {
@@ -114,15 +137,16 @@ TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
     book(conn, "PT", "X001", "2025-01-02", {{"111", "131", 10}});
     book(conn, "PC", "X001", "2025-01-03", {{"331", "111", 10}});
     for (int i = 0; i < 3; ++i) book(conn, "PKT", "Y001", "2025-01-04", {{"642", "111", 10}});
-    book(conn, "CTNB", "NB001", "2025-01-05", {});  // off-balance: never empty
+    book(conn, "CTNB", "NB001", "2025-01-05", {});                                 // off-balance: never empty
     opening_balance::set_off_balance_opening(conn, "001", 5000000, "2024-12-31");  // nor its opening
     move(item("HH01"), "2025-01-05", "IN", 1, book(conn, "PNK", "PNK001", "2025-01-05", {}));  // stock only
     book(conn, "PKT", "PKT009", "2025-01-06", {});
 
     // An assembly writes its two issues and its output under one number: one
     // operation. A second operation under that number is a duplicate.
-    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('LK1', 'Ốc', 'Cái', '152'), "
-                   "('LK2', 'Vít', 'Cái', '152'), ('SP1', 'Tủ', 'Cái', '155')");
+    db::exec(conn,
+             "INSERT INTO items (code, name, unit, account_code) VALUES ('LK1', 'Ốc', 'Cái', '152'), "
+             "('LK2', 'Vít', 'Cái', '152'), ('SP1', 'Tủ', 'Cái', '155')");
     const qint64 sp = db::last_insert_id(conn);
     for (const qint64 part : {sp - 2, sp - 1})
         inventory::record_import(conn, part, "2025-01-02", 10, 1000, "111", "PNK-LK" + QString::number(part), "Nhập");
