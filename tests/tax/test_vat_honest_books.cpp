@@ -208,9 +208,22 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
                                                   std::nullopt)
                      .voucher_id;
              voucher_approval::approve_pending(conn, voucher_approval::unapprove_voucher(conn, posted));
+             // An e-invoice expense voucher goes through the queue with its records.
+             const auto inv = invoice(
+                 "9", "2025-09-03",
+                 {{"Cước", "Chuyến", "1", "300000", "5%", "300000"}, {"Phí", "Lượt", "1", "80000", "KKKNT", "80000"}},
+                 {{"5%", "300000", "15000"}, {"KKKNT", "80000", "0"}}, "395000");
+             const qint64 expense =
+                 einvoice_booking::post_expense(
+                     conn, inv, "PKT", "2025-09-03", supplier,
+                     einvoice_booking::expense_lines(einvoice_booking::expense_summary(inv), "6422", "331",
+                                                     einvoice_booking::expense_description(inv)))
+                     .voucher_id;
+             voucher_approval::approve_pending(conn, voucher_approval::unapprove_voucher(conn, expense));
          },
-         {"input invoice 10 1000000 100000", "input invoice 5 500000 25000", "input invoice KCT 70000 0", "[28] 0",
-          "[25] 125000", "[22] 421000", "[43] 546000", "[23] 1570000"}},
+         {"input invoice 10 1000000 100000", "input invoice 5 500000 25000", "input invoice KCT 70000 0",
+          "input invoice 5 300000 15000", "input invoice KKKNT 80000 0", "[28] 0", "[25] 140000", "[22] 421000",
+          "[43] 561000", "[23] 1950000"}},
         {"voucher import with its rate columns",
          "2025-10",
          [&] {
@@ -228,7 +241,7 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
              ASSERT_TRUE(r.errors.empty()) << r.errors.front().msg.toStdString();
          },
          {"input invoice 8 2000000 160000", "input invoice KKKNT 90000 0", "output invoice KCT 300000 0", "[28] 0",
-          "[25] 160000", "[22] 546000", "[43] 706000", "[26] 300000", "[23] 2090000"}},
+          "[25] 160000", "[22] 561000", "[43] 721000", "[26] 300000", "[23] 2090000"}},
         {"branch file",
          "2025-11",
          [&] {
@@ -259,8 +272,8 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
              ASSERT_TRUE(r.errors.empty()) << r.errors.front().msg.toStdString();
              ASSERT_EQ(r.imported, 1);
          },
-         {"output invoice 10 200000 20000", "output invoice KCT 150000 0", "[28] 20000", "[25] 0", "[22] 706000",
-          "[43] 686000", "[26] 150000", "[32] 200000"}},
+         {"output invoice 10 200000 20000", "output invoice KCT 150000 0", "[28] 20000", "[25] 0", "[22] 721000",
+          "[43] 701000", "[26] 150000", "[32] 200000"}},
     };
     // Stock for the sales of the cases before the receipt's.
     tv::purchase_in_multi(conn,
