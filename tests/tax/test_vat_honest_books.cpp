@@ -28,13 +28,6 @@ namespace {
 
 class HonestBooks : public TradingBooks {
 protected:
-    void SetUp() override {
-        add_account(conn, "6422", "642");
-        TradingBooks::SetUp();
-        // The e-invoice files name the fixture's supplier as their seller.
-        db::exec(conn, "UPDATE partners SET tax_code = '0101234567' WHERE id = ?", {supplier});
-    }
-
     einvoice_import::ParsedInvoice invoice(const QString& number, const QString& date,
                                            std::vector<einvoice_files::Line> lines,
                                            std::vector<einvoice_files::RateGroup> groups, const QString& total) {
@@ -47,6 +40,14 @@ protected:
         const QString path = tmp.path("hd" + number + ".xml");
         einvoice_files::write(path, einvoice_files::xml(file));
         return einvoice_import::parse_invoice_file(path);
+    }
+    // The invoice booked as an expense voucher on 6422, as the import screen books it.
+    qint64 expense(const einvoice_import::ParsedInvoice& inv, const QString& date) {
+        return einvoice_booking::post_expense(
+                   conn, inv, "PKT", date, supplier,
+                   einvoice_booking::expense_lines(einvoice_booking::expense_summary(inv), "6422", "331",
+                                                   einvoice_booking::expense_description(inv)))
+            .voucher_id;
     }
     static einvoice_reconcile::InvoiceListRow sold_row(const einvoice_import::ParsedInvoice& inv, const QString& path) {
         einvoice_reconcile::InvoiceListRow r;
@@ -98,6 +99,9 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
         std::function<void()> post;
         QStringList declared;  // the month's 01/GTGT
     };
+    add_account(conn, "6422", "642");
+    // The e-invoice files name the fixture's supplier as their seller.
+    db::exec(conn, "UPDATE partners SET tax_code = '0101234567' WHERE id = ?", {supplier});
     qint64 sale = 0, receipt = 0;
     const std::vector<Case> cases = {
         {"e-invoice expense, four groups",
@@ -113,10 +117,7 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
                                        {"KKKNT", "200000", "0"},
                                        {"10%", "1000000", "100000"}},
                                       "2140000");
-             const auto summary = einvoice_booking::expense_summary(inv);
-             einvoice_booking::post_expense(
-                 conn, inv, "PKT", "2025-01-05", supplier,
-                 einvoice_booking::expense_lines(summary, "6422", "331", einvoice_booking::expense_description(inv)));
+             expense(inv, "2025-01-05");
          },
          {"input invoice 10 1000000 100000", "input invoice 8 500000 40000", "input invoice KCT 300000 0",
           "input invoice KKKNT 200000 0", "[28] 0", "[25] 140000", "[22] 300000", "[43] 440000", "[23] 2000000"}},
@@ -213,13 +214,9 @@ TEST_F(HonestBooks, EveryWriterLeavesNothingForTheCheckOrTheRepair) {
                  "9", "2025-09-03",
                  {{"Cước", "Chuyến", "1", "300000", "5%", "300000"}, {"Phí", "Lượt", "1", "80000", "KKKNT", "80000"}},
                  {{"5%", "300000", "15000"}, {"KKKNT", "80000", "0"}}, "395000");
-             const qint64 expense =
-                 einvoice_booking::post_expense(
-                     conn, inv, "PKT", "2025-09-03", supplier,
-                     einvoice_booking::expense_lines(einvoice_booking::expense_summary(inv), "6422", "331",
-                                                     einvoice_booking::expense_description(inv)))
-                     .voucher_id;
-             voucher_approval::approve_pending(conn, voucher_approval::unapprove_voucher(conn, expense));
+
+             voucher_approval::approve_pending(conn,
+                                               voucher_approval::unapprove_voucher(conn, expense(inv, "2025-09-03")));
          },
          {"input invoice 10 1000000 100000", "input invoice 5 500000 25000", "input invoice KCT 70000 0",
           "input invoice 5 300000 15000", "input invoice KKKNT 80000 0", "[28] 0", "[25] 140000", "[22] 421000",
