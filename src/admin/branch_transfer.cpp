@@ -154,6 +154,10 @@ struct Move {
     QString item_code, date, type;
     double quantity = 0, unit_cost = 0;
     std::optional<QString> note, warehouse_code;
+    // The rate or mark the move's goods line was invoiced at, as the stock
+    // move keeps it (StockMove::vat_mark, vat_rate).
+    std::optional<QString> vat_mark;
+    std::optional<double> vat_rate;
 };
 
 struct Package {
@@ -306,6 +310,22 @@ void read_line_record(const QJsonObject& l, const Place& at, Line& line) {
                      .arg(at.member("vat_goods"), numtext::repr(line.vat_goods), numtext::money(numtext::MAX_AMOUNT)));
 }
 
+// What a move keeps of its invoice line: its rate or mark as the register
+// writes it ("10", "KCT"), or null (absent in a file of a release that did
+// not carry it) for none.
+void read_move_rate(const QJsonObject& m, const Place& at, Move& move) {
+    const QJsonValue v = m.value(QLatin1String("vat_rate"));
+    if (v.isUndefined() || v.isNull()) return;
+    const QString rate = rate_member(m, "vat_rate", at);
+    if (rate.isEmpty()) return;
+    if (vat_invoices::mark_of(rate)) {
+        move.vat_mark = rate;
+        move.vat_rate = 0.0;
+    } else {
+        move.vat_rate = rate.toDouble();
+    }
+}
+
 RegisterRow read_register_row(const QJsonObject& o, const Place& at) {
     RegisterRow r;
     const QString side = required_string(o, "side", at);
@@ -456,6 +476,7 @@ std::vector<Package> read_packages(QByteArray bytes) {
                                   numtext::money(numtext::MAX_AMOUNT)));
             move.note = optional_string(m, "note", move_at, Kind::text);
             move.warehouse_code = optional_string(m, "warehouse_code", move_at, Kind::code);
+            read_move_rate(m, move_at, move);
             p.moves.push_back(std::move(move));
         }
         if (p.lines.empty() && p.moves.empty())
@@ -608,7 +629,9 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                           .quantity = m.quantity,
                           .unit_cost = m.unit_cost,
                           .note = m.note,
-                          .warehouse_id = warehouse_id});
+                          .warehouse_id = warehouse_id,
+                          .vat_mark = m.vat_mark,
+                          .vat_rate = m.vat_rate});
         db::refuse_invalid_stock_move(placed.back());
         if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
         changes.push_back({*item, m.date, m.type, m.quantity});
@@ -664,7 +687,7 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     // A move whose item row is gone cannot be named: it stays behind.
     db::query_each(conn,
                    QStringLiteral("SELECT m.voucher_id, i.code AS item_code, m.move_date, m.move_type, m.quantity, "
-                                  "m.unit_cost, m.note, w.code AS warehouse_code "
+                                  "m.unit_cost, m.note, w.code AS warehouse_code, m.vat_mark, m.vat_rate "
                                   "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
                                   "JOIN items i ON i.id = m.item_id "
                                   "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
@@ -677,7 +700,16 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 10, "quantity", false, [&] { put_real(o, r.real(QStringLiteral("quantity"))); });
                        member(o, 10, "unit_cost", false, [&] { put_real(o, r.real(QStringLiteral("unit_cost"))); });
                        member(o, 10, "note", false, [&] { put_text(o, r, QStringLiteral("note")); });
-                       member(o, 10, "warehouse_code", true, [&] { put_text(o, r, QStringLiteral("warehouse_code")); });
+                       member(o, 10, "warehouse_code", false,
+                              [&] { put_text(o, r, QStringLiteral("warehouse_code")); });
+                       member(o, 10, "vat_rate", true, [&] {
+                           if (!r.text(QStringLiteral("vat_mark")).isEmpty())
+                               put_text(o, r, QStringLiteral("vat_mark"));
+                           else if (!r.is_null(QStringLiteral("vat_rate")))
+                               put_string(o, vat_invoices::rate_text(r.real(QStringLiteral("vat_rate"))));
+                           else
+                               o += "null";
+                       });
                        o += "        }";
                        append_object(moves[r.integer(QStringLiteral("voucher_id"))], o);
                    });

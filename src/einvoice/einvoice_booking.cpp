@@ -35,17 +35,6 @@ QString with_number(const QString& text, const ParsedInvoice& inv) {
 // The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
 std::optional<QString> rate_mark(const ParsedInvoiceLine& line) { return vat_invoices::mark_of(line.vat_rate_text); }
 
-// The register rows of an expense voucher of the invoice: one per group its
-// lines book, at the group's rate or mark.
-std::vector<vat_invoices::Row> expense_rows(const ExpenseSummary& summary) {
-    std::vector<vat_invoices::Row> rows;
-    for (const RateGroup& g : summary.groups)
-        if (g.goods > 0)
-            rows.push_back({vat_invoices::Side::input, vat_invoices::Kind::invoice, g.written,
-                            vat_invoices::as_stored(g.goods), vat_invoices::as_stored(g.vat)});
-    return rows;
-}
-
 }  // namespace
 
 std::vector<ParsedInvoiceLine> net_of_discounts(const std::vector<ParsedInvoiceLine>& lines) {
@@ -205,13 +194,25 @@ std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& s
     for (const RateGroup& g : summary.groups) {
         if (g.goods <= 0) continue;
         const QString rate = rate_label(g);
-        lines.push_back({expense_account, credit_account, g.goods, std::nullopt,
-                         summary.multi_rate ? description + QStringLiteral(" (thuế suất ") + rate + QLatin1Char(')')
-                                            : description});
-        if (g.vat > 0) {
+        // The group's rate or mark and goods recorded on its VAT line, or on
+        // its expense line where it carries no VAT: the register reads them.
+        const bool taxed = g.vat > 0;
+        lines.push_back({.debit_account = expense_account,
+                         .credit_account = credit_account,
+                         .amount = g.goods,
+                         .note = summary.multi_rate
+                                     ? description + QStringLiteral(" (thuế suất ") + rate + QLatin1Char(')')
+                                     : description,
+                         .vat_rate = taxed ? std::nullopt : std::optional<QString>(g.written),
+                         .vat_goods = taxed ? 0.0 : g.goods});
+        if (taxed) {
             const QString note = QStringLiteral("Thuế GTGT đầu vào được khấu trừ");
-            lines.push_back({QStringLiteral("1331"), credit_account, g.vat, std::nullopt,
-                             summary.multi_rate ? note + QLatin1Char(' ') + rate : note});
+            lines.push_back({.debit_account = QStringLiteral("1331"),
+                             .credit_account = credit_account,
+                             .amount = g.vat,
+                             .note = summary.multi_rate ? note + QLatin1Char(' ') + rate : note,
+                             .vat_rate = g.written,
+                             .vat_goods = g.goods});
         }
     }
     return lines;
@@ -239,8 +240,7 @@ Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QStrin
     posted.voucher_no = db::next_voucher_no(conn, voucher_type);
     posted.voucher_id =
         voucher_approval::submit_or_post(conn, voucher_type, posted.voucher_no, date, expense_description(inv),
-                                         partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date),
-                                         expense_rows(expense_summary(inv)))
+                                         partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date))
             .voucher_id;
     tx.commit();
     return posted;

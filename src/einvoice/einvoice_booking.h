@@ -125,16 +125,16 @@ QString expense_description(const ParsedInvoice& inv);
 // Per group above 0, by ascending rate: the expense line (debit `expense_account`)
 // and, when its VAT is above 0, the deductible VAT line (debit 1331), both
 // crediting `credit_account`; the rate or mark named in the notes when
-// multi-rate.
+// multi-rate. The VAT line records the group's rate and goods; a group
+// without VAT records its rate or mark and goods on its expense line.
 std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& summary, const QString& expense_account,
                                                          const QString& credit_account, const QString& description);
 
 // Posts the expense voucher of `voucher_type` ("PC" or "PKT"), numbered at
 // that moment, with the invoice's number, serial and date and the logged-in
-// user as its author, and in the register of VAT invoices one row per group
-// of expense_summary that `lines` book (goods above 0), each at its rate or
-// mark. Refuses an account the chart does not hold ("Tài khoản <code> chưa
-// có trong hệ thống tài khoản...") before anything is written.
+// user as its author, and in the register of VAT invoices what `lines`
+// record (expense_lines: one row per group, each at its rate or mark). Refuses an account the chart does not hold ("Tài
+// khoản <code> chưa có trong hệ thống tài khoản...") before anything is written.
 Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QString& voucher_type, const QString& date,
                     std::optional<qint64> partner_id, const std::vector<voucher_approval::PostingLine>& lines);
 
