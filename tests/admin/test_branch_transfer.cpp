@@ -537,33 +537,30 @@ TEST_F(BranchTransfer, ValueOnlyMovesArriveAsTheBranchRecordedThem) {
     EXPECT_EQ(r.imported, 4);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
 
-    const auto summary = [](db::Connection& c) {
-        const auto rows = inventory_reports::stock_in_out_balance(c, "2025-03-01", "2025-03-31");
+    // Figures in whole units, one blank apart.
+    const auto figures = [](std::initializer_list<double> list) {
         QStringList out;
-        for (const auto& row : rows)
-            out << QStringLiteral("%1 in %2/%3 out %4/%5 closing %6/%7")
-                       .arg(row.code)
-                       .arg(row.in_qty)
-                       .arg(row.in_val, 0, 'f', 0)
-                       .arg(row.out_qty)
-                       .arg(row.out_val, 0, 'f', 0)
-                       .arg(row.closing_qty)
-                       .arg(row.closing_val, 0, 'f', 0);
+        for (const double f : list) out << QString::number(f, 'f', 0);
+        return out.join(' ');
+    };
+    // Per item: received, issued and closing, quantity and value.
+    const auto summary = [&](db::Connection& c) {
+        QStringList out;
+        for (const auto& row : inventory_reports::stock_in_out_balance(c, "2025-03-01", "2025-03-31"))
+            out << row.code + ' ' +
+                       figures({row.in_qty, row.in_val, row.out_qty, row.out_val, row.closing_qty, row.closing_val});
         return out.join('\n').toStdString();
     };
-    const auto card = [this](db::Connection& c) {
+    // Per row: quantity, value, running quantity and value, value-only.
+    const auto card = [&](db::Connection& c) {
         QStringList out;
         for (const stock_card::Row& row : stock_card::rows(c, id_of(c, "items", "HH01")))
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                       .arg(row.voucher_no)
-                       .arg(row.quantity)
-                       .arg(row.value, 0, 'f', 0)
-                       .arg(row.running_quantity)
-                       .arg(row.running_value, 0, 'f', 0)
-                       .arg(row.value_only);
+            out << row.voucher_no + ' ' +
+                       figures({row.quantity, row.value, row.running_quantity, row.running_value,
+                                row.value_only ? 1.0 : 0.0});
         return out.join('\n').toStdString();
     };
-    EXPECT_EQ(summary(conn), "HH01 in 10/1060000 out 4/400000 closing 6/660000");
+    EXPECT_EQ(summary(conn), "HH01 10 1060000 4 400000 6 660000");
     EXPECT_EQ(summary(*other), summary(conn));
     EXPECT_EQ(card(conn),
               "PNM001 10 1000000 10 1000000 0\nHDBH001 4 -400000 6 600000 0\nPCPM001 0 360000 6 960000 1\n"
