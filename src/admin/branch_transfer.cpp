@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace branch_transfer {
 
@@ -158,6 +160,9 @@ struct Move {
     // move keeps it (StockMove::vat_mark, vat_rate).
     std::optional<QString> vat_mark;
     std::optional<double> vat_rate;
+    // One of a pair that changes the value of goods held, not their
+    // quantity (StockMove::value_only): written only when set.
+    bool value_only = false;
 };
 
 struct Package {
@@ -326,6 +331,32 @@ void read_move_rate(const QJsonObject& m, const Place& at, Move& move) {
     }
 }
 
+// Whether the move is one of a value-only pair: absent (a file of a release
+// that did not carry it) or false for an ordinary move.
+void read_value_only(const QJsonObject& m, const Place& at, Move& move) {
+    const QJsonValue v = m.value(QLatin1String("value_only"));
+    if (v.isUndefined()) return;
+    if (!v.isBool()) bad_file(QStringLiteral("%1 phải là true hoặc false.").arg(at.member("value_only")));
+    move.value_only = v.toBool();
+}
+
+// The value-only moves of a voucher come as pairs, as db::shift_stock_value
+// writes them: an "OUT" and an "IN" of the same item, warehouse, date and
+// quantity. Another set would move units that every report of quantities
+// counts as none.
+void check_value_only_pairs(const Package& p, const Place& at) {
+    std::map<std::tuple<QString, QString, QString, double>, int> open;
+    for (const Move& m : p.moves)
+        if (m.value_only)
+            open[{m.item_code, m.warehouse_code.value_or(QString()), m.date, m.quantity}] +=
+                m.type == QLatin1String("IN") ? 1 : -1;
+    for (const auto& [key, balance] : open)
+        if (balance != 0)
+            bad_file(QStringLiteral("%1 có dòng kho chỉ điều chỉnh giá trị (value_only) của mã '%2' ngày %3, số lượng "
+                                    "%4 không đi thành cặp xuất và nhập cùng mặt hàng, kho, ngày và số lượng.")
+                         .arg(at.text, std::get<0>(key), std::get<2>(key), numtext::repr(std::get<3>(key))));
+}
+
 RegisterRow read_register_row(const QJsonObject& o, const Place& at) {
     RegisterRow r;
     const QString side = required_string(o, "side", at);
@@ -477,8 +508,10 @@ std::vector<Package> read_packages(QByteArray bytes) {
             move.note = optional_string(m, "note", move_at, Kind::text);
             move.warehouse_code = optional_string(m, "warehouse_code", move_at, Kind::code);
             read_move_rate(m, move_at, move);
+            read_value_only(m, move_at, move);
             p.moves.push_back(std::move(move));
         }
+        check_value_only_pairs(p, at);
         if (p.lines.empty() && p.moves.empty())
             bad_file(QStringLiteral("%1 không có định khoản nào và không có dòng kho nào.").arg(at.text));
         if (o.contains(QLatin1String("vat_invoices"))) {
@@ -631,7 +664,8 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                           .note = m.note,
                           .warehouse_id = warehouse_id,
                           .vat_mark = m.vat_mark,
-                          .vat_rate = m.vat_rate});
+                          .vat_rate = m.vat_rate,
+                          .value_only = m.value_only});
         db::refuse_invalid_stock_move(placed.back());
         if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
         changes.push_back({*item, m.date, m.type, m.quantity});
@@ -687,7 +721,7 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     // A move whose item row is gone cannot be named: it stays behind.
     db::query_each(conn,
                    QStringLiteral("SELECT m.voucher_id, i.code AS item_code, m.move_date, m.move_type, m.quantity, "
-                                  "m.unit_cost, m.note, w.code AS warehouse_code, m.vat_mark, m.vat_rate "
+                                  "m.unit_cost, m.note, w.code AS warehouse_code, m.vat_mark, m.vat_rate, m.value_only "
                                   "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
                                   "JOIN items i ON i.id = m.item_id "
                                   "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
@@ -702,7 +736,9 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 10, "note", false, [&] { put_text(o, r, QStringLiteral("note")); });
                        member(o, 10, "warehouse_code", false,
                               [&] { put_text(o, r, QStringLiteral("warehouse_code")); });
-                       member(o, 10, "vat_rate", true, [&] {
+                       // Written only when set: a move without it reads as before.
+                       const bool value_only = r.integer(QStringLiteral("value_only")) == 1;
+                       member(o, 10, "vat_rate", !value_only, [&] {
                            if (!r.text(QStringLiteral("vat_mark")).isEmpty())
                                put_text(o, r, QStringLiteral("vat_mark"));
                            else if (!r.is_null(QStringLiteral("vat_rate")))
@@ -710,6 +746,7 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                            else
                                o += "null";
                        });
+                       if (value_only) member(o, 10, "value_only", true, [&] { o += "true"; });
                        o += "        }";
                        append_object(moves[r.integer(QStringLiteral("voucher_id"))], o);
                    });

@@ -32,6 +32,11 @@
 //     ]
 //   }
 //
+// A move carries the rate or mark of its invoice line (vat_rate) and, only
+// when set, "value_only": true, one of a pair that changes the value of the
+// goods held and not their quantity (db::shift_stock_value); a voucher's
+// value-only moves must pair, an "OUT" and an "IN" of the same item,
+// warehouse, date and quantity, else the file is refused naming it.
 // A line carries what it records of its invoice (vat_rate, vat_goods), a
 // voucher its rows of the register of VAT invoices (side, kind, rate, goods,
 // vat, invoice_serial, invoice_no, invoice_date, and `adjusts`, the number

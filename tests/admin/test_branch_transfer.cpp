@@ -7,6 +7,8 @@
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "reports/inventory_reports.h"
+#include "stock/stock_card.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -383,6 +385,17 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
         {"quantity", move(QByteArray(move_ok).replace("\"quantity\": 1", "\"quantity\": -1")),
          "'quantity' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải lớn hơn 0."},
         {"move date", move(QByteArray(move_ok).replace("2024-02-05", "05/02/2024")), "không phải ngày có thật"},
+        // Value-only moves come as an out and an in of the same units.
+        {"value only", move(move_ok + R"(, "value_only": 1)"),
+         "'value_only' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải là true hoặc false."},
+        {"value only alone", move(move_ok + R"(, "value_only": true)"),
+         "chứng từ thứ 2 (X1) có dòng kho chỉ điều chỉnh giá trị (value_only) của mã 'HH01' ngày 2024-02-05, số "
+         "lượng 1.0 không đi thành cặp"},
+        {"value only pair of two quantities",
+         move(move_ok + R"(, "value_only": true}, {)" +
+              QByteArray(move_ok).replace("\"IN\"", "\"OUT\"").replace("\"quantity\": 1", "\"quantity\": 2") +
+              R"(, "value_only": true)"),
+         "không đi thành cặp xuất và nhập cùng mặt hàng, kho, ngày và số lượng."},
         {"deep", "{\"vouchers\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
          "các mảng và đối tượng lồng nhau quá 64 cấp; file không được đọc."},
     };
@@ -491,6 +504,79 @@ TEST_F(BranchTransfer, AVoucherLeavingAWarehouseShortOrGoodsBelowNothingIsRefuse
                          "FROM inventory_moves")
                   .toDouble(),
               500);
+}
+
+// A later purchase cost and a purchase price reduction change the value of
+// the goods held through an out and an in of the same units, which every
+// report of quantities counts as none: the head office reads them as the
+// branch did, in its stock in/out summary, on its stock card and in the
+// value check of a later change (a reduction's split; a cost's shares of
+// its receipts stay with the branch).
+TEST_F(BranchTransfer, ValueOnlyMovesArriveAsTheBranchRecordedThem) {
+    app_clock::set_today(QDate(2025, 4, 10));
+    catalogues(conn);
+    const qint64 item = id_of(conn, "items", "HH01");
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, item, 10, 100000, 10, supplier, "2025-03-01", "PNM001", std::nullopt);
+    trading_vouchers::sales_invoice(conn, item, 4, 150000, 10, id_of(conn, "partners", "KH01"), "2025-03-10", "HDBH001",
+                                    QString("Bán gạo"));
+    // 6 of the 10 held: 360,000 into the stock; then 300,000 off them.
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 600000, "111", "2025-03-12", "PCPM001",
+                                             QString("Vận chuyển"));
+    trading_vouchers::purchase_discount(conn, item, 300000, 0, supplier, "2025-03-15", "GGHM001", QString("Giảm giá"));
+    const QString path = tmp.path("thang3.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 4);
+    // Each of the two pairs' moves says so, after its rate; no other does.
+    const QByteArray bytes = read(path);
+    EXPECT_EQ(bytes.count("\"vat_rate\": null,\n          \"value_only\": true\n        }"), 4);
+    EXPECT_EQ(bytes.count("value_only"), 4);
+    auto other = second_branch();
+    catalogues(*other);
+    const BranchImportResult r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+
+    // Figures in whole units, one blank apart.
+    const auto figures = [](std::initializer_list<double> list) {
+        QStringList out;
+        for (const double f : list) out << QString::number(f, 'f', 0);
+        return out.join(' ');
+    };
+    // Per item: received, issued and closing, quantity and value.
+    const auto summary = [&](db::Connection& c) {
+        QStringList out;
+        for (const auto& row : inventory_reports::stock_in_out_balance(c, "2025-03-01", "2025-03-31"))
+            out << row.code + ' ' +
+                       figures({row.in_qty, row.in_val, row.out_qty, row.out_val, row.closing_qty, row.closing_val});
+        return out.join('\n').toStdString();
+    };
+    // Per row: quantity, value, running quantity and value, value-only.
+    const auto card = [&](db::Connection& c) {
+        QStringList out;
+        for (const stock_card::Row& row : stock_card::rows(c, id_of(c, "items", "HH01")))
+            out << row.voucher_no + ' ' +
+                       figures({row.quantity, row.value, row.running_quantity, row.running_value,
+                                row.value_only ? 1.0 : 0.0});
+        return out.join('\n').toStdString();
+    };
+    EXPECT_EQ(summary(conn), "HH01 10 1060000 4 400000 6 660000");
+    EXPECT_EQ(summary(*other), summary(conn));
+    EXPECT_EQ(card(conn),
+              "PNM001 10 1000000 10 1000000 0\nHDBH001 4 -400000 6 600000 0\nPCPM001 0 360000 6 960000 1\n"
+              "GGHM001 0 -300000 6 660000 1");
+    EXPECT_EQ(card(*other), card(conn));
+
+    // A sale dated before the reduction would change its split: refused at
+    // the head office as at the branch, naming it.
+    const auto back_dated_sale = [this](db::Connection& c) {
+        return refusal_message([&] {
+            trading_vouchers::sales_invoice(c, id_of(c, "items", "HH01"), 6, 150000, 10, id_of(c, "partners", "KH01"),
+                                            "2025-03-14", "HDBH002", QString("Bán gạo"));
+        });
+    };
+    EXPECT_TRUE(back_dated_sale(conn).contains("GGHM001")) << back_dated_sale(conn).toStdString();
+    EXPECT_EQ(back_dated_sale(*other).toStdString(), back_dated_sale(conn).toStdString());
 }
 
 }  // namespace
