@@ -171,6 +171,7 @@ struct TablePrint::Impl {
     Fonts fonts;
     std::vector<double> widths;  // points, one per column
     std::vector<bool> wraps;     // text columns
+    std::vector<bool> figures;   // columns whose cells are all right-aligned figures
     std::vector<float> heights;  // points, one per row
     double header_h = 0;
     double heading_h = 0;
@@ -302,6 +303,7 @@ struct TablePrint::Impl {
         word.assign(n, 0);
         natural.assign(n, 0);
         wraps.assign(n, false);
+        figures.assign(n, true);
         const Fonts base = make_fonts(1);
         const QFontMetricsF fh(base.header, measure.get());
         head.assign(n, 0);
@@ -328,6 +330,7 @@ struct TablePrint::Impl {
                 c += cell.span - 1;
                 continue;
             }
+            if (!cell.right_aligned) figures[c] = false;
             const QFontMetricsF& fm = base_body[static_cast<size_t>(look(cell))];
             if (one_line(cell)) {
                 if (const double w = widest_line(cell.text, fm) / dpp; w > one[c]) {
@@ -351,12 +354,36 @@ struct TablePrint::Impl {
         if (!measured) begin_measure();
         const int n = columns();
         if (fixed_shares()) {
+            // A column of figures is as wide as its widest figure (or its
+            // header on one line), so that no figure is ever broken; the
+            // wrapping columns share what is left in proportion to their
+            // shares, each keeping at least its longest word (or its share,
+            // when less). The type shrinks where even that does not fit.
             across = false;
-            scale = 1;
+            double fixed_sum = 0, floor_sum = 0, share_sum = 0;
+            std::vector<double> need(n, 0);
+            for (int c = 0; c < n; ++c) {
+                const double share = frame.shares[static_cast<size_t>(c)];
+                wraps[c] = !figures[c];
+                if (!wraps[c]) {
+                    need[c] = std::max(one[c], head[c]) + 2 * PAD_X;
+                    fixed_sum += need[c];
+                } else {
+                    floor_sum += std::min(word[c] + 2 * PAD_X, share * line_w());
+                    share_sum += share;
+                }
+            }
+            scale = fixed_sum + floor_sum > line_w() ? line_w() / (fixed_sum + floor_sum) : 1.0;
+            const double rest = line_w() / scale - fixed_sum;  // at type scale 1
             widths.assign(n, 0);
-            for (int c = 0; c < n; ++c) widths[c] = frame.shares[static_cast<size_t>(c)] * line_w();
-            wraps.assign(n, true);
-            fonts = make_fonts(scale);
+            for (int c = 0; c < n; ++c) {
+                const double share = frame.shares[static_cast<size_t>(c)];
+                widths[c] = !wraps[c] ? need[c] : share_sum > 0 ? rest * share / share_sum : 0;
+            }
+            if (share_sum <= 0 && fixed_sum > 0)  // no text column: the figures fill the line
+                for (double& x : widths) x *= line_w() / scale / fixed_sum;
+            for (double& x : widths) x *= scale;
+            fonts = make_fonts(type_scale());
             begin_place();
             return;
         }
@@ -479,7 +506,7 @@ struct TablePrint::Impl {
             const auto& cell = row[static_cast<size_t>(c)];
             const int span = span_of(cell, c);
             if (!cell.text.isEmpty()) {
-                if (span == 1 && !fixed_shares() && (!wraps[c] || one_line(cell)))
+                if (span == 1 && (!wraps[c] || (!fixed_shares() && one_line(cell))))
                     r.cells[c] = cell.text.split(QChar('\n'));
                 else
                     r.cells[c] =

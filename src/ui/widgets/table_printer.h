@@ -77,9 +77,11 @@ struct PrintFrame {
     // Lines after the table and its footer, kept together with them on one
     // page (an invoice's totals, amount in words and note).
     std::vector<PrintLine> closing;
-    // Fixed shares of the line, one a column (adding up to 1), in place of
-    // widths from the content: every cell wraps within its column, and the
-    // page stands upright.
+    // Shares of the line, one a column (adding up to 1), for the columns
+    // that wrap: a column of figures (every cell right-aligned) is still as
+    // wide as its widest figure and never breaks one; the other columns
+    // share the rest in proportion to their shares and wrap within them.
+    // The page stands upright.
     std::vector<double> shares;
 };
 
