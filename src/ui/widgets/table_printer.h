@@ -16,8 +16,11 @@
 // one line (dates, voucher numbers, account codes, figures:
 // export_files::keeps_one_line, and every right-aligned cell) is as wide as
 // its widest cell and never wraps; the text columns share the rest of the
-// line, each keeping a fair share (a fifth of the line, or what it needs when
-// less) and wrapping at word boundaries. A table whose one-line columns and
+// line as much to each as the text it holds, each keeping a fair share (a
+// fifth of the line, or what it needs when less; a column holding under a
+// tenth of the fullest one's text, such as a notes column of a few notes,
+// only its longest word) and wrapping at word boundaries. A column with no
+// text at all is as wide as its header's longest word. A table whose one-line columns and
 // fair shares do not fit an upright A4 page is printed across its length, and
 // one that does not fit across either is printed in a smaller type.
 //
