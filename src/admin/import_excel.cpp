@@ -1,6 +1,8 @@
 // Bulk import of catalogues and vouchers from CSV and XLSX files.
 #include "admin/import_excel.h"
 
+#include "catalogs/catalog_codes.h"
+
 #include "catalogs/accounts.h"
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
@@ -154,6 +156,7 @@ void write_item(db::Connection& conn, const SheetRow& row) {
     const std::optional<QString> account = optional_code(row, 3, Code::account, QStringLiteral("TK hạch toán"));
     if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hàng hoặc Tên hàng."));
     std::optional<items::Item> item = items::find_item(conn, code);
+    if (!item) catalog_codes::require_plain(code, QStringLiteral("ô ") + place(row, 0));
     if (!item) item = items::Item{code, QString(), QString(), QStringLiteral("156")};
     item->name = name;
     if (unit) item->unit = *unit;
@@ -175,6 +178,7 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
         throw RefusalError(QStringLiteral("MST '%1' ở ô %2 không đúng dạng mã số thuế (%3).")
                                .arg(outside_text::quoted(*tax_code), place(row, 4), partners::TAX_CODE_FORM));
     const std::optional<db::Row> stored = partners::find_partner(conn, code);
+    if (!stored) catalog_codes::require_plain(code, QStringLiteral("ô ") + place(row, 0));
     partners::Partner p;
     p.code = code;
     p.name = name;

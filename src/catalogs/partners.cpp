@@ -1,5 +1,7 @@
 #include "catalogs/partners.h"
 
+#include "catalogs/catalog_codes.h"
+
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/outside_text.h"
@@ -119,6 +121,7 @@ QString duplicate_question(const Duplicate& duplicate) {
 qint64 insert_partner(db::Connection& conn, const Partner& p) {
     db::Tx tx(conn);
     require_code_free(conn, p.code);
+    catalog_codes::require_plain(p.code);
     db::exec(conn,
              QStringLiteral("INSERT INTO partners (code, name, partner_type, group_code, address, tax_code, email, "
                             "credit_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

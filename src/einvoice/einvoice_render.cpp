@@ -32,7 +32,8 @@ const char* const STYLE =
     "body{font-family:Arial,sans-serif;font-size:10pt;margin:18pt;color:#111}\n"
     "h1{text-align:center;font-size:15pt;margin:0 0 4pt} .sub{text-align:center;margin-bottom:10pt}\n"
     ".box{border:1px solid #999;padding:6pt;margin-bottom:6pt} table{width:100%;border-collapse:collapse}\n"
-    "th,td{border:1px solid #999;padding:3pt} th{background:#eee} .r{text-align:right} .c{text-align:center}\n"
+    "th,td{border:1px solid #999;padding:3pt} th{background:#eee} .r{text-align:right;white-space:nowrap} "
+    ".c{text-align:center}\n"
     ".warn{margin-top:8pt;font-weight:bold;color:#b00000}\n"
     ".note{margin-top:12pt;font-size:8pt;color:#666;font-style:italic}";
 

@@ -1,5 +1,6 @@
 #include "ui/catalogs/partners_tab.h"
 
+#include "catalogs/catalog_codes.h"
 #include "catalogs/partners.h"
 #include "ui/catalogs/partner_forms.h"
 #include "ui/catalogs/tax_lookup_helper.h"
@@ -137,10 +138,15 @@ void PartnersTab::add_partner() {
     const QString taken = QString::fromUtf8(partners::CODE_TAKEN_TITLE);
     if (!guard(this, missing, [&] { partners::require_code_and_name(p.code, p.name); })) return;
     if (!guard(this, taken, [&] { partners::require_code_usable(conn, p.code, loaded_partner_id); })) return;
+    if (!guard(this, QString::fromUtf8(catalog_codes::TITLE), [&] {
+            if (!partners::find_partner(conn, p.code)) catalog_codes::require_plain(p.code);
+        }))
+        return;
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
-    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE), [&] { partners::require_tax_code_form(*p.tax_code); }))
+    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE),
+               [&] { partners::require_tax_code_form(*p.tax_code); }))
         return;
     double credit_limit = 0;
     if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { credit_limit = credit_limit_input->amount(); }))

@@ -93,6 +93,28 @@ TEST_F(PartnersTabTest, ListsAndSearchesTheCatalogue) {
     EXPECT_EQ(tab->table->rowCount(), 3);
 }
 
+TEST_F(PartnersTabTest, ANewCodeBeginningAsAFormulaIsRefusedNamingTheRule) {
+    open();
+    fill(QStringLiteral("-KH9"), QStringLiteral("Anh Ba"), QStringLiteral("Huế"), QString());
+    tab->individual_check->setChecked(true);
+    save();
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.last()->title, "Mã không hợp lệ");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Mã '-KH9' bắt đầu bằng dấu")) << prompts.last()->text.toStdString();
+    EXPECT_TRUE(prompts.last()->text.endsWith("(ví dụ 'KH9').")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(tab->code_input->text(), "-KH9");  // kept to be corrected
+    EXPECT_EQ(count(), 0);
+    // One stored so by an earlier release is still edited.
+    add("+KH1", "Cũ");
+    tab->reload();
+    select("+KH1");
+    fill(QStringLiteral("+KH1"), QStringLiteral("Mới"), QStringLiteral("Huế"), QString());
+    tab->individual_check->setChecked(true);
+    prompts.clear();
+    save();
+    EXPECT_EQ(stored("+KH1").text("name"), "Mới");
+}
+
 TEST_F(PartnersTabTest, AddsAPartnerAfterTheRefusalsInOrder) {
     open();
     const struct {
