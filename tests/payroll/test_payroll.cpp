@@ -43,8 +43,12 @@ TEST(PayrollComputation, WorkedExamples) {
          2'600'000, 5'200'001, 5'200'001, 546'000, 1'222'000, 0, 0, 2'054'000},
         {"a half goes up to even", 5'200'003, 13, 0, 0, co_so, vung,  //
          2'600'002, 5'200'003, 5'200'003, 546'000, 1'222'001, 0, 0, 2'054'002},
-        {"no work days: full contributions, net below 0", 10e6, 0, 0, 0, co_so, vung,  //
-         0, 10e6, 10e6, 1'050'000, 2'350'000, 0, 0, -1'050'000},
+        {"no work days: no contribution, no pay", 10e6, 0, 0, 0, co_so, vung,  //
+         0, 0, 0, 0, 0, 0, 0, 0},
+        {"14 of 26 days without work or pay: no contribution", 10'400'000, 12, 300'000, 0, co_so, vung,  //
+         5'100'000, 0, 0, 0, 0, 0, 0, 5'100'000},
+        {"13.5 days without work or pay: contributions due", 10'400'000, 12.5, 0, 0, co_so, vung,  //
+         5'000'000, 10'400'000, 10'400'000, 1'092'000, 2'444'000, 0, 0, 3'908'000},
         {"31 work days are not capped at 26", 2'600'000, 31, 0, 0, co_so, vung,  //
          3'100'000, 2'600'000, 2'600'000, 273'000, 611'000, 0, 0, 2'827'000},
         {"a tax of 500,000.1 rounds to 500,000", 0, 26, 25'500'001, 0, co_so, vung,  //
@@ -229,9 +233,9 @@ TEST_F(PayrollDb, LinesFollowTheOrderEachPairFirstCame) {
          {{5e6, 26, "6422"}, {50e6, 26, "6421"}},
          {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386",
           "6421/334", "6421/3383", "6421/3384", "6421/3386", "6421/3382", "334/3335"}},
-        {"nobody owes tax, no work days",
-         {{5e6, 0, "6422"}},
-         {"6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386"}},
+        {"nobody owes tax, half the month worked",
+         {{5.2e6, 13, "6422"}},
+         {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -247,10 +251,11 @@ TEST_F(PayrollDb, LinesFollowTheOrderEachPairFirstCame) {
         for (const QString& line : lines(id)) pairs << line.section(' ', 0, 0);
         EXPECT_EQ(pairs, c.pairs);
     }
-    // The row of the employee without work days: gross 0, net below 0.
+    // Half the month: the whole month's contributions, taken from half the pay.
     const db::Row last = *db::query_one(conn, "SELECT * FROM payroll_entries ORDER BY id DESC LIMIT 1");
-    EXPECT_EQ(last.real("gross_salary"), 0);
-    EXPECT_EQ(last.real("net_salary"), -525'000);
+    EXPECT_EQ(last.real("gross_salary"), 2'600'000);
+    EXPECT_EQ(last.real("employee_insurance"), 546'000);
+    EXPECT_EQ(last.real("net_salary"), 2'054'000);
 }
 
 TEST_F(PayrollDb, LockedDateAndEmptyPreviewWriteNothing) {

@@ -138,7 +138,7 @@ TEST_F(PayrollReportsData, CardsSummariesAndTheEmployeeList) {
     EXPECT_EQ(april[0].period, "2024-04");
     EXPECT_DOUBLE_EQ(april[0].net_salary, net);
 
-    const auto list = payroll_reports::employee_list(conn);
+    const auto list = payroll_reports::employee_list(conn, "2024-05-10");
     ASSERT_EQ(list.size(), 4u);  // NV04 left
     EXPECT_EQ(list[0].code, "NV01");
     EXPECT_EQ(list[0].dependents, 1);

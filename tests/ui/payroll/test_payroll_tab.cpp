@@ -130,7 +130,7 @@ TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
     EXPECT_FALSE(binh.is_null("position"));
     ASSERT_EQ(screen.table->rowCount(), 3);
     EXPECT_EQ(row_texts(screen.table, 0),
-              QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422"}));
+              QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422", ""}));
     EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");   // codes as text
     EXPECT_EQ(screen.table->item(1, 4)->text(), "5,000");  // "." before three digits: thousands
     EXPECT_EQ(screen.table->item(2, 4)->text(), "1,250,000");
@@ -173,14 +173,27 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 27,542,500");
     ASSERT_EQ(screen->preview_rows.size(), 1u);
 
-    // An empty cell is 0; a negative net keeps its sign.
+    // An empty cell is 0: a month without work or pay carries no
+    // contribution and no pay.
     db::exec(conn, "UPDATE employees SET base_salary = 10e6, dependents = 0 WHERE id = ?", {an});
     set_cell(0, C::WORK_DAYS, "");
     set_cell(0, C::ALLOWANCE, "");
     screen->compute_button->click();
-    EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-1,050,000");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: -1,050,000");
+    EXPECT_EQ(row_texts(screen->table, 0).mid(C::GROSS, 4), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     EXPECT_EQ(prompts.asked.size(), 0u);
+
+    // A deduction typed as an allowance below 0 that takes the pay below 0:
+    // shown with its sign, never posted.
+    set_cell(0, C::WORK_DAYS, "26");
+    set_cell(0, C::ALLOWANCE, "-9,500,000");
+    screen->compute_button->click();
+    EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-550,000");
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương",
+                  "Lương thực lĩnh kỳ 06/2026 của nhân viên NV1 âm (-550,000): phụ cấp âm lớn hơn lương sau bảo hiểm "
+                  "và thuế. Hãy sửa phụ cấp rồi 'Tính lương' lại.");
+    EXPECT_EQ(count("vouchers"), 0);
 }
 
 TEST_F(PayrollPeriodScreen, AnUnreadableCellStopsTheComputation) {
