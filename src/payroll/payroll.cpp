@@ -65,13 +65,6 @@ void refuse_invalid_month(const QString& period) {
         throw RefusalError(QStringLiteral("Kỳ '%1' không hợp lệ: cần dạng năm-tháng (yyyy-MM).").arg(period));
 }
 
-db::Row employee_or_refuse(db::Connection& conn, qint64 employee_id) {
-    std::optional<db::Row> row =
-        db::query_one(conn, QStringLiteral("SELECT * FROM employees WHERE id = ?"), {employee_id});
-    if (!row) throw RefusalError(QStringLiteral("Không tìm thấy nhân viên (có thể đã bị xóa)."));
-    return std::move(*row);
-}
-
 // The employee's last payroll month from `period` on, with its voucher.
 std::optional<db::Row> last_paid_from(db::Connection& conn, qint64 employee_id, const QString& period) {
     return db::query_one(
@@ -304,6 +297,13 @@ MonthPayroll delete_month_payroll(db::Connection& conn, const QString& period) {
 
 // ---------------------------------------------------------------- pay terms and employment
 
+db::Row employee_row(db::Connection& conn, qint64 employee_id) {
+    std::optional<db::Row> row =
+        db::query_one(conn, QStringLiteral("SELECT * FROM employees WHERE id = ?"), {employee_id});
+    if (!row) throw RefusalError(QStringLiteral("Không tìm thấy nhân viên (có thể đã bị xóa)."));
+    return std::move(*row);
+}
+
 QString terms_join_sql(const QString& employee, const QString& change, const QString& month) {
     return QStringLiteral(
                "LEFT JOIN employee_pay_changes %2 ON %2.id = (SELECT t.id FROM employee_pay_changes t "
@@ -369,7 +369,7 @@ void change_pay_terms(db::Connection& conn, qint64 employee_id, const QString& p
     if (base_salary < 0) throw RefusalError(QStringLiteral("Lương cơ bản không được âm."));
     if (dependents < 0) throw RefusalError(QStringLiteral("Số người phụ thuộc không được âm."));
     db::Tx tx(conn);
-    const db::Row employee = employee_or_refuse(conn, employee_id);
+    const db::Row employee = employee_row(conn, employee_id);
     const QString code = employee.text(QStringLiteral("code"));
     const QString month = date_utils::format_month_vn(period);
     if (!employee.is_null(QStringLiteral("end_date"))) {
@@ -410,7 +410,7 @@ void change_pay_terms(db::Connection& conn, qint64 employee_id, const QString& p
 void set_end_date(db::Connection& conn, qint64 employee_id, const std::optional<QString>& end_date) {
     if (end_date) db::refuse_invalid_date(*end_date);
     db::Tx tx(conn);
-    const db::Row employee = employee_or_refuse(conn, employee_id);
+    const db::Row employee = employee_row(conn, employee_id);
     if (end_date) {
         if (const auto paid = last_paid_from(conn, employee_id, next_month(end_date->left(7)))) {
             const QString last = paid->text(QStringLiteral("period"));

@@ -210,6 +210,9 @@ void register_employee(db::Connection& conn, const QString& code, const QString&
 
 // ---------------------------------------------------------------- pay terms and employment
 
+// The employees row of `employee_id`, every column; refuses an unknown one.
+db::Row employee_row(db::Connection& conn, qint64 employee_id);
+
 // The base salary and dependents an employee is paid on from a month on.
 struct PayTerms {
     QString from_period;  // "yyyy-MM"; empty for the figures registered with the employee

@@ -24,18 +24,15 @@ namespace {
 
 const QString CANNOT_SAVE = QStringLiteral("Không thể lưu");
 
-db::Row employee_row(db::Connection& conn, qint64 employee_id) {
-    std::optional<db::Row> row =
-        db::query_one(conn, QStringLiteral("SELECT * FROM employees WHERE id = ?"), {employee_id});
-    if (!row) throw RefusalError(QStringLiteral("Không tìm thấy nhân viên (có thể đã bị xóa)."));
-    return std::move(*row);
+QLabel* wrapped(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
 }
 
 // "NV001 - Nguyễn Văn An", on top of either dialog.
 QLabel* employee_label(const db::Row& e) {
-    auto* label = new QLabel(e.text(QStringLiteral("code")) + QStringLiteral(" - ") + e.text(QStringLiteral("name")));
-    label->setWordWrap(true);
-    return label;
+    return wrapped(e.text(QStringLiteral("code")) + QStringLiteral(" - ") + e.text(QStringLiteral("name")));
 }
 
 // The month the pay dialog opens on: the month after the last one paid,
@@ -56,7 +53,7 @@ QDate first_open_month(db::Connection& conn, qint64 employee_id) {
 
 EmployeePayDialog::EmployeePayDialog(db::Connection& conn, qint64 employee_id) : employee_id(employee_id), conn(conn) {
     track_unsaved_work(this, [this] { save(); });
-    const db::Row e = employee_row(conn, employee_id);
+    const db::Row e = payroll::employee_row(conn, employee_id);
     code_ = e.text(QStringLiteral("code"));
     setWindowTitle(QStringLiteral("Điều chỉnh lương - ") + code_);
     setMinimumWidth(420);
@@ -81,11 +78,9 @@ EmployeePayDialog::EmployeePayDialog(db::Connection& conn, qint64 employee_id) :
     form->addRow(QStringLiteral("Lương cơ bản:"), salary_input);
     form->addRow(QStringLiteral("Số người phụ thuộc:"), dependents_input);
     layout->addLayout(form);
-    auto* note = new QLabel(QStringLiteral(
+    layout->addWidget(wrapped(QStringLiteral(
         "Các kỳ trước kỳ áp dụng giữ nguyên lương cơ bản và số người phụ thuộc đã tính; kỳ đã lập bảng lương không "
-        "thay đổi được."));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+        "thay đổi được.")));
 
     save_button = new QPushButton(QStringLiteral("Lưu thay đổi"));
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
@@ -127,7 +122,7 @@ void EmployeePayDialog::save() {
 
 EmployeeLeavingDialog::EmployeeLeavingDialog(db::Connection& conn, qint64 employee_id)
     : employee_id(employee_id), conn(conn) {
-    const db::Row e = employee_row(conn, employee_id);
+    const db::Row e = payroll::employee_row(conn, employee_id);
     code_ = e.text(QStringLiteral("code"));
     setWindowTitle(QStringLiteral("Nghỉ việc - ") + code_);
     setMinimumWidth(380);
@@ -139,11 +134,9 @@ EmployeeLeavingDialog::EmployeeLeavingDialog(db::Connection& conn, qint64 employ
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Làm việc đến hết ngày:"), end_date_input);
     layout->addLayout(form);
-    auto* note = new QLabel(QStringLiteral(
+    layout->addWidget(wrapped(QStringLiteral(
         "Từ tháng sau tháng của ngày này, nhân viên không còn trên bảng lương và bảng chấm công. Tháng của ngày nghỉ "
-        "việc vẫn tính lương theo ngày công thực tế."));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+        "việc vẫn tính lương theo ngày công thực tế.")));
 
     auto* buttons = new QHBoxLayout;
     save_button = new QPushButton(QStringLiteral("Xác nhận nghỉ việc"));
