@@ -197,6 +197,8 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // a sale price was written by, whose deletion takes the price with it.
     {"inventory_moves", {{"value_only", "INTEGER NOT NULL DEFAULT 0"}}},
     {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
+    // The last day of an employment ("yyyy-MM-dd"; no value while it lasts).
+    {"employees", {{"end_date", "TEXT"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups

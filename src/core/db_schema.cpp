@@ -454,6 +454,17 @@ CREATE TABLE IF NOT EXISTS employees (
     active INTEGER NOT NULL DEFAULT 1
 );
 
+-- The base salary and dependents of an employee from a month ("yyyy-MM") on,
+-- until the next change; before the first change the employees row's own.
+CREATE TABLE IF NOT EXISTS employee_pay_changes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    employee_id INTEGER NOT NULL REFERENCES employees(id),
+    from_period TEXT NOT NULL,
+    base_salary REAL NOT NULL,
+    dependents INTEGER NOT NULL,
+    UNIQUE (employee_id, from_period)
+);
+
 CREATE TABLE IF NOT EXISTS attendance_entries (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     employee_id INTEGER NOT NULL REFERENCES employees(id),

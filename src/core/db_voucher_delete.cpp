@@ -180,7 +180,13 @@ const Rule RULES[] = {
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL",
           "dòng nhập/xuất kho của lệnh sản xuất"),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
-    owned("SELECT 1 FROM payroll_entries WHERE voucher_id = ?", "bút toán lương"),
+    // A payroll voucher goes whole with its month's rows, from the payroll
+    // page: a reversal would leave the employees paid.
+    {VOIDING, "SELECT period AS month FROM payroll_entries WHERE voucher_id = ? LIMIT 1",
+     "Chứng từ này là bảng lương kỳ %1: hóa đơn hủy không đảo ngược được các dòng lương của nhân viên, nên không thể "
+     "hủy. Hãy xóa bảng lương kỳ %1 (Nhân sự, tiền lương > Bảng lương, nút \"Xóa bảng lương kỳ này\"; các dòng lương "
+     "được xóa cùng) rồi lập lại nếu cần."},
+    {UNAPPROVAL, "SELECT 1 FROM payroll_entries WHERE voucher_id = ?", nullptr, "bút toán lương"},
     owned("SELECT 1 FROM order_cost_entries WHERE voucher_id = ?", "chi phí lệnh sản xuất"),
     owned("SELECT 1 FROM order_outputs WHERE voucher_id = ?", "thành phẩm của lệnh sản xuất"),
     owned("SELECT 1 FROM project_cost_entries WHERE voucher_id = ?", "chi phí công trình"),
