@@ -33,6 +33,8 @@ public:
     void auto_match();
     void manual_match_selected();
     void unmatch_selected();
+    // Removes the import that stored the statement line chosen, asked first.
+    void remove_selected_statement();
     // The period is the user's own.
     void set_fiscal_year(int) override {}
 
