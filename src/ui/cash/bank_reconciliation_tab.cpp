@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -103,10 +102,10 @@ BankReconciliationTab::BankReconciliationTab(db::Connection& conn, QWidget* pare
     auto* match_button = new QPushButton(QStringLiteral("Khớp thủ công với dòng sao kê đang chọn"));
     auto* unmatch_button = new QPushButton(QStringLiteral("Bỏ khớp dòng sao kê đang chọn"));
     auto* remove_button = new QPushButton(QStringLiteral("Xóa lần nhập sao kê của dòng đang chọn"));
-    auto* book_row = new QHBoxLayout;
-    book_row->addWidget(
-        wrapped(QStringLiteral("Sổ sách CHƯA khớp với sao kê (kiểm tra ghi sai/thừa, hoặc chọn để khớp thủ công):")),
-        1);
+    // The buttons go onto another line where the screen is narrow.
+    layout->addWidget(
+        wrapped(QStringLiteral("Sổ sách CHƯA khớp với sao kê (kiểm tra ghi sai/thừa, hoặc chọn để khớp thủ công):")));
+    auto* book_row = new FlowLayout;
     book_row->addWidget(match_button);
     book_row->addWidget(unmatch_button);
     book_row->addWidget(remove_button);
@@ -214,25 +213,27 @@ void BankReconciliationTab::manual_match_selected() {
     reload();
 }
 
-void BankReconciliationTab::unmatch_selected() {
+const br::StatementReportLine* BankReconciliationTab::chosen_statement_line(const QString& hint) {
     const int row = statement_table->currentRow();
     if (!report || row < 0) {
-        prompts().warning(this, QStringLiteral("Chưa chọn dòng"),
-                          QStringLiteral("Chọn 1 dòng sao kê đã khớp để bỏ khớp."));
-        return;
+        prompts().warning(this, QStringLiteral("Chưa chọn dòng"), hint);
+        return nullptr;
     }
-    br::unmatch(conn, report->statement_lines.at(static_cast<size_t>(row)).id);
-    reload();
+    return &report->statement_lines.at(static_cast<size_t>(row));
+}
+
+void BankReconciliationTab::unmatch_selected() {
+    if (const auto* line = chosen_statement_line(QStringLiteral("Chọn 1 dòng sao kê đã khớp để bỏ khớp."))) {
+        br::unmatch(conn, line->id);
+        reload();
+    }
 }
 
 void BankReconciliationTab::remove_selected_statement() {
-    const int row = statement_table->currentRow();
-    if (!report || row < 0) {
-        prompts().warning(this, QStringLiteral("Chưa chọn dòng"),
-                          QStringLiteral("Chọn 1 dòng của sao kê cần xóa: mọi dòng của lần nhập chứa nó sẽ bị xóa."));
-        return;
-    }
-    const auto& line = report->statement_lines.at(static_cast<size_t>(row));
+    const auto* chosen = chosen_statement_line(
+        QStringLiteral("Chọn 1 dòng của sao kê cần xóa: mọi dòng của lần nhập chứa nó sẽ bị xóa."));
+    if (!chosen) return;
+    const auto& line = *chosen;
     if (!line.statement_id) throw RefusalError(QStringLiteral("Dòng sao kê này không thuộc lần nhập nào."));
     const br::StatementImport s = br::statement_import(conn, *line.statement_id);
     // A statement with matched lines is refused as it is, without a question.

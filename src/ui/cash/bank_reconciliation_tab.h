@@ -48,6 +48,9 @@ public:
     QTableWidget* book_table;
 
 private:
+    // The statement line of the statement table's current row; none, after a
+    // warning "Chưa chọn dòng" with `hint`, when no row is current.
+    const bank_reconciliation::StatementReportLine* chosen_statement_line(const QString& hint);
     QString account() const;
     QString from() const;
     QString to() const;
