@@ -28,7 +28,7 @@ namespace {
 // so that nothing but the user's own choice ends it half-way.
 class ReadProgressWindow : public QDialog {
 public:
-    explicit ReadProgressWindow(std::atomic<bool>& stop) {
+    ReadProgressWindow(std::atomic<bool>& stop, QWidget* parent) : QDialog(parent) {
         setObjectName(QString::fromLatin1(READ_WINDOW_NAME));
         setWindowTitle(QStringLiteral("%1 - Đang đọc file").arg(app_branding::APP_NAME));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
@@ -86,7 +86,7 @@ void run_read_off_gui_thread(const std::function<void()>& read) {
     if (!done) {
         // Still reading: the window takes input, the rest of the program none.
         later.stop();
-        ReadProgressWindow window(stop);
+        ReadProgressWindow window(stop, QApplication::activeWindow());
         window.show();
         loop.exec();
     }
