@@ -193,6 +193,26 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     const QString shared_runs = dir.filePath("shared_runs.xlsx");
     write_parts(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
     expect_sheet(shared_runs, {.message = "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự"});
+
+    // A hundred thousand ranges of a rule hiding values, each over the same
+    // hundred cells: the cells they cover are counted range by range.
+    const QString covered = dir.filePath("covered.xlsx");
+    QByteArray cells_of_row;
+    for (int c = 0; c < 100; ++c) cells_of_row += "<c r=\"" + column_name(c).toLatin1() + "1\"><v>-1</v></c>";
+    xlsx_files::write_filled(
+        covered, {{"xl/worksheets/sheet1.xml",
+                   {"<worksheet><sheetData><row r=\"1\">" + cells_of_row +
+                        "</row></sheetData><conditionalFormatting sqref=\"A1:XFD1\"><cfRule type=\"expression\" "
+                        "dxfId=\"0\"><formula>TRUE</formula></cfRule></conditionalFormatting>",
+                    "<conditionalFormatting sqref=\"A1:XFD1\"><cfRule type=\"expression\" dxfId=\"0\"><formula>TRUE"
+                    "</formula></cfRule></conditionalFormatting>",
+                    100000, "</worksheet>"}},
+                  {"xl/styles.xml",
+                   {R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs>)"
+                    "</styleSheet>"}}});
+    expect_sheet(covered,
+                 {.message = "trang tính 'Sheet1' có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn "
+                             "để đọc."});
 }
 
 // `head`, `length` times the character `filler`, then `tail`.
