@@ -199,6 +199,8 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
     // The last day of an employment ("yyyy-MM-dd"; no value while it lasts).
     {"employees", {{"end_date", "TEXT"}}},
+    // The import of a bank statement line (see bank_statements).
+    {"bank_statement_lines", {{"statement_id", "INTEGER REFERENCES bank_statements(id)"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -271,13 +273,15 @@ END;
 
 // The voiding voucher of a voucher, and the statement line matched to a
 // journal line: the bank reconciliation reads every line of an account that
-// no statement line names, and the deletion asks both of one voucher.
+// no statement line names, and the deletion asks both of one voucher. The
+// lines of one import, which its removal reads and deletes.
 const char* const RECONCILIATION_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_vouchers_voided ON vouchers (voided_voucher_id) "
     "WHERE voided_voucher_id IS NOT NULL;"
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_matched ON bank_statement_lines (matched_journal_line_id) "
     "WHERE matched_journal_line_id IS NOT NULL;"
-    "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);";
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);"
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_statement ON bank_statement_lines (statement_id);";
 
 // Each side of an account's lines with their dates and vouchers: the balances
 // per partner (open debts, debt summaries, the debt checks) join the lines of
@@ -1031,6 +1035,32 @@ void file_locked_declarations(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The bank statement lines stored before each import was kept apart become
+// imports of their own: the lines of one account stored in the same second,
+// as one import stored them in one transaction, without a file name; so
+// that a statement imported twice then can be removed as any other.
+void group_statement_lines(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    std::vector<std::pair<QString, QVariant>> imports;  // account, created_at
+    query_each(conn,
+               QStringLiteral("SELECT account_code, created_at FROM bank_statement_lines WHERE statement_id IS NULL "
+                              "GROUP BY account_code, created_at ORDER BY MIN(id)"),
+               {}, [&](const Row& r) {
+                   imports.emplace_back(r.text(QStringLiteral("account_code")), r[QStringLiteral("created_at")]);
+               });
+    for (const auto& [account, created_at] : imports) {
+        exec(conn,
+             QStringLiteral("INSERT INTO bank_statements (account_code, file_name, imported_at) "
+                            "VALUES (?, NULL, COALESCE(datetime(?, 'localtime'), ''))"),
+             {account, created_at});
+        exec(conn,
+             QStringLiteral("UPDATE bank_statement_lines SET statement_id = ? "
+                            "WHERE statement_id IS NULL AND account_code = ? AND created_at IS ?"),
+             {last_insert_id(conn), account, created_at});
+    }
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1040,6 +1070,7 @@ constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
+    {10, &group_statement_lines},
 };
 
 constexpr bool numbered_in_order() {

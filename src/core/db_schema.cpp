@@ -216,6 +216,17 @@ CREATE TABLE IF NOT EXISTS inventory_counts (
 
 -- ============================================================ cash and bank
 
+-- One import of a bank statement file: the lines it stored name it (the
+-- migration adds bank_statement_lines.statement_id), so that the import can
+-- be removed again. The lines stored before imports were kept apart are
+-- grouped into imports without a file name.
+CREATE TABLE IF NOT EXISTS bank_statements (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_code TEXT NOT NULL,
+    file_name TEXT,
+    imported_at TEXT NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS bank_statement_lines (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     account_code TEXT NOT NULL,
