@@ -60,7 +60,7 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"partners_tax_code_9_digits.xlsx", number.arg("MST", "E2", "101234567")},
         {"partners_tax_code_malformed.csv",
          "MST '0101 234 567' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
-         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân)."},
+         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0))."},
         {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");

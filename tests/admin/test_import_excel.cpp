@@ -234,7 +234,7 @@ TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
                            "9: " + lost.arg("MST", "E9", "11080001234")}));
     EXPECT_EQ(partners::find_partner(conn, "NCC06")->text("tax_code"), "001080001234");
     EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
-    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
+    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456-001");  // one form
     EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
 }
 
