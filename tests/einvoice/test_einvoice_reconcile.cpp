@@ -299,6 +299,28 @@ TEST_F(Reconcile, TheMatchRule) {
     EXPECT_TRUE(reconcile_purchase_invoices(conn, {}).empty());
 }
 
+// A branch's tax code is one code in either form; the accounting voucher of
+// an invoice's fees beside its receipt counts in what the receipt books.
+TEST_F(Reconcile, TaxCodesInEitherFormAndFeesBesideTheReceipt) {
+    const qint64 branch = partner("NCC3", "supplier", "0101234567-001");
+    const qint64 v12 = voucher("PNM", "12", "K24TJS", branch, 1100000);
+    const qint64 v13 = voucher("PNM", "13", "K24TJS", branch, 1100000);
+    voucher("PKT", "13", "K24TJS", branch, 20000);  // its fees
+    voucher("PKT", "13", "K24TJS", other, 5000);    // another supplier's
+    std::vector<InvoiceListRow> given = {row("12", "K24TJS", "0101234567001", 1100000),
+                                         row("12", "K24TJS", "0101234567-001", 1100000),
+                                         row("13", "K24TJS", "0101234567-001", 1120000)};
+    const std::vector<InvoiceListRow> results = reconcile_purchase_invoices(conn, given);
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(results[i].status, "matched") << i;
+        EXPECT_EQ(results[i].voucher_id, v12) << i;
+    }
+    EXPECT_EQ(results[2].status, "matched");
+    EXPECT_EQ(results[2].voucher_id, v13);
+    EXPECT_EQ(results[2].voucher_total, 1120000);
+}
+
 TEST_F(Reconcile, BookedTotalsOfReceiptsAndSalesInvoices) {
     tv::VoucherHeader receipt_header;
     receipt_header.invoice_no = "0000301";
@@ -478,17 +500,18 @@ TEST_F(SoldInvoiceBooking, TradeDiscountLinesLowerTheSale) {
 // mark, in the register of VAT invoices and on its stock issue, not at 0 %.
 TEST_F(SoldInvoiceBooking, MarkedLinesAreBookedAtTheirMarks) {
     const qint64 voucher_id = auto_create_sold_voucher(conn, sold_row({{"Bút bi", "Cái", 10, 6000, 0, 60000, " kct "},
-                                                                        {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
-                                                                        {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
-                                                                        {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
+                                                                       {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
+                                                                       {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
+                                                                       {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
                                   .first;
     QStringList rows, marks;
     for (const db::Row& r :
          db::query(conn, "SELECT rate, goods, vat FROM vat_invoices WHERE voucher_id = ? ORDER BY id", {voucher_id}))
         rows << QString("%1 %2 %3").arg(r.text("rate")).arg(r.real("goods")).arg(r.real("vat"));
     EXPECT_EQ(rows, QStringList({"KCT 60000 0", "KKKNT 30000 0", "0 12000 0", "10 6000 600"}));
-    for (const db::Row& r : db::query(conn, "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
-                                            "WHERE voucher_id = ? ORDER BY id",
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
+                                      "WHERE voucher_id = ? ORDER BY id",
                                       {voucher_id}))
         marks << r.text("mark");
     EXPECT_EQ(marks, QStringList({"KCT", "KKKNT", "-", "-"}));
