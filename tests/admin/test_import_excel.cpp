@@ -365,8 +365,8 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
     EXPECT_EQ(r.success, 1);
     EXPECT_EQ(errors(r), (QStringList{
                              "3: TK Có '9999' không tồn tại.",
-                             "4: Số tiền phải lớn hơn 0.",
-                             "5: Số tiền phải lớn hơn 0.",
+                             "4: Số tiền '0' ở ô F4 phải lớn hơn 0.",
+                             "5: Số tiền '-5' ở ô F5 phải lớn hơn 0.",
                              "6: Số tiền 'abc' ở ô F6 không đọc được thành số.",
                              "7: Số tiền '1500,5' ở ô F7" + FRACTION,
                              "8: Dòng chỉ có 5 cột, thiếu cột 6.",
