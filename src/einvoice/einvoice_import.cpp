@@ -138,9 +138,8 @@ struct Document {
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
     const QString dtd_message = QStringLiteral("File ") + source_name +
-                                QStringLiteral(
-                                    " có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
-                                    "không được đọc.");
+                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                               "không được đọc.");
     // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
     // too deep passed the scan, and the reader refuses at it in its own words.
     static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);

@@ -229,8 +229,9 @@ QString _login_answer(int status, const QString& text) {
     for (const char* key : {"access_token", "accessToken", "token"})
         if (const ordered_json* token = present(*doc, key)) {
             if (const std::optional<QString> given = text_of(token)) return *given;
-            throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập có mã truy cập không phải chuỗi ký tự: ") +
-                                       outside_text::first_chars(text, LOGIN_BODY_SHOWN));
+            throw ViettelEInvoiceError(
+                QStringLiteral("Phản hồi đăng nhập có mã truy cập không phải chuỗi ký tự: ") +
+                outside_text::first_chars(text, LOGIN_BODY_SHOWN));
         }
     throw ViettelEInvoiceError(
         QStringLiteral("Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: ") +
@@ -291,9 +292,9 @@ EInvoiceResult _create_answer(int status, const QString& text) {
         for (const char* key : keys)
             if (const ordered_json* v = present(result, key)) {
                 if (const std::optional<QString> given = text_of(v)) return given;
-                throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời \"%1\" không phải chuỗi ký tự: ")
-                                         .arg(QLatin1String(key)) +
-                                     outside_text::first_chars(text, CREATE_BODY_SHOWN));
+                throw OutcomeUnknown(
+                    QStringLiteral("Viettel S-Invoice trả lời \"%1\" không phải chuỗi ký tự: ").arg(QLatin1String(key)) +
+                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
             }
         return std::nullopt;
     };

@@ -500,18 +500,17 @@ TEST_F(SoldInvoiceBooking, TradeDiscountLinesLowerTheSale) {
 // mark, in the register of VAT invoices and on its stock issue, not at 0 %.
 TEST_F(SoldInvoiceBooking, MarkedLinesAreBookedAtTheirMarks) {
     const qint64 voucher_id = auto_create_sold_voucher(conn, sold_row({{"Bút bi", "Cái", 10, 6000, 0, 60000, " kct "},
-                                                                       {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
-                                                                       {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
-                                                                       {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
+                                                                        {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
+                                                                        {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
+                                                                        {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
                                   .first;
     QStringList rows, marks;
     for (const db::Row& r :
          db::query(conn, "SELECT rate, goods, vat FROM vat_invoices WHERE voucher_id = ? ORDER BY id", {voucher_id}))
         rows << QString("%1 %2 %3").arg(r.text("rate")).arg(r.real("goods")).arg(r.real("vat"));
     EXPECT_EQ(rows, QStringList({"KCT 60000 0", "KKKNT 30000 0", "0 12000 0", "10 6000 600"}));
-    for (const db::Row& r : db::query(conn,
-                                      "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
-                                      "WHERE voucher_id = ? ORDER BY id",
+    for (const db::Row& r : db::query(conn, "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
+                                            "WHERE voucher_id = ? ORDER BY id",
                                       {voucher_id}))
         marks << r.text("mark");
     EXPECT_EQ(marks, QStringList({"KCT", "KKKNT", "-", "-"}));

@@ -145,25 +145,12 @@ TEST(EInvoiceXml, FiguresAndRatesReadAsWritten) {
         EXPECT_EQ(_parse_number(text), value) << text.value_or("<none>").toStdString();
     // Rates read exactly as the format writes them, or not at all: the first
     // number of the text once made "１０%" 0 and "1e1%" 1.
-    const std::pair<std::optional<QString>, std::optional<double>> rates[] = {{"10%", 10},
-                                                                              {"10", 10},
-                                                                              {"10.0", 10},
-                                                                              {"0%", 0},
-                                                                              {"5%", 5},
-                                                                              {"8%", 8},
-                                                                              {"KCT", 0},
-                                                                              {"KKKNT", 0},
-                                                                              {"KHAC:5.26%", 5.26},
-                                                                              {"", 0},
-                                                                              {std::nullopt, 0},
-                                                                              {"１０%", std::nullopt},
-                                                                              {"1e1%", std::nullopt},
-                                                                              {"5,5%", std::nullopt},
-                                                                              {"0.1", std::nullopt},
-                                                                              {"-3%", std::nullopt},
-                                                                              {"7%", std::nullopt},
-                                                                              {"10% VAT", std::nullopt},
-                                                                              {"KCT10%", std::nullopt}};
+    const std::pair<std::optional<QString>, std::optional<double>> rates[] = {
+        {"10%", 10},          {"10", 10},           {"10.0", 10},         {"0%", 0},
+        {"5%", 5},            {"8%", 8},            {"KCT", 0},           {"KKKNT", 0},
+        {"KHAC:5.26%", 5.26}, {"", 0},              {std::nullopt, 0},    {"１０%", std::nullopt},
+        {"1e1%", std::nullopt}, {"5,5%", std::nullopt}, {"0.1", std::nullopt}, {"-3%", std::nullopt},
+        {"7%", std::nullopt}, {"10% VAT", std::nullopt}, {"KCT10%", std::nullopt}};
     for (const auto& [text, value] : rates)
         EXPECT_EQ(_parse_vat_rate(text), value) << text.value_or("<none>").toStdString();
 }

@@ -316,8 +316,7 @@ TEST_F(ViettelService, AnswersNestedDeepOrSayingTwoThingsAreNeitherWrittenBackNo
         // 23 digits once recorded as "1.2345678901234568e+22".
         {R"({"result":{"invoiceNo":12345678901234567890123,"transactionID":"T1"}})",
          "Viettel S-Invoice trả lời \"invoiceNo\" không phải chuỗi ký tự: "},
-        {R"({"result":{"transactionID":["T1"]}})",
-         "Viettel S-Invoice trả lời \"transactionID\" không phải chuỗi ký tự: "},
+        {R"({"result":{"transactionID":["T1"]}})", "Viettel S-Invoice trả lời \"transactionID\" không phải chuỗi ký tự: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.left(80).toStdString());
