@@ -72,6 +72,10 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
          "MST '0101 234 567' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
          "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0))."},
         {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
+        // A person's number begins with its province's code.
+        {"partners_tax_code_personal_not_0.csv",
+         "MST '123456789012' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
+         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0))."},
     };
     // The dates of a file in one order: a file month-first is read so
     // ("6/7/2025" was posted on 6 July beside "6/15/2025" refused); one
@@ -94,9 +98,22 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
     QStringList names;
     for (const auto& table : {expected, files, catalogue, dated})
         for (const auto& [name, message] : table) names << name;
+    // One branch written two ways was two suppliers: one form of its code.
+    names << "partners_tax_code_13_digits.csv";
     for (const QString& path : hostile_corpus::files("import", names)) {
         const QString name = QFileInfo(path).fileName();
         SCOPED_TRACE(name.toStdString());
+        if (name == "partners_tax_code_13_digits.csv") {
+            const import_excel::ImportResult read = import_excel::import_partners(conn, path);
+            EXPECT_EQ(read.success, 2);
+            EXPECT_EQ(db::scalar(conn,
+                                 "SELECT group_concat(tax_code, ' ') FROM partners WHERE code IN ('NCC01', "
+                                 "'NCC02')")
+                          .toString(),
+                      "0101234567-001 0101234567-001");
+            db::exec(conn, "DELETE FROM partners WHERE code IN ('NCC01', 'NCC02')");
+            continue;
+        }
         if (dated.count(name)) {
             if (!dated.at(name).isEmpty()) {
                 EXPECT_EQ(testing_support::refusal_message([&] { import_excel::import_vouchers(conn, path); }),
