@@ -74,14 +74,23 @@ bool tax_code_form_ok(const QString& tax_code) {
     };
     switch (tax_code.size()) {
         case 10:
-        case 12:
         case 13:
             return digits(0, tax_code.size());
+        case 12:
+            return digits(0, 12) && tax_code[0] == QLatin1Char('0');
         case 14:
             return digits(0, 10) && tax_code[10] == QLatin1Char('-') && digits(11, 3);
         default:
             return false;
     }
+}
+
+QString canonical_tax_code(const QString& tax_code) {
+    const QString code = tax_code.trimmed();
+    if (code.size() != 13) return code;
+    for (const QChar c : code)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return code;
+    return code.left(10) + QLatin1Char('-') + code.mid(10);
 }
 
 void require_tax_code_form(const QString& tax_code) {
@@ -95,10 +104,12 @@ std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& nam
     // The engine's lower() folds A-Z only, so "CÔNG TY" and "công ty" differ.
     QString sql = QStringLiteral("SELECT code, name FROM partners WHERE (lower(trim(name)) = lower(trim(?))");
     db::Params params{name};
-    const QString tax = tax_code.trimmed();
+    // Either form of the code: what another writer kept before it kept one.
+    const QString tax = canonical_tax_code(tax_code);
     if (!tax.isEmpty()) {
-        sql += QStringLiteral(" OR (tax_code IS NOT NULL AND trim(tax_code) = ?)");
+        sql += QStringLiteral(" OR (tax_code IS NOT NULL AND trim(tax_code) IN (?, ?))");
         params.emplace_back(tax);
+        params.emplace_back(QString(tax).remove(QLatin1Char('-')));
     }
     sql += QStringLiteral(")");
     if (!exclude_code.isEmpty()) {
@@ -118,6 +129,13 @@ QString duplicate_question(const Duplicate& duplicate) {
         .arg(duplicate.name, duplicate.code);
 }
 
+namespace {
+
+// The tax code as stored: its one form; none stays none.
+QVariant kept_tax_code(const Partner& p) { return p.tax_code ? QVariant(canonical_tax_code(*p.tax_code)) : QVariant(); }
+
+}  // namespace
+
 qint64 insert_partner(db::Connection& conn, const Partner& p) {
     db::Tx tx(conn);
     require_code_free(conn, p.code);
@@ -125,7 +143,7 @@ qint64 insert_partner(db::Connection& conn, const Partner& p) {
     db::exec(conn,
              QStringLiteral("INSERT INTO partners (code, name, partner_type, group_code, address, tax_code, email, "
                             "credit_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {p.code, p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
+             {p.code, p.name, p.partner_type, db::opt_value(p.group_code), p.address, kept_tax_code(p),
               db::opt_value(p.email), opt_real(p.credit_limit)});
     const qint64 id = db::last_insert_id(conn);
     tx.commit();
@@ -144,8 +162,8 @@ qint64 save_partner(db::Connection& conn, const Partner& p, std::optional<qint64
     db::exec(conn,
              QStringLiteral("UPDATE partners SET name = ?, partner_type = ?, group_code = ?, address = ?, "
                             "tax_code = ?, email = ?, credit_limit = ? WHERE id = ?"),
-             {p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
-              db::opt_value(p.email), opt_real(p.credit_limit), *owner});
+             {p.name, p.partner_type, db::opt_value(p.group_code), p.address, kept_tax_code(p), db::opt_value(p.email),
+              opt_real(p.credit_limit), *owner});
     tx.commit();
     return *owner;
 }

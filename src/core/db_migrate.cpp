@@ -1061,6 +1061,21 @@ void group_statement_lines(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// A dependent unit's tax code stored as its 13 digits is kept in its one
+// form, "0101234567-001", as the partner forms write it, so that one
+// supplier is one partner to every match by tax code: on the partners, and
+// on the register's rows, which carry the partner's code of their posting.
+// No figure changes.
+void one_form_of_tax_codes(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    for (const char* table : {"partners", "vat_invoices"})
+        exec_script(conn, QStringLiteral("UPDATE %1 SET tax_code = substr(trim(tax_code), 1, 10) || '-' || "
+                                         "substr(trim(tax_code), 11) WHERE length(trim(tax_code)) = 13 "
+                                         "AND trim(tax_code) NOT GLOB '*[^0-9]*'")
+                              .arg(QLatin1String(table)));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1071,6 +1086,7 @@ constexpr DataStep DATA_STEPS[] = {
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
     {10, &group_statement_lines},
+    {11, &one_form_of_tax_codes},
 };
 
 constexpr bool numbered_in_order() {
