@@ -113,9 +113,15 @@ TEST_F(FixedAssets, RegistrationStoresDefaultsAndRefusesATakenCode) {
 TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVoucherGone) {
     const QString refused[] = {
         "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
-        "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí.",
+        "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc "
+        "TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ KH2604001). "
+        "Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
+        "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
         "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
-        "tháng phân bổ hoặc TK chi phí."};
+        "tháng phân bổ hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa "
+        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi chứng từ phân bổ "
+        "gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi "
+        "sửa, hãy phân bổ lại các kỳ đó."};
     for (const Kind kind : BOTH) {
         SCOPED_TRACE(static_cast<int>(kind));
         const QString table = kind == Kind::asset ? "fixed_assets" : "tools";
@@ -740,16 +746,22 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::Carried carried;
             QString refusal;
         } cases[] = {
-            {{1001, 5}, "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
-                        "trình (200) vượt nguyên giá (1,200)."},
-            {{100, 11}, "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
-                        "trình (2) vượt số tháng của " + noun + " (12)."},
+            {{1001, 5},
+             "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
+             "trình (200) vượt nguyên giá (1,200)."},
+            {{100, 11},
+             "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
+             "trình (2) vượt số tháng của " +
+                 noun + " (12)."},
             {{100, 0}, "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
             {{1300, 5}, "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
         };
         const QStringList before = books();
-        for (const auto& c : cases) EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, 999, {0, 0}); }),
+        for (const auto& c : cases)
+            EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
+        EXPECT_EQ(refusal_message([&] {
+                      fixed_assets::set_carried(conn, kind, 999, {0, 0});
+                  }),
                   kind == Kind::asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
         EXPECT_EQ(books(), before);
         // The whole rest carried: nothing more is charged.
@@ -760,8 +772,11 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::dispose_asset(conn, id, "2025-03-31", std::nullopt, "TL01", "Thanh lý");
         else
             fixed_assets::dispose_tool(conn, id, "2025-03-31", std::nullopt, "TL02", "Thanh lý");
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, {0, 0}); }),
-                  kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
+        EXPECT_EQ(
+            refusal_message([&] {
+                fixed_assets::set_carried(conn, kind, id, {0, 0});
+            }),
+            kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
     }
 }
 

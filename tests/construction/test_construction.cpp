@@ -330,7 +330,8 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(status(p1), "closed");
     EXPECT_EQ(ct::project_total_cost(conn, p1), 60000000);
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
-              "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
+              "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     // Un-approval cannot carry the project it closed.
     EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 

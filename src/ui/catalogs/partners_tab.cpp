@@ -140,7 +140,8 @@ void PartnersTab::add_partner() {
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
-    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE), [&] { partners::require_tax_code_form(*p.tax_code); }))
+    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE),
+               [&] { partners::require_tax_code_form(*p.tax_code); }))
         return;
     double credit_limit = 0;
     if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { credit_limit = credit_limit_input->amount(); }))
@@ -199,12 +200,7 @@ void PartnersTab::delete_partner() {
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa đối tượng %1?").arg(code))) return;
-    try {
-        partners::delete_partner(conn, id);
-    } catch (const SQLite::Exception& e) {
-        prompts().critical(this, QStringLiteral("Lỗi"), QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { partners::delete_partner(conn, id); })) return;
     reload();
 }
 

@@ -535,7 +535,10 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
     std::optional<voucher_entry::StoredVoucher> voucher;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] {
             voucher = voucher_entry::read_voucher(conn, voucher_id);
-            if (voucher) voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+            if (voucher) {
+                voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+                db::check_replaceable(conn, voucher_id);
+            }
         }))
         return;
     if (!voucher) {

@@ -392,7 +392,11 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         EXPECT_EQ(frozen.locked_label->text(),
                   QString(k.kind == Kind::asset ? "Tài sản đã khấu hao " : "Công cụ đã phân bổ ") +
                       "1,250,000. Chỉ có thể sửa Tên, Bộ phận sử dụng và giá trị " +
-                      (k.kind == Kind::asset ? "đã khấu hao" : "đã phân bổ") + " trước khi dùng chương trình.");
+                      (k.kind == Kind::asset ? "đã khấu hao" : "đã phân bổ") + " trước khi dùng chương trình. " +
+                      fixed_assets::frozen_way_round(conn, k.kind, row_of(k, "E0").integer("id")));
+        EXPECT_TRUE(frozen.locked_label->text().contains(
+            QString("từ kỳ đầu tiên: kỳ 01/2026 (chứng từ %1%2)").arg(k.voucher_type, "2604001")))
+            << frozen.locked_label->text().toStdString();
         EXPECT_EQ(frozen.department_input->currentText(), "Xưởng");
         for (QWidget* w : std::initializer_list<QWidget*>{frozen.cost_input, frozen.start_date_input,
                                                           frozen.months_input, frozen.expense_account_input})

@@ -396,7 +396,10 @@ TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
     EXPECT_EQ(voucher.text("description"), "Nghiệm thu, kết chuyển giá thành công trình");
     EXPECT_EQ(voucher.integer("partner_id"), investor);
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
-    expect_prompt("warning", "Không thể kết chuyển", "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
+    expect_prompt("warning", "Không thể kết chuyển",
+                  "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công "
+                  "trình CT001, hãy xóa chứng từ bàn giao KCCT2612001 trước (công trình được mở lại), ghi chi phí rồi "
+                  "bàn giao lại.");
     EXPECT_EQ(vouchers(), 3);
 
     db::exec(conn, "UPDATE construction_projects SET status='closed'");
