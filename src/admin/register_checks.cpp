@@ -223,7 +223,7 @@ void depreciation_above_cost(db::Connection& conn, std::vector<CheckIssue>& out)
 // its lines and its sub-accounts' to that day), with that day's balance and
 // the balance of its last day: one pass over the accounts' lines by day.
 struct BelowNothing {
-    QString account, day;
+    QString account, day, last_day;
     double balance = 0, last = 0;
 };
 std::vector<BelowNothing> below_nothing(db::Connection& conn, const QStringList& accounts) {
@@ -241,11 +241,12 @@ std::vector<BelowNothing> below_nothing(db::Connection& conn, const QStringList&
                  "ROW_NUMBER() OVER (PARTITION BY code ORDER BY day DESC) AS from_end FROM moves GROUP BY code, day), "
                  "first AS (SELECT code, day, balance, ROW_NUMBER() OVER (PARTITION BY code ORDER BY day) AS n "
                  "FROM days WHERE balance < -?2) "
-                 "SELECT f.code, f.day, f.balance, l.balance AS last FROM first f "
+                 "SELECT f.code, f.day, f.balance, l.day AS last_day, l.balance AS last FROM first f "
                  "JOIN days l ON l.code = f.code AND l.from_end = 1 WHERE f.n = 1 ORDER BY f.code")
                  .arg(QLatin1String(HEADS_SQL)),
              {json_list(heads(accounts)), COST_TOLERANCE}))
-        out.push_back({r.text(QStringLiteral("code")), r.text(QStringLiteral("day")), r.real(QStringLiteral("balance")),
+        out.push_back({r.text(QStringLiteral("code")), r.text(QStringLiteral("day")),
+                       r.text(QStringLiteral("last_day")), r.real(QStringLiteral("balance")),
                        r.real(QStringLiteral("last"))});
     return out;
 }
@@ -253,7 +254,8 @@ std::vector<BelowNothing> below_nothing(db::Connection& conn, const QStringList&
 QString below_nothing_text(const BelowNothing& b) {
     QString text = QStringLiteral("TK %1 âm %2 từ ngày %3")
                        .arg(b.account, numtext::money(0.0 - b.balance), date_utils::format_date_vn(b.day));
-    if (b.last < -COST_TOLERANCE) text += QStringLiteral(" (nay còn âm %1)").arg(numtext::money(0.0 - b.last));
+    if (b.last_day != b.day && b.last < -COST_TOLERANCE)
+        text += QStringLiteral(" (nay còn âm %1)").arg(numtext::money(0.0 - b.last));
     return text;
 }
 

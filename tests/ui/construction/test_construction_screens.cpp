@@ -409,6 +409,27 @@ TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
     expect_prompt("warning", MISSING, "Vui lòng chọn công trình.");
 }
 
+// A handover dated before the project's own costs is refused naming the last
+// cost's day; nothing is written and the project stays open.
+TEST_F(ConstructionScreens, HandoverBeforeTheProjectsOwnCostsIsRefused) {
+    construction::add_other_cost(conn, p1, "2026-03-05", 10000000, "331", "CPCT1", "x", "other", investor);
+    construction::add_other_cost(conn, p1, "2026-04-10", 5000000, "331", "CPCT2", "x", "other", investor);
+    ct::CloseProjectTab tab(conn);
+    ASSERT_EQ(tab.project_combo->currentData().toLongLong(), p1);
+    const int before = vouchers();
+    tab.date_input->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể kết chuyển",
+                  "Công trình còn phát sinh chi phí đến ngày 10/04/2026, không thể bàn giao (kết chuyển giá thành) "
+                  "vào ngày 31/03/2026 trước đó.");
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(db::scalar(conn, "SELECT status FROM construction_projects WHERE id=?", {p1}).toString(), "open");
+    tab.date_input->setDate(QDate(2026, 4, 10));
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("information", "Thành công",
+                  "Đã kết chuyển giá thành công trình 15,000,000, phiếu KCCT2612001. Công trình đã đóng.");
+}
+
 // ---------------------------------------------------------------- the section
 
 class ConstructionSection : public ConstructionScreens {
