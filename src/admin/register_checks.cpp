@@ -309,7 +309,9 @@ std::vector<CheckIssue> asset_and_tool_accounts(db::Connection& conn) {
 
 std::vector<CheckIssue> project_work_in_progress(db::Connection& conn) {
     // Each project's collected cost by day: its entries, less what its
-    // handover took off 154 on the handover's date.
+    // handover took off 154 on the handover's date (a project closed by a
+    // version that kept no link to its handover: the handover's line, by
+    // its note).
     std::vector<CheckIssue> issues;
     for (const db::Row& r : db::query(
              conn,
@@ -318,7 +320,12 @@ std::vector<CheckIssue> project_work_in_progress(db::Connection& conn) {
                  "SELECT project_id, entry_date, amount FROM project_cost_entries "
                  "UNION ALL SELECT p.id, v.voucher_date, -(SELECT TOTAL(amount) FROM journal_lines "
                  "WHERE voucher_id = v.id AND credit_account = '154') "
-                 "FROM construction_projects p JOIN vouchers v ON v.id = p.handover_voucher_id), "
+                 "FROM construction_projects p JOIN vouchers v ON v.id = p.handover_voucher_id "
+                 "UNION ALL SELECT p.id, l.line_date, -l.amount FROM construction_projects p "
+                 "JOIN journal_lines l ON l.credit_account = '154' "
+                 "AND l.note = 'Kết chuyển giá thành công trình ' || p.code "
+                 "JOIN vouchers v ON v.id = l.voucher_id AND v.voucher_type = 'KCCT' "
+                 "WHERE p.status = 'closed' AND p.handover_voucher_id IS NULL), "
                  "days AS (SELECT project, day, SUM(SUM(delta)) OVER (PARTITION BY project ORDER BY day) AS balance "
                  "FROM ev GROUP BY project, day), "
                  "first AS (SELECT project, day, balance, ROW_NUMBER() OVER (PARTITION BY project ORDER BY day) AS n "

@@ -154,6 +154,13 @@ TEST_F(RegisterChecks, EachDoctoredRegisterIsNamed) {
          {"Chi phí công trình|Công trình CT01 - Nhà kho: chi phí dở dang (TK 154) của công trình âm 5,000,000 từ "
           "ngày 31/03/2025. Chứng từ bàn giao KCCT01 ngày 31/03/2025 đã kết chuyển cả chi phí ghi đến ngày "
           "10/04/2025: hãy xóa chứng từ bàn giao đó rồi bàn giao lại từ ngày 10/04/2025."}},
+        {"the same, closed by a version that kept no link to its handover",
+         [&] {
+             db::exec(conn, "UPDATE vouchers SET voucher_date = '2025-03-31' WHERE id = ?", {handover});
+             db::exec(conn, "UPDATE construction_projects SET handover_voucher_id = NULL");
+         },
+         {"Chi phí công trình|Công trình CT01 - Nhà kho: chi phí dở dang (TK 154) của công trình âm 5,000,000 từ "
+          "ngày 31/03/2025."}},
         {"a foreign receipt deleted under its revaluation",
          [&] { db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {receipt}); },
          {book_balance("500,000")}},
