@@ -67,9 +67,8 @@ const Register ASSETS{
     "Tài sản %1 đã được thanh lý, không thể trích khấu hao kỳ %2.",
     "Tài sản %1 đã được sửa sau khi xem trước khấu hao kỳ %2. Vui lòng bấm 'Xem trước khấu hao' lại.",
     "Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của "
-    "tài sản, từ kỳ đầu tiên: %1. Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ "
-    "khấu hao các tài sản khác của các kỳ đó; "
-    "sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
+    "tài sản, từ kỳ đầu tiên: %1. Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng "
+    "cũng bỏ khấu hao các tài sản khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
     "Ngày thanh lý %1 trước ngày bắt đầu khấu hao %2 của tài sản %3: tài sản chưa đưa vào sử dụng thì không thể "
     "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
     "Tài sản %1 đã được trích khấu hao các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại khấu hao "
@@ -99,9 +98,8 @@ const Register TOOLS{
     "Công cụ %1 đã được thanh lý, không thể phân bổ kỳ %2.",
     "Công cụ %1 đã được sửa sau khi xem trước phân bổ kỳ %2. Vui lòng bấm 'Xem trước phân bổ' lại.",
     "Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa mọi chứng từ phân bổ của "
-    "công cụ, từ kỳ đầu tiên: %1. Mỗi chứng từ phân bổ gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ "
-    "phân bổ các công cụ khác của các kỳ đó; sau "
-    "khi sửa, hãy phân bổ lại các kỳ đó.",
+    "công cụ, từ kỳ đầu tiên: %1. Mỗi chứng từ phân bổ gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng "
+    "cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi sửa, hãy phân bổ lại các kỳ đó.",
     "Ngày thanh lý %1 trước ngày bắt đầu phân bổ %2 của công cụ %3: công cụ chưa đưa vào sử dụng thì không thể "
     "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
     "Công cụ %1 đã được phân bổ các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại chi phí phân bổ "
