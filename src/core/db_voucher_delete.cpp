@@ -206,7 +206,7 @@ const Rule RULES[] = {
      "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh giá lại tỷ giá."},
     OFFSET_HALF,
     // The vouchers of an assembly go together, so no reversal takes one alone.
-    {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL",
+    {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",
      "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
      "giá trị trên tài khoản dở dang. Hãy xóa phiếu %1 (các chứng từ cùng số được xóa cùng)."},
 

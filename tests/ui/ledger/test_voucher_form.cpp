@@ -734,6 +734,10 @@ TEST_F(VoucherForm, AHalfOfADebtOffsetIsNotEditedAloneAndGoesWithTheOther) {
                   "tượng nào. Hãy xóa chứng từ này (chứng từ PKT2404003-B được xóa cùng) rồi lập lại bút toán bù trừ.");
     EXPECT_FALSE(f._editing_voucher_id);
 
+    f.delete_voucher(first, "PKT2404003");
+    expect_prompt("question", "Xác nhận xóa",
+                  "Xóa hẳn chứng từ 'PKT2404003' cùng chứng từ đi kèm PKT2404003-B? Thao tác này KHÔNG THỂ HOÀN TÁC - "
+                  "dùng khi lập sai cần nhập lại.");
     prompts.answer(true);
     f.delete_voucher(first, "PKT2404003");
     expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PKT2404003'. Bạn có thể nhập lại.");
