@@ -412,11 +412,11 @@ std::vector<CheckIssue> debt_offsets(db::Connection& conn) {
          db::query(conn,
                    QStringLiteral("SELECT v.voucher_no, v.voucher_date, l.amount, 1 AS second FROM journal_lines l "
                                   "JOIN vouchers v ON v.id = l.voucher_id WHERE l.debit_account = '3388' "
-                                  "AND l.credit_account = '131' AND v.voucher_type = 'PKT' AND v.voucher_no LIKE '%-B' "
+                                  "AND +l.credit_account = '131' AND v.voucher_type = 'PKT' AND v.voucher_no LIKE '%-B' "
                                   "AND NOT EXISTS (SELECT 1 FROM vouchers a WHERE a.voucher_no = "
                                   "substr(v.voucher_no, 1, length(v.voucher_no) - 2)) "
                                   "UNION ALL SELECT v.voucher_no, v.voucher_date, l.amount, 0 FROM journal_lines l "
-                                  "JOIN vouchers v ON v.id = l.voucher_id WHERE l.debit_account = '331' "
+                                  "JOIN vouchers v ON v.id = l.voucher_id WHERE +l.debit_account = '331' "
                                   "AND l.credit_account = '3388' AND v.voucher_type = 'PKT' AND v.description = ? "
                                   "AND NOT EXISTS (SELECT 1 FROM vouchers b WHERE b.voucher_no = v.voucher_no || '-B') "
                                   "ORDER BY 2, 1"),

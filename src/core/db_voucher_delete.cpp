@@ -194,12 +194,12 @@ const Rule RULES[] = {
     // revaluation restated the balance it counted. A new posting there is
     // refused alike (db::refuse_inside_revaluation).
     {EVERY_REMOVAL,
-     "SELECT r.account_code, r.period AS month, rv.voucher_no FROM vouchers x "
-     "JOIN fx_revaluations r ON r.account_code IN (SELECT debit_account FROM journal_lines WHERE voucher_id = x.id "
-     "UNION SELECT credit_account FROM journal_lines WHERE voucher_id = x.id) "
+     "SELECT r.account_code, r.period AS month, rv.voucher_no FROM vouchers x CROSS JOIN fx_revaluations r "
      "JOIN vouchers rv ON rv.id = r.voucher_id WHERE x.id = ? "
-     "AND x.id NOT IN (SELECT voucher_id FROM fx_revaluations WHERE voucher_id IS NOT NULL) "
      "AND (rv.voucher_date >= x.voucher_date OR r.period >= substr(x.voucher_date, 1, 7)) "
+     "AND (EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = x.id AND l.debit_account = r.account_code) "
+     "OR EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = x.id AND l.credit_account = r.account_code)) "
+     "AND NOT EXISTS (SELECT 1 FROM fx_revaluations o WHERE o.voucher_id = x.id) "
      "ORDER BY r.period LIMIT 1",
      "Chứng từ này ghi vào TK %1, đã được đánh giá lại tỷ giá kỳ %2 (chứng từ %3): xóa, sửa, bỏ duyệt hay hủy "
      "chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng từ đánh giá lại "
