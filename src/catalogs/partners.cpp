@@ -29,6 +29,48 @@ std::optional<qint64> id_of_code(db::Connection& conn, const QString& code) {
 
 QVariant opt_real(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
+// What records of the books name a partner, as the refusal of its deletion
+// says: per kind, up to LISTED_HOLDERS numbers (oldest first) and the count
+// of the rest. One read along each table's partner column.
+constexpr int LISTED_HOLDERS = 5;
+void refuse_held_partner(db::Connection& conn, qint64 id) {
+    static const char* const NOUNS[] = {"chứng từ", "chứng từ chờ duyệt", "hợp đồng", "công trình",
+                                        "báo giá",  "đơn đặt hàng mua"};
+    const std::vector<db::Row> held = db::query(
+        conn,
+        QStringLiteral("WITH held(kind, no, day) AS ("
+                       "SELECT 0, voucher_no, voucher_date FROM vouchers WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 1, voucher_no, voucher_date FROM pending_vouchers WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 2, code, start_date FROM contracts WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 3, code, start_date FROM construction_projects WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 4, doc_no, doc_date FROM sales_quotes WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 5, doc_no, doc_date FROM purchase_orders WHERE partner_id = ?1), "
+                       "ranked AS (SELECT kind, no, ROW_NUMBER() OVER (PARTITION BY kind ORDER BY day, no) AS i, "
+                       "COUNT(*) OVER (PARTITION BY kind) AS n FROM held) "
+                       "SELECT kind, no, n FROM ranked WHERE i <= ?2 ORDER BY kind, i"),
+        {id, LISTED_HOLDERS});
+    if (held.empty()) return;
+    QStringList parts;
+    for (size_t i = 0; i < held.size();) {
+        const qint64 kind = held[i].integer(QStringLiteral("kind"));
+        const qint64 count = held[i].integer(QStringLiteral("n"));
+        const QString noun = QString::fromUtf8(NOUNS[kind]);
+        QStringList numbers;
+        for (; i < held.size() && held[i].integer(QStringLiteral("kind")) == kind; ++i)
+            numbers << held[i].text(QStringLiteral("no"));
+        QString part = noun + QLatin1Char(' ') + numbers.join(QStringLiteral(", "));
+        if (count > numbers.size()) part += QStringLiteral(" và %1 %2 khác").arg(count - numbers.size()).arg(noun);
+        parts << part;
+    }
+    const auto partner = db::query_one(conn, QStringLiteral("SELECT code, name FROM partners WHERE id = ?"), {id});
+    throw RefusalError(QStringLiteral("Không thể xóa đối tượng %1 - %2: sổ sách còn ghi cho đối tượng này ở %3. "
+                                      "Đối tượng của các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu "
+                                      "chúng được lập nhầm, hãy xóa chúng trước rồi xóa đối tượng.")
+                           .arg(partner ? partner->text(QStringLiteral("code")) : QString(),
+                                partner ? partner->text(QStringLiteral("name")) : QString(),
+                                parts.join(QStringLiteral("; "))));
+}
+
 }  // namespace
 
 QString type_name(const QString& key) {
@@ -170,6 +212,7 @@ qint64 save_partner(db::Connection& conn, const Partner& p, std::optional<qint64
 
 void delete_partner(db::Connection& conn, qint64 id) {
     db::Tx tx(conn);
+    refuse_held_partner(conn, id);
     db::exec(conn, QStringLiteral("DELETE FROM partners WHERE id = ?"), {id});
     tx.commit();
 }

@@ -120,8 +120,12 @@ qint64 insert_partner(db::Connection& conn, const Partner& partner);
 // the partner written.
 qint64 save_partner(db::Connection& conn, const Partner& partner, std::optional<qint64> loaded_id);
 
-// Deletes the partner; the database refuses while a voucher, contract or
-// other record refers to it (SQLite::Exception with the engine's message).
+// Deletes the partner. Refuses (RefusalError), writing nothing, while a
+// voucher, a voucher waiting in the approval queue, a contract, a
+// construction project, a quotation or a purchase order names it: the
+// message names them (up to five of each kind, oldest first, and the count
+// of the rest) and says to delete them first where they were made by
+// mistake.
 void delete_partner(db::Connection& conn, qint64 id);
 
 // Columns id, code, name, partner_type, group_code, address, tax_code, email,

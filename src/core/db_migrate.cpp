@@ -1076,6 +1076,37 @@ void one_form_of_tax_codes(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The two halves of each stored debt offset between two partner records,
+// which older versions posted unlinked, made one document as the offsets
+// posted from now on are: "<no>" (PKT, its one line Dr 331 / Cr 3388) and
+// "<no>-B" (PKT, its one line Dr 3388 / Cr 131) of the same date and amount
+// name the first in operation_id, so that they are deleted together and
+// never edited, un-approved or voided one alone. No figure changes; a half
+// that stands alone stays as it is (the data check names it).
+void link_debt_offset_halves(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.offset_halves;
+CREATE TEMP TABLE offset_halves AS
+SELECT a.id AS first_id, b.id AS second_id
+FROM vouchers a
+JOIN journal_lines la ON la.voucher_id = a.id AND la.debit_account = '331' AND la.credit_account = '3388'
+JOIN vouchers b ON b.voucher_no = a.voucher_no || '-B' AND b.voucher_type = 'PKT'
+    AND b.voucher_date = a.voucher_date AND b.operation_id IS NULL
+JOIN journal_lines lb ON lb.voucher_id = b.id AND lb.debit_account = '3388' AND lb.credit_account = '131'
+    AND lb.amount = la.amount
+WHERE a.voucher_type = 'PKT' AND a.operation_id IS NULL
+  AND (SELECT COUNT(*) FROM journal_lines WHERE voucher_id = a.id) = 1
+  AND (SELECT COUNT(*) FROM journal_lines WHERE voucher_id = b.id) = 1;
+DELETE FROM offset_halves WHERE first_id IN (SELECT first_id FROM offset_halves GROUP BY first_id HAVING COUNT(*) > 1)
+    OR second_id IN (SELECT second_id FROM offset_halves GROUP BY second_id HAVING COUNT(*) > 1);
+UPDATE vouchers SET operation_id = (SELECT first_id FROM offset_halves WHERE first_id = vouchers.id OR second_id = vouchers.id)
+WHERE id IN (SELECT first_id FROM offset_halves UNION SELECT second_id FROM offset_halves);
+DROP TABLE offset_halves;
+)SQL"));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1087,6 +1118,7 @@ constexpr DataStep DATA_STEPS[] = {
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
     {10, &group_statement_lines},
     {11, &one_form_of_tax_codes},
+    {12, &link_debt_offset_halves},
 };
 
 constexpr bool numbered_in_order() {

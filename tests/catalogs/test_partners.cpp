@@ -217,7 +217,10 @@ TEST_F(PartnersTest, ADeletionThatAContractBlocksLeavesThePartner) {
     const qint64 kept = add("KH001", "A");
     const qint64 gone = add("KH002", "B");
     db::exec(conn, "INSERT INTO contracts (code, name, partner_id) VALUES ('HD001', 'HĐ', ?)", {kept});
-    EXPECT_THROW(partners::delete_partner(conn, kept), SQLite::Exception);
+    EXPECT_EQ(testing_support::refusal_message([&] { partners::delete_partner(conn, kept); }),
+              "Không thể xóa đối tượng KH001 - A: sổ sách còn ghi cho đối tượng này ở hợp đồng HD001. Đối tượng của "
+              "các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu chúng được lập nhầm, hãy xóa chúng trước "
+              "rồi xóa đối tượng.");
     partners::delete_partner(conn, gone);
     EXPECT_TRUE(partners::get_partner(conn, kept));
     EXPECT_FALSE(partners::get_partner(conn, gone));

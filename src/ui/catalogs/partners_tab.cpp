@@ -205,12 +205,7 @@ void PartnersTab::delete_partner() {
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa đối tượng %1?").arg(code))) return;
-    try {
-        partners::delete_partner(conn, id);
-    } catch (const SQLite::Exception& e) {
-        prompts().critical(this, QStringLiteral("Lỗi"), QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { partners::delete_partner(conn, id); })) return;
     reload();
 }
 
