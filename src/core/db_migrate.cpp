@@ -11,6 +11,7 @@
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/vat_filing.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
 
@@ -991,7 +992,8 @@ void file_locked_declarations(Connection& conn, const ProgressReport&) {
     QStringList changed;
     for (const vat_invoices::Period& p : vat_invoices::periods_between(first, QString(), lock)) {
         if (vat_invoices::filed_declaration(conn, p.from, p.to)) continue;
-        const vat_invoices::Declaration books = vat_invoices::declaration(conn, p.from, p.to);
+        const vat_invoices::Declaration books =
+            vat_invoices::declaration(conn, p.from, p.to, vat_invoices::Chain::same_length);
         if (!reading) {
             vat_invoices::file_declaration(conn, p, books, vat_invoices::FILED_AT_UPGRADE, lock);
             continue;
@@ -999,7 +1001,8 @@ void file_locked_declarations(Connection& conn, const ProgressReport&) {
         const vat_invoices::Declaration shown = vat_before_register::declaration(*reading, p);
         const qint64 id = vat_invoices::file_declaration(conn, p, shown, vat_invoices::FILED_AT_UPGRADE, lock);
         // Read again with what this period filed: what follows carries it in.
-        const vat_invoices::Declaration now = vat_invoices::declaration(conn, p.from, p.to);
+        const vat_invoices::Declaration now =
+            vat_invoices::declaration(conn, p.from, p.to, vat_invoices::Chain::same_length);
         if (vat_invoices::same_figures(shown, now)) continue;
         const QString line =
             QStringLiteral("%1: %2").arg(vat_invoices::period_name(p), vat_invoices::changes_text(shown, now));
@@ -1141,6 +1144,8 @@ void migrate(Connection& conn, const ProgressReport& report) {
     // stored vouchers once by a step below and written by the engines from
     // then on.
     vat_invoices::install_schema(conn);
+    // How the company files, year by year.
+    vat_filing::install_schema(conn);
 
     // Last: the steps that change stored data, each once (see DATA_STEPS).
     run_data_steps(conn, report);

@@ -67,13 +67,13 @@ protected:
 
 // With 2025 locked, a sale and a bank receipt of January on invoices of
 // 2025 are refused, naming the lock; a purchase on an invoice of 2025 falls
-// in January; the months, the quarter and January's credit carried in are
-// what was filed.
+// in January; the months and January's credit carried in are what was filed.
+// The company files monthly: the quarter is read from the books, not filed.
 TEST_F(FiledDeclarations, AnOutputInvoiceDatedInsideTheLockIsRefused) {
     books_of_2025();
     db::set_locked_until(conn, "2025-12-31");
-    // Filed: November, December and the fourth quarter.
-    EXPECT_EQ(filed_rows(), 3);
+    // Filed: November and December.
+    EXPECT_EQ(filed_rows(), 2);
     const auto november = reading("2025-11-01", "2025-11-30");
     ASSERT_TRUE(november.filed);
     EXPECT_DOUBLE_EQ(november.shown().carried_out, 5000000);
@@ -81,8 +81,7 @@ TEST_F(FiledDeclarations, AnOutputInvoiceDatedInsideTheLockIsRefused) {
     EXPECT_EQ(november.filed->source, vat_invoices::FILED_ON_LOCK);
     EXPECT_EQ(november.filed->lock_date, "2025-12-31");
     const auto quarter = reading("2025-10-01", "2025-12-31");
-    ASSERT_TRUE(quarter.filed);
-    EXPECT_TRUE(quarter.filed->period.quarter);
+    EXPECT_FALSE(quarter.filed);
     EXPECT_DOUBLE_EQ(quarter.shown().output, 2800000);
     EXPECT_DOUBLE_EQ(quarter.shown().input, 7500000);
     EXPECT_DOUBLE_EQ(quarter.shown().carried_out, 4700000);
@@ -155,29 +154,36 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
     EXPECT_DOUBLE_EQ(december.shown().carried_out, 4700000);
     EXPECT_DOUBLE_EQ(december.books.output, 845000);
     EXPECT_DOUBLE_EQ(december.books.carried_out, 4655000);
-    EXPECT_TRUE(vat_report::filed_text(december).contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ 12/2025"));
+    // The period stands open: the text says so, and how the supplement is filed.
+    EXPECT_EQ(vat_report::filed_text(december),
+              "Tờ khai kỳ 12/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/12/2025. Kỳ này nay đã được mở khóa "
+              "sổ. Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh tờ khai đã lưu với sổ sách hiện nay): cần "
+              "lập tờ khai bổ sung (khai bổ sung) cho kỳ 12/2025. Khi khóa sổ lại kỳ này, số liệu hiện nay được lưu "
+              "làm tờ khai bổ sung (lần lưu thứ 2).");
+    EXPECT_EQ(vat_report::filed_text(reading("2025-11-01", "2025-11-30")),
+              "Tờ khai kỳ 11/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/12/2025. Kỳ này nay đã được mở khóa "
+              "sổ. Sổ sách hiện nay vẫn khớp tờ khai đã lưu.");
     // January carries in what was filed until the supplement is filed.
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.carried_in, 4700000);
     EXPECT_FALSE(reading("2025-11-01", "2025-11-30").supplementary_due());
 
     const std::vector<vat_invoices::Refiled> preview = vat_invoices::refiled_by_lock(conn, "", "2025-12-31");
-    ASSERT_EQ(preview.size(), 2u);
+    ASSERT_EQ(preview.size(), 1u);
     EXPECT_EQ(vat_invoices::period_name(preview[0].period), "12/2025");
-    EXPECT_EQ(vat_invoices::period_name(preview[1].period), "quý 4/2025");
     EXPECT_EQ(vat_invoices::changes_text(preview[0].filed, preview[0].books),
               "[28] Thuế GTGT đầu ra 800,000 → 845,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau 4,700,000 → "
               "4,655,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 8,000,000 → 8,450,000");
-    EXPECT_EQ(filed_rows(), 3);  // the preview files nothing
+    EXPECT_EQ(filed_rows(), 2);  // the preview files nothing
 
     db::set_locked_until(conn, "2025-12-31");
-    EXPECT_EQ(filed_rows(), 5);
+    EXPECT_EQ(filed_rows(), 3);
     const auto supplemented = reading("2025-12-01", "2025-12-31");
     EXPECT_EQ(supplemented.filed->revision, 2);
     EXPECT_FALSE(supplemented.supplementary_due());
     EXPECT_DOUBLE_EQ(supplemented.shown().carried_out, 4655000);
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.carried_in, 4655000);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE table_name = 'vat_filed_declarations'").toInt(),
-              2);
+              1);
 
     // Locked again, the invoice can no longer leave December: a void
     // reverses it in January.
@@ -190,6 +196,23 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
     general_ledger_extras::void_voucher(conn, late, "2026-01-10", "HDH001", "Sai ngày hóa đơn");
     EXPECT_DOUBLE_EQ(reading("2025-12-01", "2025-12-31").books.output, 845000);
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.output, -45000);
+}
+
+// A month whose invoice not subject to VAT was voided in it declares, and
+// files, no line of goods not subject to VAT.
+TEST_F(FiledDeclarations, ARateThatCameToNothingIsNotFiled) {
+    buy("PNM001", "2025-11-01", 1000000);
+    sell("HDBH001", "2025-11-05", 300000);
+    const qint64 exempt = tv::sales_invoice_multi(
+        conn, {{.item_id = h1, .quantity = 1, .unit_price = 50000, .vat_rate = 0, .vat_mark = QString("KCT")}},
+        customer, "2025-11-10", "HDBH002", QString(), "131");
+    general_ledger_extras::void_voucher(conn, exempt, "2025-11-20", "HDH001", "Lập nhầm");
+    QStringList lines;
+    for (const auto& l : vat_invoices::declaration_lines(reading("2025-11-01", "2025-11-30").books)) lines << l.code;
+    EXPECT_EQ(lines, QStringList({"[28]", "[25]", "[22]", "[43]", "[32]", "[23]"}));
+    db::set_locked_until(conn, "2025-11-30");
+    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(rate) FROM vat_filed_declaration_rates").toString(), "10");
+    EXPECT_FALSE(reading("2025-11-01", "2025-11-30").supplementary_due());
 }
 
 // A file of 1.2.19 with 2024 locked: each locked month and quarter is filed
