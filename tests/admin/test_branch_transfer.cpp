@@ -284,6 +284,63 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     EXPECT_EQ(counts(*other), held);
 }
 
+// A month whose sale and purchase were voided: the head office takes the
+// whole file, each void with the register's rows as the branch wrote them,
+// naming what it voids; the branch reads its own file back as duplicates.
+TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
+    app_clock::set_today(QDate(2025, 4, 30));
+    catalogues(conn);
+    const qint64 item = id_of(conn, "items", "HH01");
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    trading_vouchers::purchase_in(conn, item, 10, 1000000, 10, supplier, "2025-04-01", "PNM001", std::nullopt);
+    const qint64 bought =
+        trading_vouchers::purchase_in(conn, item, 5, 100000, 8, supplier, "2025-04-02", "PNM002", std::nullopt);
+    const qint64 sold = trading_vouchers::sales_invoice_multi(
+        conn, {{.item_id = item, .quantity = 1, .unit_price = 400000, .vat_rate = 10}}, id_of(conn, "partners", "KH01"),
+        "2025-04-03", "HDBH001", QString("Bán gạo"), "131");
+    general_ledger_extras::void_voucher(conn, sold, "2025-04-20", "HDH001", "Lập nhầm");
+    general_ledger_extras::void_voucher(conn, bought, "2025-04-21", "HDH002", "Trả lại");
+    const QString path = tmp.path("thang4.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 5);
+
+    const auto rows = [](db::Connection& c) {
+        QStringList out;
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' "
+                       "|| x.goods || '|' || x.vat || '|' || x.invoice_no || '|' || x.period_date || "
+                       "'|' || COALESCE(a.voucher_no, '') || '|' || COALESCE(o.voucher_no, '') AS t "
+                       "FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+                       "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
+                       "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id ORDER BY v.voucher_no, x.id"))
+            out << r.text("t");
+        return out;
+    };
+    const QStringList branch = rows(conn);
+    EXPECT_TRUE(branch.contains("HDH001|output|void|10|-400000.0|-40000.0|HDBH001|2025-04-20|HDBH001|HDBH001"))
+        << branch.join('\n').toStdString();
+    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0|PNM002|2025-04-21|PNM002|PNM002"))
+        << branch.join('\n').toStdString();
+
+    auto office = second_branch();
+    catalogues(*office);
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+    EXPECT_EQ(r.imported, 5);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(rows(*office), branch);
+    const vat_invoices::Declaration april = vat_invoices::declaration(*office, "2025-04-01", "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.output, 0);
+    EXPECT_DOUBLE_EQ(april.input, 1000000);
+    EXPECT_TRUE(vat_invoices::mismatches(*office).empty());
+    EXPECT_TRUE(vat_invoices::differences(*office).empty());
+
+    // The books that wrote the file hold every voucher of it already.
+    const BranchImportResult again = branch_transfer::import_vouchers(conn, path);
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.skipped, 5);
+    EXPECT_TRUE(again.errors.empty()) << errors(again).join('\n').toStdString();
+}
+
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     catalogues(conn);
     voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-02-01", std::nullopt, id_of(conn, "partners", "KH01"),
