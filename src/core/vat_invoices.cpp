@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/side_by_side.h"
 #include "core/vat_filing.h"
+#include "core/vat_offset_guard.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -519,6 +520,10 @@ void refuse_output_in_lock(db::Connection& conn, qint64 voucher_id, const std::v
 void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
                  const std::vector<const Invoice*>& given) {
     refuse_output_in_lock(conn, voucher_id, rows, given);
+    if (repair_depth == 0)
+        vat_offset_guard::refuse_after_offset(
+            conn, voucher_id, QStringLiteral("ghi sổ"),
+            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.goods != 0 || r.vat != 0; }));
     static const QByteArray sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
@@ -604,6 +609,11 @@ void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<
 }
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {
+    if (repair_depth == 0)
+        vat_offset_guard::refuse_after_offset(
+            conn, void_id, QStringLiteral("ghi sổ"),
+            db::query_one(conn, QStringLiteral("SELECT 1 FROM vat_invoices WHERE voucher_id = ? LIMIT 1"), {voided_id})
+                .has_value());
     db::exec(conn,
              QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "

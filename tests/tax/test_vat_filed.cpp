@@ -11,6 +11,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
 #include "ledger/closing.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -360,7 +361,7 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     // older voucher's id falls into.
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
     EXPECT_TRUE(db::init_db().isEmpty());
-    const qint64 deleted = buy("PNM002", "2026-02-03", 500000);
+    const qint64 deleted = buy("PNM002", "2026-02-13", 500000);
     db::delete_voucher(conn, deleted);
     old_program("HDBH", "HDBH2602002", {{"131", "511", 300000}, {"131", "3331", 30000}}, customer);
     old_program("PNM", "PNM2602002", {{"156", "331", 200000}, {"1331", "331", 20000}}, supplier);
@@ -381,6 +382,82 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     const QStringList upgraded = db::init_db();
     ASSERT_EQ(upgraded.size(), 1);
     EXPECT_TRUE(upgraded[0].contains(": HDBH2602003.")) << upgraded[0].toStdString();
+}
+
+// April: a sale with VAT 2,000,000, purchases with 800,000 and 500,000, the
+// month's offset of 1,300,000. A voucher with VAT of April on or before the
+// offset cannot be deleted, un-approved, voided or posted while it stands;
+// deleted and made again, it follows. A file an older program wrote, with
+// the purchase gone after the offset, puts 133 in credit: the warning, the
+// checklist and the data check say so.
+TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
+    buy("PNM001", "2025-04-02", 8000000);
+    sell("HDBH001", "2025-04-10", 20000000);
+    const qint64 small = buy("PNM002", "2025-04-12", 5000000);
+    const qint64 offset = *closing::post_vat_offset(conn, "2025-04-30", "KTGT001").voucher_id;
+    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id = ?", {offset}).toDouble(),
+                     1300000);
+    const QString refused =
+        "Tháng 04/2025 đã khấu trừ thuế GTGT bằng chứng từ KTGT001 ngày 30/04/2025, theo số dư TK 133 và 3331 đến "
+        "ngày đó: không thể %1 chứng từ %2 ngày %3 có thuế GTGT, vì số đã khấu trừ sẽ không còn khớp với sổ sách. "
+        "Hãy xóa chứng từ khấu trừ KTGT001 trước, %1 chứng từ %2 rồi lập lại khấu trừ thuế GTGT (Kết chuyển cuối kỳ "
+        "> 1. Khấu trừ thuế GTGT).";
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, small); }), refused.arg("xóa", "PNM002", "12/04/2025"));
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, small); }),
+              refused.arg("bỏ duyệt", "PNM002", "12/04/2025"));
+    EXPECT_EQ(
+        refusal_message([&] { general_ledger_extras::void_voucher(conn, small, "2025-04-28", "HDH001", "Nhầm"); }),
+        refused.arg("ghi sổ", "HDH001", "28/04/2025"));
+    EXPECT_EQ(refusal_message([&] { buy("PNM003", "2025-04-29", 1000000); }),
+              refused.arg("ghi sổ", "PNM003", "29/04/2025"));
+    EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"133"}, "2025-04-30"), 0);
+    // After the offset's date, and in May, the books go on.
+    buy("PNM004", "2025-05-02", 1000000);
+    EXPECT_NO_THROW(
+        db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PNM004'").toLongLong()));
+    const auto offset_done = [&] {
+        for (const closing::ChecklistItem& item : closing::month_end_checklist(conn, "2025-04-01", "2025-04-30"))
+            if (item.label == "Khấu trừ thuế GTGT đầu vào/đầu ra") return item.done;
+        return false;
+    };
+    EXPECT_TRUE(offset_done());
+
+    // The offset deleted, the purchase deleted, the offset made again.
+    db::delete_voucher(conn, offset);
+    db::delete_voucher(conn, small);
+    EXPECT_DOUBLE_EQ(closing::post_vat_offset(conn, "2025-04-30", "KTGT002").amount, 800000);
+    const closing::VatOffset april = closing::vat_offset_amount(conn, "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.credit_after, 0);
+    EXPECT_FALSE(closing::vat_offset_mismatch(april));
+
+    // As an older program left it: a purchase of 300,000 VAT gone after the
+    // offset that took it.
+    db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'KTGT002'").toLongLong());
+    const qint64 late = buy("PNM005", "2025-04-13", 3000000);
+    closing::post_vat_offset(conn, "2025-04-30", "KTGT003");
+    db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {late});
+    const closing::VatOffset credit = closing::vat_offset_amount(conn, "2025-04-30");
+    EXPECT_DOUBLE_EQ(credit.input_balance, -300000);
+    EXPECT_DOUBLE_EQ(credit.taken_beyond, 300000);
+    EXPECT_DOUBLE_EQ(credit.declared_credit, 0);
+    ASSERT_TRUE(closing::vat_offset_mismatch(credit));
+    EXPECT_TRUE(closing::vat_offset_mismatch(credit)->startsWith(
+        "Chứng từ khấu trừ thuế GTGT của tháng đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ: TK 133 đang dư Có "
+        "300,000đ trong khi tờ khai thuế GTGT của tháng chuyển kỳ sau [43] 0đ."))
+        << closing::vat_offset_mismatch(credit)->toStdString();
+    EXPECT_FALSE(offset_done());
+    const QStringList warnings = closing::precheck_closing(conn, "2025-04-01", "2025-04-30");
+    EXPECT_TRUE(
+        warnings.contains("Khấu trừ thuế GTGT đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ (TK 133 dư "
+                          "Có): hãy xóa chứng từ khấu trừ thuế GTGT của tháng rồi lập lại."))
+        << warnings.join('\n').toStdString();
+    QStringList found;
+    for (const CheckIssue& i : data_check::check_vat_invoices(conn))
+        if (i.category == "Thuế GTGT") found << i.severity + ": " + i.message;
+    EXPECT_EQ(found, QStringList({"error: TK 133 dư Có cuối tháng 04/2025 (300,000) sau khấu trừ thuế GTGT của "
+                                  "tháng: số đã khấu trừ nhiều hơn thuế GTGT đầu vào còn lại, thường do chứng từ có "
+                                  "thuế GTGT đầu vào bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế "
+                                  "GTGT (KTGT) của tháng đó rồi lập lại."}));
 }
 
 // The month-end offset's warning names the invoice of 31 March booked on

@@ -63,7 +63,6 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     book(conn, "PKT", "PKT2501001", "2025-01-01", {{"131", "711", 300000}, {"131", "3331", 30000}});
     // Sub-accounts select nothing; the VAT offset is no sale.
     book(conn, "PKT", "PKT2501002", "2025-01-05", {{"131", "5111", 100}, {"131", "33311", 10}});
-    book(conn, "KTGT", "KTGT2501001", "2025-01-31", {{"3331", "1331", 50000}});
     // A sales return with restocking, and the same date's invoices numbered around it.
     book(conn, "HBTL", "HBTL2501001", "2025-01-10",
          {{"521", "131", 1000000}, {"3331", "131", 100000}, {"156", "632", 700000}}, customer, QString("Trả lại hàng"));
@@ -72,6 +71,7 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     book(conn, "GGHB", "GGHB2501001", "2025-01-20", {{"521", "131", 5000}});
     book(conn, "GGHB", "GGHB2501002", "2025-01-31",
          {{"521", "131", 4000}, {"3331", "131", 400}, {"521", "111", 1000}, {"3331", "111", 100}});
+    book(conn, "KTGT", "KTGT2501001", "2025-01-31", {{"3331", "1331", 50000}});
     // Outside the period.
     book(conn, "HDBH", "HDBH2502001", "2025-02-01", {{"131", "511", 1}, {"131", "3331", 1}});
 
