@@ -55,6 +55,7 @@ protected:
     }
     int filed_rows() { return db::scalar(conn, "SELECT COUNT(*) FROM vat_filed_declarations").toInt(); }
     qint64 vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toLongLong(); }
+    void upgrade_books_of_1219(const QString& lock);
 
     // November: 7,000,000 bought, 2,000,000 sold, 5,000,000 carried out;
     // December: 500,000 bought, 800,000 sold, 4,700,000 carried out.
@@ -220,7 +221,10 @@ TEST_F(FiledDeclarations, ARateThatCameToNothingIsNotFiled) {
 // as 1.2.19 showed it (1331 alone, every row by its voucher's date), the
 // administrator's note names each period the register's reading changes, old
 // against new, and January 2025 carries in what December 2024 filed.
-TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
+// The books of a company of 1.2.19, upgraded on 20 February 2025 from the
+// file as that release left it (no register), with `lock` (or none).
+void FiledDeclarations::upgrade_books_of_1219(const QString& lock) {
+    app_clock::set_today(QDate(2025, 2, 20));
     opening_balance_1331(2000000);
     buy("PNM001", "2024-03-05", 10000000);
     // A machine with its VAT on 1332, which 1.2.19 did not read.
@@ -231,14 +235,47 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
     // Booked in January on an invoice of December, as 1.2.19 took it.
     sell("HDBH003", "2025-01-05", 1000000, "2024-12-28");
     sell("HDBH004", "2025-01-15", 3000000);
-
-    // The file as 1.2.19 left it: no register, 2024 locked.
     db::exec_script(conn,
                     "DELETE FROM vat_invoices; DELETE FROM vat_month_totals; DELETE FROM vat_filed_declarations;"
-                    "DELETE FROM settings WHERE key IN ('vat_invoices_built', 'upgrade_notes');"
-                    "INSERT OR REPLACE INTO settings (key, value) VALUES ('locked_until', '2024-12-31');"
+                    "DELETE FROM settings WHERE key IN ('vat_invoices_built', 'upgrade_notes', 'locked_until');"
                     "PRAGMA user_version = 0;");
+    if (!lock.isEmpty()) db::set_setting(conn, "locked_until", lock);
     db::migrate(conn);
+}
+
+// Each past period the register's reading changes, named though the company
+// never locked: old against new, each period's own figures (from the credit
+// its declaration carried in), nothing filed.
+TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219ThatNeverLockedNamesThePeriodsItChanges) {
+    upgrade_books_of_1219(QString());
+    EXPECT_EQ(filed_rows(), 0);
+    const QString note = db::get_setting(conn, "upgrade_notes").value_or(QString());
+    EXPECT_EQ(note.toStdString(),
+              "Sổ hóa đơn GTGT đọc sổ sách theo cách mới (thuế GTGT của mọi tài khoản con của 133 và 3331, hóa đơn "
+              "bán ra tính vào kỳ của ngày hóa đơn, từng thuế suất như đã ghi) nên 5 kỳ đã qua dưới đây, chưa khóa "
+              "sổ, có số liệu khác phiên bản trước đã hiển thị (số cũ → số mới). Nếu tờ khai thuế GTGT của các kỳ này "
+              "đã nộp theo số cũ, hãy xem xét khai bổ sung:\n"
+              "- 03/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được khấu "
+              "trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
+              "130,000,000\n"
+              "- 12/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000\n"
+              "- 01/2025: [28] Thuế GTGT đầu ra 400,000 → 300,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "100,000 → 200,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 4,000,000 → 3,000,000\n"
+              "- quý 1/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được "
+              "khấu trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
+              "130,000,000\n"
+              "- quý 4/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND table_name = "
+                         "'vat_filed_declarations' AND record_id IS NULL AND summary LIKE '%(chưa khóa sổ)%'")
+                  .toInt(),
+              5);
+}
+
+TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
+    upgrade_books_of_1219("2024-12-31");
     EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
 
     // 03/2024 to 12/2024 and the four quarters.
@@ -270,7 +307,7 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
         note.contains("Các kỳ đã khóa sổ (đến hết ngày 31/12/2024) được lưu đúng như phiên bản trước đã "
                       "hiển thị"))
         << note.toStdString();
-    EXPECT_TRUE(note.endsWith(
+    EXPECT_TRUE(note.contains(
         "4 kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới). Màn hình \"Kê khai hóa đơn GTGT\" cho thấy "
         "hai số liệu cạnh nhau; nếu tờ khai đã nộp theo số cũ, hãy xem xét khai bổ sung các kỳ này:\n"
         "- 03/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được khấu trừ "
@@ -281,13 +318,20 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
         "trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
         "130,000,000\n"
         "- quý 4/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
-        "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000"))
+        "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000\n\n"))
+        << note.toStdString();
+    // And January, gone by though not locked.
+    EXPECT_TRUE(note.endsWith(
+        "nên 1 kỳ đã qua dưới đây, chưa khóa sổ, có số liệu khác phiên bản trước đã hiển thị (số cũ → số mới). Nếu "
+        "tờ khai thuế GTGT của các kỳ này đã nộp theo số cũ, hãy xem xét khai bổ sung:\n- 01/2025: [28] Thuế GTGT "
+        "đầu ra 400,000 → 300,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau 100,000 → 200,000; [32] Hàng hóa, "
+        "dịch vụ bán ra chịu thuế suất 10% 4,000,000 → 3,000,000"))
         << note.toStdString();
     EXPECT_EQ(db::scalar(conn,
                          "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND table_name = "
                          "'vat_filed_declarations'")
                   .toInt(),
-              4);
+              5);
     EXPECT_FALSE(db::has_setting(conn, "upgrade_from_version"));
     // A later lock over the same year files nothing again.
     db::set_locked_until(conn, "2024-12-31");
