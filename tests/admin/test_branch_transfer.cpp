@@ -90,6 +90,21 @@ protected:
                    "|| (SELECT COUNT(*) FROM inventory_moves) || '/' || (SELECT COUNT(*) FROM audit_log)")
             .toString();
     }
+    // Every row of the register, with the numbers of the invoice it adjusts
+    // or voids and of what its voucher voids, by voucher number.
+    static QStringList register_rows(db::Connection& c) {
+        QStringList out;
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' || x.goods "
+                       "|| '|' || x.vat || '|' || x.invoice_serial || '|' || x.invoice_no || '|' || x.invoice_date "
+                       "|| '|' || x.period_date || '|' || COALESCE(a.voucher_no, '') || '|' || "
+                       "COALESCE(o.voucher_no, '') AS t FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+                       "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
+                       "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id ORDER BY v.voucher_no, x.id"))
+            out << r.text("t");
+        return out;
+    }
     static QStringList errors(const BranchImportResult& r) {
         QStringList out;
         for (const auto& e : r.errors) out << e.voucher_no + ": " + e.msg;
@@ -212,14 +227,7 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 3);
 
     const auto rows = [](db::Connection& c) {
-        QStringList out;
-        for (const auto& r :
-             db::query(c,
-                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' || x.goods "
-                       "|| '|' || x.vat || '|' || x.invoice_serial || '|' || x.invoice_no || '|' || x.invoice_date "
-                       "|| '|' || x.period_date AS t FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
-                       "ORDER BY v.voucher_no, x.id"))
-            out << r.text("t");
+        QStringList out = register_rows(c);
         for (const auto& r : db::query(c,
                                        "SELECT v.voucher_no || '|' || jl.vat_rate || '|' || jl.vat_goods AS t "
                                        "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
@@ -248,9 +256,9 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     QStringList got = rows(*other);
     got.removeIf([](const QString& t) { return t.startsWith("PNM001"); });
     EXPECT_EQ(got, expected);
-    EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31"))
+    EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31||"))
         << expected.join('\n').toStdString();
-    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02"));
+    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02||"));
     // The adjustment names its invoice in these books too.
     EXPECT_EQ(db::scalar(*other,
                          "SELECT a.voucher_no FROM vouchers v JOIN vouchers a ON a.id = v.adjusted_voucher_id "
@@ -303,23 +311,11 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     const QString path = tmp.path("thang4.json");
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 5);
 
-    const auto rows = [](db::Connection& c) {
-        QStringList out;
-        for (const auto& r :
-             db::query(c,
-                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' "
-                       "|| x.goods || '|' || x.vat || '|' || x.invoice_no || '|' || x.period_date || "
-                       "'|' || COALESCE(a.voucher_no, '') || '|' || COALESCE(o.voucher_no, '') AS t "
-                       "FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
-                       "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
-                       "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id ORDER BY v.voucher_no, x.id"))
-            out << r.text("t");
-        return out;
-    };
-    const QStringList branch = rows(conn);
-    EXPECT_TRUE(branch.contains("HDH001|output|void|10|-400000.0|-40000.0|HDBH001|2025-04-20|HDBH001|HDBH001"))
+    const QStringList branch = register_rows(conn);
+    EXPECT_TRUE(
+        branch.contains("HDH001|output|void|10|-400000.0|-40000.0||HDBH001|2025-04-03|2025-04-20|HDBH001|HDBH001"))
         << branch.join('\n').toStdString();
-    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0|PNM002|2025-04-21|PNM002|PNM002"))
+    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0||PNM002|2025-04-02|2025-04-21|PNM002|PNM002"))
         << branch.join('\n').toStdString();
 
     auto office = second_branch();
@@ -327,7 +323,7 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
     EXPECT_EQ(r.imported, 5);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
-    EXPECT_EQ(rows(*office), branch);
+    EXPECT_EQ(register_rows(*office), branch);
     const vat_invoices::Declaration april = vat_invoices::declaration(*office, "2025-04-01", "2025-04-30");
     EXPECT_DOUBLE_EQ(april.output, 0);
     EXPECT_DOUBLE_EQ(april.input, 1000000);
