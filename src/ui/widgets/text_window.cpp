@@ -21,6 +21,7 @@ QDialog* make_text_window(QWidget* parent, const QString& title, const QString& 
     view->setReadOnly(true);
     view->setPlainText(text);
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, window);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Đồng ý"));
@@ -33,7 +34,7 @@ QDialog* make_text_window(QWidget* parent, const QString& title, const QString& 
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QFontMetrics metrics(view->font());
-    const int width = std::min(area.width() * 9 / 10, metrics.averageCharWidth() * 100);
+    const int width = std::min(area.width() * 9 / 10, metrics.averageCharWidth() * 110);
     const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
     const int chrome = buttons->sizeHint().height() + layout->contentsMargins().top() +
                        layout->contentsMargins().bottom() + layout->spacing() + 4 * metrics.height();
