@@ -192,6 +192,9 @@ struct FileFault {
 
 [[noreturn]] void bad_file(const QString& detail) { throw FileFault{detail}; }
 
+// The voucher type of a void, whose lines reverse those of what it voids.
+const QString VOID_TYPE = QStringLiteral("HDH");
+
 // Where a value sits, for the messages: "chứng từ thứ 3 (PT001)".
 struct Place {
     QString text;
@@ -385,15 +388,19 @@ RegisterRow read_register_row(const QJsonObject& o, const Place& at) {
 
 // The rows a voucher's register holds must carry the VAT its lines move
 // through invoices, side by side (up to the rounding of each row to whole
-// đồng): a file whose rows say otherwise is refused.
+// đồng): a file whose rows say otherwise is refused. A void's rows are the
+// negation of what it voids, whose lines are the void's swapped back (the
+// type of what they were read as does not change the VAT of a side).
 void check_rows_against_lines(const Package& p, const Place& at) {
+    const bool reversal = p.type == VOID_TYPE;
     std::vector<vat_invoices::LineIn> lines;
     for (const Line& l : p.lines)
-        lines.push_back({l.debit, l.credit, vat_invoices::as_stored(l.amount), QString(), l.vat_rate,
+        lines.push_back({reversal ? l.credit : l.debit, reversal ? l.debit : l.credit,
+                         vat_invoices::as_stored(l.amount), QString(), l.vat_rate,
                          vat_invoices::as_stored(l.vat_goods)});
     double read[2] = {0, 0}, stated[2] = {0, 0};
-    for (const vat_invoices::Row& r : vat_invoices::read_lines(p.type, lines))
-        read[r.side == vat_invoices::Side::input] += r.vat;
+    for (const vat_invoices::Row& r : vat_invoices::read_lines(reversal ? QStringLiteral("PKT") : p.type, lines))
+        read[r.side == vat_invoices::Side::input] += reversal ? 0.0 - r.vat : r.vat;
     for (const RegisterRow& r : *p.register_rows) stated[r.row.side == vat_invoices::Side::input] += r.row.vat;
     const double slack = 0.5 * static_cast<double>(std::max<size_t>(1, p.register_rows->size()));
     for (const int side : {0, 1})
@@ -618,6 +625,9 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
     // invoice dated inside the lock vat_invoices::record_received refuses).
     voucher_approval::VoucherExtras extras;
     std::vector<vat_invoices::ReceivedRow> received;
+    // A void names what it voids in these books, as one made here does.
+    std::optional<qint64> voided;
+    QString voided_no;
     if (p.register_rows) {
         std::optional<qint64> adjusted;
         for (const RegisterRow& r : *p.register_rows) {
@@ -630,6 +640,10 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                                            .arg(*r.adjusts));
                 row.row.related_voucher_id = id;
                 if (r.row.kind == vat_invoices::Kind::adjustment) adjusted = id;
+                if (p.type == VOID_TYPE) {
+                    voided = id;
+                    voided_no = *r.adjusts;
+                }
             }
             if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_no) {
                 extras.invoice_serial = r.invoice.serial;
@@ -640,6 +654,12 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         }
         if (p.type == QLatin1String("HDBS")) extras.adjusted_voucher_id = adjusted;
     }
+    if (voided)
+        if (const auto earlier = db::query_one(
+                conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? LIMIT 1"), {*voided}))
+            throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2 trong hệ thống đích: không "
+                                              "hủy lại bằng chứng từ %3.")
+                                   .arg(voided_no, earlier->text(QStringLiteral("voucher_no")), p.voucher_no));
     std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
     std::vector<db::StockChange> changes;
@@ -680,6 +700,8 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,
         p.register_rows ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
                         : std::nullopt);
+    if (voided)
+        db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?"), {*voided, voucher_id});
     if (p.register_rows) vat_invoices::record_received(conn, voucher_id, received);
     for (db::StockMove& move : placed) {
         move.voucher_id = voucher_id;

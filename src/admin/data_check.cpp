@@ -310,6 +310,36 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                           QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
                                          "nay của đối tượng.")
                               .arg(codes.size() - LISTED_TOTALS)});
+    // 133 in credit at the end of a month whose offset took more than it
+    // holds without it: input VAT taken off after the offset took it (a
+    // purchase deleted after the offset).
+    std::map<QString, double> taken;
+    db::query_each(conn,
+                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, TOTAL(jl.amount) AS taken "
+                                  "FROM vouchers v INDEXED BY idx_vouchers_type_date JOIN journal_lines jl "
+                                  "ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' AND jl.credit_account >= "
+                                  "'133' AND jl.credit_account < '134' GROUP BY month"),
+                   {}, [&taken](const db::Row& r) { taken[r.text("month")] = r.real("taken"); });
+    double balance = 0;
+    QStringList beyond;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT month, TOTAL(debit) - TOTAL(credit) AS net FROM account_month_totals "
+                       "WHERE account >= '133' AND account < '134' GROUP BY month ORDER BY month"),
+        {}, [&](const db::Row& r) {
+            balance += r.real("net");
+            const auto offset = taken.find(r.text("month"));
+            if (balance <= -0.5 && offset != taken.end() && offset->second >= 0.5 && beyond.size() < LISTED_TOTALS)
+                beyond << QStringLiteral("%1 (%2)").arg(date_utils::format_month_vn(r.text("month")),
+                                                        numtext::money(0.0 - balance));
+        });
+    if (!beyond.isEmpty())
+        issues.push_back({SEVERITY_ERROR, QStringLiteral("Thuế GTGT"),
+                          QStringLiteral("TK 133 dư Có cuối tháng %1 sau khấu trừ thuế GTGT của tháng: số đã khấu trừ "
+                                         "nhiều hơn thuế GTGT đầu vào còn lại, thường do chứng từ có thuế GTGT đầu vào "
+                                         "bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế GTGT (KTGT) "
+                                         "của tháng đó rồi lập lại.")
+                              .arg(beyond.join(QStringLiteral(", ")))});
     // The register's month totals against its rows.
     for (const auto& [month, side] : checked.months)
         issues.push_back(

@@ -164,7 +164,8 @@ inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số t�
 // (vat_invoices::differences), naming the vouchers that differ with both
 // figures (at most LISTED_TOTALS per month and side), and each month whose
 // kept totals of the register differ from its rows; repair_vat_invoices
-// mends what differs.
+// mends what differs. Beside them ("Thuế GTGT"), the month ends at which 133
+// stands in credit after the month's offset took more than it holds.
 std::vector<CheckIssue> check_vat_invoices(db::Connection& conn);
 // Mends the register (vat_invoices::mend): the rows of the vouchers the check
 // names, and of those with VAT lines but no row, read again from their lines

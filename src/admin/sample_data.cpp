@@ -1,6 +1,7 @@
 #include "admin/sample_data.h"
 
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
@@ -354,6 +355,26 @@ SampleRemovalResult remove_sample_data(db::Connection& conn) {
     db::Tx tx(conn);
     SampleRemovalResult result;
     const std::vector<qint64> vouchers = registered(conn, VOUCHERS);
+
+    // What the lock covers stays as filed, sample or not.
+    const QString lock = db::get_locked_until(conn).value_or(QString());
+    if (!lock.isEmpty()) {
+        const std::vector<db::Row> locked = db::query(
+            conn,
+            "SELECT v.voucher_no, v.voucher_date FROM sample_data_records s JOIN vouchers v ON v.id = s.record_id "
+            "WHERE s.table_name = ?1 AND (v.voucher_date <= ?2 OR EXISTS (SELECT 1 FROM vat_invoices r "
+            "WHERE r.voucher_id = v.id AND r.period_date <= ?2)) ORDER BY v.voucher_date, v.voucher_no",
+            {VOUCHERS, lock});
+        if (!locked.empty())
+            throw RefusalError(
+                QStringLiteral("Không thể xóa dữ liệu mẫu: %1 chứng từ mẫu nằm trong kỳ đã khóa sổ (khóa đến hết ngày "
+                               "%2), đầu tiên là %3 ngày %4. Số liệu của kỳ đã khóa, và tờ khai thuế GTGT đã lưu khi "
+                               "khóa sổ, không được thay đổi. Hãy mở khóa sổ trước (mục \"Khóa sổ\"), xóa dữ liệu "
+                               "mẫu rồi khóa sổ lại.")
+                    .arg(locked.size())
+                    .arg(date_utils::format_date_vn(lock), locked.front().text("voucher_no"),
+                         date_utils::format_date_vn(locked.front().text("voucher_date"))));
+    }
 
     // The user's own issues must keep their stock once the sample receipts
     // are gone; and no link from outside may point at a sample voucher.

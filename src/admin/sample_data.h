@@ -142,9 +142,11 @@ SampleLoadCounts _load(db::Connection& conn, const QDate& end, const std::vector
 // Deletes the registered vouchers (their lines, stock moves and other rows go
 // with them), the sample sales' price rows of the registered items, then the
 // registered partners and items that nothing else refers to, and empties the
-// registry. Refuses, deleting nothing, when removing the vouchers would take
-// the stock of one of the user's own issues below zero. One transaction: any
-// other failure leaves everything in place.
+// registry. Refuses, deleting nothing, while a sample voucher lies inside the
+// lock (dated on or before it, or with a row of the register of VAT invoices
+// in it: the period's declaration was filed), naming the lock; and when
+// removing the vouchers would take the stock of one of the user's own issues
+// below zero. One transaction: any other failure leaves everything in place.
 SampleRemovalResult remove_sample_data(db::Connection& conn);
 
 }  // namespace sample_data

@@ -380,8 +380,9 @@ std::optional<QString> get_current_username(Connection& conn);
 std::optional<QString> get_locked_until(Connection& conn);
 // Stores the lock date "yyyy-MM-dd", or the empty text to lift the lock.
 // Refuses (RefusalError) any other text, and a date that does not exist. In
-// the same transaction it files the VAT declaration of every month and
-// quarter the lock newly covers (vat_invoices::file_locked_periods).
+// the same transaction it files the VAT declaration of every period the
+// company files (each year's months or quarters, core/vat_filing.h) that the
+// lock newly covers (vat_invoices::file_locked_periods).
 void set_locked_until(Connection& conn, const QString& date_str);
 bool is_date_locked(Connection& conn, const QString& date_str);
 // Refuses (RefusalError "Ngày <date as dd/MM/yyyy> nằm trong kỳ đã khóa sổ.")

@@ -5,12 +5,14 @@
 // database, new or old, through migrate(): each is added with ALTER TABLE
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
+#include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/vat_filing.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
 
@@ -978,60 +980,89 @@ int upgrade_from_version(Connection& conn) {
 // the release before showed them, so that the upgrade changes no filed
 // figure and the first open period carries in the credit the last filed one
 // carried out. A file of 1.2.19 is filed through that release's reading of
-// the lines (vat_before_register); each period whose figures the register's
-// reading changes is named to the administrator and in the audit log, old
-// against new. A file of 1.2.20 showed the register's reading: it is filed
-// as that reads.
+// the lines (vat_before_register); each past period whose figures the
+// register's reading changes is named to the administrator and in the audit
+// log, old against new: the locked ones, filed as they were shown, and those
+// not locked, whose declarations may have been submitted all the same. A
+// file of 1.2.20 showed the register's reading: it is filed as that reads.
+// Both kinds of period are filed (the company's filing period is not known
+// yet, core/vat_filing.h), each chained as that release chained it.
 void file_locked_declarations(Connection& conn, const ProgressReport&) {
     const QString lock = get_locked_until(conn).value_or(QString());
-    if (lock.isEmpty()) return;
-    Tx tx(conn);
     const bool from_lines = upgrade_from_version(conn) < REGISTER_BUILT_STEP;
+    if (lock.isEmpty() && !from_lines) return;
+    Tx tx(conn);
+    // The periods gone by: those the lock covers and, for a file of 1.2.19,
+    // every one that ended before today.
+    QString through = lock;
+    if (from_lines) through = std::max(through, app_clock::today().addDays(-1).toString(Qt::ISODate));
     std::optional<vat_before_register::Reading> reading;
     QString first = vat_invoices::first_register_month(conn);
     if (from_lines) {
-        reading = vat_before_register::read(conn, lock);
+        reading = vat_before_register::read(conn, through);
         const QString read_first = vat_before_register::first_month(*reading);
         if (first.isEmpty() || (!read_first.isEmpty() && read_first < first)) first = read_first;
     }
-    QStringList changed;
-    for (const vat_invoices::Period& p : vat_invoices::periods_between(first, QString(), lock)) {
-        if (vat_invoices::filed_declaration(conn, p.from, p.to)) continue;
-        const vat_invoices::Declaration books = vat_invoices::declaration(conn, p.from, p.to);
+    const auto chained = [&conn](const vat_invoices::Period& p) {
+        return vat_invoices::declaration(conn, p.from, p.to, vat_invoices::Chain::same_length);
+    };
+    QStringList changed, changed_open;
+    for (const vat_invoices::Period& p : vat_invoices::periods_between(first, QString(), through)) {
+        const bool locked = !lock.isEmpty() && p.to <= lock;
+        if (locked && vat_invoices::filed_declaration(conn, p.from, p.to)) continue;
         if (!reading) {
-            vat_invoices::file_declaration(conn, p, books, vat_invoices::FILED_AT_UPGRADE, lock);
+            vat_invoices::file_declaration(conn, p, chained(p), vat_invoices::FILED_AT_UPGRADE, lock);
             continue;
         }
         const vat_invoices::Declaration shown = vat_before_register::declaration(*reading, p);
-        const qint64 id = vat_invoices::file_declaration(conn, p, shown, vat_invoices::FILED_AT_UPGRADE, lock);
+        const std::optional<qint64> id = locked ? std::optional<qint64>(vat_invoices::file_declaration(
+                                                      conn, p, shown, vat_invoices::FILED_AT_UPGRADE, lock))
+                                                : std::nullopt;
         // Read again with what this period filed: what follows carries it in.
-        const vat_invoices::Declaration now = vat_invoices::declaration(conn, p.from, p.to);
+        // A period not filed is read from the credit its declaration then
+        // carried in, which the tax office holds: its own figures alone.
+        vat_invoices::Declaration now = chained(p);
+        if (!locked) {
+            now.carried_in = shown.carried_in;
+            const double due = now.output - now.input - now.carried_in + now.increase - now.decrease;
+            now.payable = due > 0 ? due : 0.0;
+            now.carried_out = due < 0 ? 0.0 - due : 0.0;
+        }
         if (vat_invoices::same_figures(shown, now)) continue;
-        const QString line =
-            QStringLiteral("%1: %2").arg(vat_invoices::period_name(p), vat_invoices::changes_text(shown, now));
-        changed << QStringLiteral("- ") + line;
+        const QString changes = vat_invoices::changes_text(shown, now);
+        (locked ? changed : changed_open) << QStringLiteral("- %1: %2").arg(vat_invoices::period_name(p), changes);
         exec(conn,
              QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
                             "VALUES (?, 'vat_filed_declarations', ?, ?, NULL)"),
-             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), id,
-              QStringLiteral("Nâng cấp dữ liệu: tờ khai thuế GTGT kỳ %1 lưu như phiên bản trước đã hiển thị; sổ "
-                             "sách đọc theo cách mới khác: %2")
-                  .arg(vat_invoices::period_name(p), vat_invoices::changes_text(shown, now))});
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), id ? QVariant(*id) : QVariant(),
+              (locked ? QStringLiteral("Nâng cấp dữ liệu: tờ khai thuế GTGT kỳ %1 lưu như phiên bản trước đã hiển "
+                                       "thị; sổ sách đọc theo cách mới khác: %2")
+                      : QStringLiteral("Nâng cấp dữ liệu: tờ khai thuế GTGT kỳ %1 (chưa khóa sổ) theo cách đọc sổ "
+                                       "sách mới khác phiên bản trước đã hiển thị: %2"))
+                  .arg(vat_invoices::period_name(p), changes)});
     }
+    const QString reading_text = QStringLiteral(
+        "Sổ hóa đơn GTGT đọc sổ sách theo cách mới (thuế GTGT của mọi tài khoản con của 133 và 3331, hóa đơn bán ra "
+        "tính vào kỳ của ngày hóa đơn, từng thuế suất như đã ghi)");
     if (!changed.isEmpty())
         add_upgrade_note(
             conn,
             QStringLiteral("Từ nay tờ khai thuế GTGT của mỗi tháng, quý đã khóa sổ được lưu lại và giữ nguyên như đã "
                            "kê khai; kỳ đầu tiên chưa khóa nhận số thuế còn được khấu trừ chuyển sang của tờ khai đã "
                            "lưu cuối cùng. Các kỳ đã khóa sổ (đến hết ngày %1) được lưu đúng như phiên bản trước đã "
-                           "hiển thị. Sổ hóa đơn GTGT đọc sổ sách theo cách mới (thuế GTGT của mọi tài khoản con của "
-                           "133 và 3331, hóa đơn bán ra tính vào kỳ của ngày hóa đơn, từng thuế suất như đã ghi) nên "
-                           "%2 kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới). Màn hình \"Kê khai hóa "
-                           "đơn GTGT\" cho thấy hai số liệu cạnh nhau; nếu tờ khai đã nộp theo số cũ, hãy xem xét khai "
-                           "bổ sung các kỳ này:\n%3")
-                .arg(date_utils::format_date_vn(lock))
+                           "hiển thị. %2 nên %3 kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới). Màn hình "
+                           "\"Kê khai hóa đơn GTGT\" cho thấy hai số liệu cạnh nhau; nếu tờ khai đã nộp theo số cũ, "
+                           "hãy xem xét khai bổ sung các kỳ này:\n%4")
+                .arg(date_utils::format_date_vn(lock), reading_text)
                 .arg(changed.size())
                 .arg(changed.join(QLatin1Char('\n'))));
+    if (!changed_open.isEmpty())
+        add_upgrade_note(conn, QStringLiteral("%1 nên %2 kỳ đã qua dưới đây, chưa khóa sổ, có số liệu khác phiên bản "
+                                              "trước đã hiển thị (số cũ → số mới). Nếu tờ khai thuế GTGT của các kỳ "
+                                              "này đã nộp theo số cũ, hãy xem xét khai bổ sung:\n%3")
+                                   .arg(reading_text)
+                                   .arg(changed_open.size())
+                                   .arg(changed_open.join(QLatin1Char('\n'))));
     tx.commit();
 }
 
@@ -1222,6 +1253,8 @@ void migrate(Connection& conn, const ProgressReport& report) {
     // stored vouchers once by a step below and written by the engines from
     // then on.
     vat_invoices::install_schema(conn);
+    // How the company files, year by year.
+    vat_filing::install_schema(conn);
 
     // Last: the steps that change stored data, each once (see DATA_STEPS).
     run_data_steps(conn, report);

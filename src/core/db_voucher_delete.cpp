@@ -5,6 +5,7 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/vat_invoices.h"
+#include "core/vat_offset_guard.h"
 #include "stock/stock_values.h"
 
 namespace db {
@@ -347,6 +348,7 @@ void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, boo
                                QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể xóa chứng từ."));
         }
         vat_invoices::refuse_removal_in_lock(conn, id, QStringLiteral("xóa chứng từ"));
+        vat_offset_guard::refuse_removal_after_offset(conn, id, QStringLiteral("xóa"));
     }
 
     if (check_stock) {

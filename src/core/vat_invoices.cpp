@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/side_by_side.h"
+#include "core/vat_filing.h"
+#include "core/vat_offset_guard.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -518,6 +520,10 @@ void refuse_output_in_lock(db::Connection& conn, qint64 voucher_id, const std::v
 void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
                  const std::vector<const Invoice*>& given) {
     refuse_output_in_lock(conn, voucher_id, rows, given);
+    if (repair_depth == 0)
+        vat_offset_guard::refuse_after_offset(
+            conn, voucher_id, QStringLiteral("ghi sổ"),
+            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.goods != 0 || r.vat != 0; }));
     static const QByteArray sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
@@ -603,6 +609,11 @@ void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<
 }
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {
+    if (repair_depth == 0)
+        vat_offset_guard::refuse_after_offset(
+            conn, void_id, QStringLiteral("ghi sổ"),
+            db::query_one(conn, QStringLiteral("SELECT 1 FROM vat_invoices WHERE voucher_id = ? LIMIT 1"), {voided_id})
+                .has_value());
     db::exec(conn,
              QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
@@ -1504,20 +1515,8 @@ MonthCut cut(const QString& from, const QString& to) {
     return c;
 }
 
-bool is_calendar_quarter(const QDate& from, const QDate& to) {
-    return from.isValid() && from.day() == 1 && (from.month() - 1) % 3 == 0 && to == from.addMonths(3).addDays(-1);
-}
-
-// What the openings put on the input VAT accounts.
-double opening_credit(db::Connection& conn) {
-    return db::scalar(conn,
-                      QStringLiteral("SELECT TOTAL(CASE WHEN jl.debit_account LIKE '133%' THEN jl.amount ELSE 0 END) "
-                                     "- TOTAL(CASE WHEN jl.credit_account LIKE '133%' THEN jl.amount ELSE 0 END) "
-                                     "FROM vouchers v INDEXED BY idx_vouchers_type_date "
-                                     "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type = ?"),
-                      {OPENING_TYPE})
-        .toDouble();
-}
+// Goods and VAT that round to nothing.
+bool is_nothing(const Sum& sum) { return std::fabs(sum.goods) < 0.5 && std::fabs(sum.vat) < 0.5; }
 
 }  // namespace
 
@@ -1538,51 +1537,7 @@ Sums sums(db::Connection& conn, const QString& from, const QString& to) {
     return out;
 }
 
-double carried_credit(db::Connection& conn, const QString& from, const QString& to) {
-    const QDate start = QDate::fromString(from, Qt::ISODate);
-    const bool quarterly = is_calendar_quarter(start, QDate::fromString(to, Qt::ISODate));
-    double carried = std::max(0.0, opening_credit(conn));
-    if (!start.isValid()) return carried;
-    const QDate own =
-        quarterly ? QDate(start.year(), (start.month() - 1) / 3 * 3 + 1, 1) : QDate(start.year(), start.month(), 1);
-    // From the credit the last declaration filed before carried out: the
-    // months up to it are what was filed.
-    QString first_month = QStringLiteral("0000-00");
-    if (const auto filed = db::query_one(conn,
-                                         QStringLiteral("SELECT period_to, carried_out FROM vat_filed_declarations "
-                                                        "INDEXED BY idx_vat_filed_declarations_chain WHERE months = ? "
-                                                        "AND period_to < ? ORDER BY period_to DESC, revision DESC "
-                                                        "LIMIT 1"),
-                                         {quarterly ? 3 : 1, own.toString(Qt::ISODate)})) {
-        carried = filed->real("carried_out");
-        first_month = month_of(QDate::fromString(filed->text("period_to"), Qt::ISODate).addDays(1));
-    }
-    const auto period_of = [&](const QDate& d) {
-        if (!d.isValid() || d >= own) return own;
-        return quarterly ? QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1) : QDate(d.year(), d.month(), 1);
-    };
-    // Output less input VAT of every kind, per period: what the period
-    // leaves payable before the credit carried in.
-    std::map<QDate, double> due;
-    db::query_each(conn,
-                   QStringLiteral("SELECT month, TOTAL(CASE side WHEN 'output' THEN vat ELSE -vat END) AS due "
-                                  "FROM vat_month_totals WHERE month >= ? AND month < ? GROUP BY month"),
-                   {first_month, month_of(own)}, [&](const db::Row& r) {
-                       due[period_of(QDate::fromString(r.text("month") + QStringLiteral("-01"), Qt::ISODate))] +=
-                           r.real("due");
-                   });
-    if (own < start)
-        due[own] += db::scalar(conn,
-                               QStringLiteral("SELECT TOTAL(CASE side WHEN 'output' THEN vat ELSE -vat END) "
-                                              "FROM vat_invoices WHERE side IN ('output', 'input') "
-                                              "AND period_date BETWEEN ? AND ?"),
-                               {own.toString(Qt::ISODate), start.addDays(-1).toString(Qt::ISODate)})
-                        .toDouble();
-    for (const auto& [period, owed] : due) carried = std::max(0.0, carried - owed);
-    return carried;
-}
-
-Declaration declaration(db::Connection& conn, const QString& from, const QString& to) {
+Declaration declaration(db::Connection& conn, const QString& from, const QString& to, Chain chain) {
     Declaration d;
     for (const auto& [key, sum] : sums(conn, from, to)) {
         const auto& [side, kind, rate] = key;
@@ -1603,7 +1558,11 @@ Declaration declaration(db::Connection& conn, const QString& from, const QString
             d.input_goods += sum.goods;
         }
     }
-    d.carried_in = carried_credit(conn, from, to);
+    // A rate whose invoices came to nothing (a voided invoice's) is not
+    // declared.
+    for (auto it = d.output_by_rate.begin(); it != d.output_by_rate.end();)
+        it = is_nothing(it->second) ? d.output_by_rate.erase(it) : std::next(it);
+    d.carried_in = vat_filing::carried_credit(conn, from, to, chain);
     const double due = d.output - d.input - d.carried_in + d.increase - d.decrease;
     d.payable = due > 0 ? due : 0.0;
     d.carried_out = due < 0 ? 0.0 - due : 0.0;
@@ -1755,7 +1714,8 @@ std::optional<Filed> filed_declaration(db::Connection& conn, const QString& from
     db::query_each(conn,
                    QStringLiteral("SELECT rate, goods, vat FROM vat_filed_declaration_rates WHERE declaration_id = ?"),
                    {row->integer("id")}, [&d](const db::Row& r) {
-                       d.output_by_rate[r.text("rate")] = {r.real("goods"), r.real("vat")};
+                       const Sum sum{r.real("goods"), r.real("vat")};
+                       if (!is_nothing(sum)) d.output_by_rate[r.text("rate")] = sum;
                    });
     return f;
 }
@@ -1773,10 +1733,11 @@ qint64 file_declaration(db::Connection& conn, const Period& period, const Declar
          figures.input, figures.output, figures.increase, figures.decrease, figures.payable, figures.carried_out});
     const qint64 id = db::last_insert_id(conn);
     for (const auto& [rate, sum] : figures.output_by_rate)
-        db::exec(conn,
-                 QStringLiteral("INSERT INTO vat_filed_declaration_rates (declaration_id, rate, goods, vat) "
-                                "VALUES (?, ?, ?, ?)"),
-                 {id, rate, sum.goods, sum.vat});
+        if (!is_nothing(sum))
+            db::exec(conn,
+                     QStringLiteral("INSERT INTO vat_filed_declaration_rates (declaration_id, rate, goods, vat) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {id, rate, sum.goods, sum.vat});
     tx.commit();
     return id;
 }
@@ -1784,7 +1745,7 @@ qint64 file_declaration(db::Connection& conn, const Period& period, const Declar
 std::vector<Refiled> file_locked_periods(db::Connection& conn, const QString& after, const QString& through) {
     db::Tx tx(conn);
     std::vector<Refiled> out;
-    for (const Period& p : periods_between(first_register_month(conn), after, through)) {
+    for (const Period& p : vat_filing::filing_periods(conn, first_register_month(conn), after, through)) {
         const Declaration books = declaration(conn, p.from, p.to);
         const std::optional<Filed> filed = filed_declaration(conn, p.from, p.to);
         if (filed && same_figures(filed->figures, books)) continue;

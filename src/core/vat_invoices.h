@@ -369,10 +369,17 @@ inline const QString MENDING_TEXT = QStringLiteral("Đang lập lại sổ hóa 
 using Sums = std::map<std::tuple<Side, Kind, QString>, Sum>;
 Sums sums(db::Connection& conn, const QString& from, const QString& to);
 
+// The periods along which the credit carried into a declaration runs: those
+// the company files, each year's months or quarters (core/vat_filing.h); or
+// every period of the range's own length (calendar quarters when the range
+// is one, else months), as the releases before the filing period was kept
+// read it, for the upgrade that files what they showed.
+enum class Chain { filed_periods, same_length };
+
 // The figures of a VAT declaration for [from, to] (form 01/GTGT): the credit
-// carried in [22] is the credit carried out of the periods before (calendar
-// quarters when the range is one, else months; the days of the start's own
-// period before it one period more), the first from the openings on 133;
+// carried in [22] is the credit carried out of the periods before, along
+// `chain` (the days of the start's own period before it one period more),
+// the first from the openings on 133 (vat_filing::carried_credit);
 // input VAT [25] of the invoices, their adjustments and voids; output VAT
 // [28] likewise; the corrections on the VAT accounts as adjustments: [37]
 // raising what is payable (input VAT written off, output VAT put on) and
@@ -391,15 +398,8 @@ struct Declaration {
     // "10", "KKKNT", and "" for an unknown rate).
     std::map<QString, Sum> output_by_rate;
 };
-Declaration declaration(db::Connection& conn, const QString& from, const QString& to);
-
-// The credit carried into [from, to], read from the month totals and the
-// openings (and the rows of the start's own period before it): what a
-// declaration costs does not grow with the years behind it. The chain starts
-// from the credit the last filed declaration of the same length (a month, or
-// a quarter when the range is one) before the start's own period carried
-// out, so that the first open period carries in what was filed.
-double carried_credit(db::Connection& conn, const QString& from, const QString& to);
+Declaration declaration(db::Connection& conn, const QString& from, const QString& to,
+                        Chain chain = Chain::filed_periods);
 
 // The lines of a declaration as the screens show them, each with its
 // indicator of form 01/GTGT where it has one: the output VAT [28], the
@@ -434,13 +434,15 @@ QString changes_text(const Declaration& before, const Declaration& after);
 
 // ---------------------------------------------------------------- filed declarations
 //
-// When a month or a calendar quarter is locked, its declaration is filed:
+// When a period the company files (a month, or a calendar quarter of a year
+// filed quarterly: core/vat_filing.h) is locked, its declaration is filed:
 // its figures are stored with the lock (vat_filed_declarations, one row per
-// period and revision; vat_filed_declaration_rates its output per rate). A
-// filed period's declaration shows what was filed; the credit carried into
-// a period starts from the last filed [43] before it (carried_credit). A
-// lock over a period filed before whose books now read otherwise files them
-// as a new revision: the supplementary declaration the period needed.
+// period and revision; vat_filed_declaration_rates its output per rate, the
+// rates with nothing on them left out). A filed period's declaration shows
+// what was filed; the credit carried into a period starts from the last
+// filed [43] before it (vat_filing::carried_credit). A lock over a period
+// filed before whose books now read otherwise files them as a new revision:
+// the supplementary declaration the period needed.
 
 // A period of a declaration: a calendar month or quarter.
 struct Period {
@@ -452,7 +454,8 @@ struct Period {
 QString period_name(const Period& period);
 // The months, then the quarters, whose last day lies after `after` (every
 // one when it is empty) and on or before `through`, from the period of
-// `first_month` ("yyyy-MM") on, each in calendar order.
+// `first_month` ("yyyy-MM") on, each in calendar order: both kinds, as the
+// lock filed them before the filing period was kept.
 std::vector<Period> periods_between(const QString& first_month, const QString& after, const QString& through);
 // The first month the register holds anything in ("yyyy-MM"); empty when it
 // holds nothing.
@@ -483,9 +486,10 @@ struct Refiled {
     Declaration filed;
     Declaration books;
 };
-// Files the declaration of every month and quarter the lock moved from
-// `after` (the lock date before, empty when there was none) to `through`
-// newly covers, as the books read them (chronologically, so that each
+// Files the declaration of every period the company files
+// (vat_filing::filing_periods) that the lock moved from `after` (the lock
+// date before, empty when there was none) to `through` newly covers, as the
+// books read them (chronologically, so that each
 // carries in what the one before filed): a period never filed is filed; one
 // filed before whose books now differ is filed again as its next revision
 // (named in the audit log) and returned; one that agrees is left. In the

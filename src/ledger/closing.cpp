@@ -193,15 +193,26 @@ double _balance_as_of(db::Connection& conn, const QString& code_prefix, const QS
 
 VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
     VatOffset v;
-    v.input_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("133"), as_of_date));
+    v.input_balance = _balance_as_of(conn, QStringLiteral("133"), as_of_date);
+    v.input_vat = std::max(0.0, v.input_balance);
     // The VAT of imports (33312) is paid where the goods come in, never offset.
     v.output_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("33312"), as_of_date) -
                                      _balance_as_of(conn, QStringLiteral("3331"), as_of_date));
     v.offset = std::min(v.input_vat, v.output_vat);
-    v.credit_after = v.input_vat - v.offset;
+    v.credit_after = v.input_balance - v.offset;
     const QDate day = QDate::fromString(as_of_date, Qt::ISODate);
     if (!day.isValid()) return v;
     const QString month_start = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
+    if (v.input_balance <= -0.5) {
+        const double taken = db::scalar(conn,
+                                        QStringLiteral("SELECT TOTAL(jl.amount) FROM vouchers v INDEXED BY "
+                                                       "idx_vouchers_type_date JOIN journal_lines jl ON jl.voucher_id "
+                                                       "= v.id WHERE v.voucher_type = 'KTGT' AND v.voucher_date "
+                                                       "BETWEEN ? AND ? AND jl.credit_account LIKE '133%'"),
+                                        {month_start, as_of_date})
+                                 .toDouble();
+        v.taken_beyond = std::min(taken, 0.0 - v.input_balance);
+    }
     v.declared_credit = vat_invoices::declaration(conn, month_start, as_of_date).carried_out;
     if (std::fabs(v.credit_after - v.declared_credit) < 0.5) return v;
     // The output VAT the accounts and the declaration put in different
@@ -228,10 +239,21 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
 
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset) {
     if (std::fabs(offset.credit_after - offset.declared_credit) < 0.5) return std::nullopt;
-    QString text = QStringLiteral(
-                       "Sau khấu trừ, TK 133 còn %1đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] "
-                       "%2đ.")
-                       .arg(numtext::money(offset.credit_after), numtext::money(offset.declared_credit));
+    QString text;
+    if (offset.taken_beyond >= 0.5)
+        text = QStringLiteral(
+                   "Chứng từ khấu trừ thuế GTGT của tháng đã khấu trừ nhiều hơn số TK 133 còn lại %1đ: TK 133 đang "
+                   "dư Có %2đ trong khi tờ khai thuế GTGT của tháng chuyển kỳ sau [43] %3đ. Thường do chứng từ có "
+                   "thuế GTGT đầu vào bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ thuế GTGT "
+                   "của tháng rồi lập lại.")
+                   .arg(numtext::money(offset.taken_beyond), numtext::money(0.0 - offset.credit_after),
+                        numtext::money(offset.declared_credit));
+    else
+        text = QStringLiteral(
+                   "Sau khấu trừ, TK 133 %1 %2đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] "
+                   "%3đ.")
+                   .arg(offset.credit_after < 0 ? QStringLiteral("dư Có") : QStringLiteral("còn"),
+                        numtext::money(std::fabs(offset.credit_after)), numtext::money(offset.declared_credit));
     if (!offset.shifted.isEmpty())
         text += QStringLiteral(
                     " Thuế GTGT đầu ra của hóa đơn tính vào kỳ của ngày hóa đơn, còn TK 3331 ghi theo ngày "

@@ -74,9 +74,16 @@ struct VatOffset {
     double offset = 0;      // what can be offset now
     double input_vat = 0;   // debit balance of 133 and its sub-accounts, never below 0
     double output_vat = 0;  // credit balance of 3331 but import VAT (33312), never below 0
-    // What 133 holds after the offset, and the credit the month's VAT
-    // declaration carries out [43] (core/vat_invoices.h): the two agree when
-    // the books and the register do.
+    // The balance of 133 as it stands, below 0 in credit.
+    double input_balance = 0;
+    // What the offsets of the month took beyond what 133 holds without them
+    // (a voucher with input VAT taken off after the offset took it): 133
+    // stands in credit by that much of its balance.
+    double taken_beyond = 0;
+    // What 133 holds after the offset, as it stands (below 0 in credit), and
+    // the credit the month's VAT declaration carries out [43]
+    // (core/vat_invoices.h): the two agree when the books and the register
+    // do.
     double credit_after = 0;
     double declared_credit = 0;
     // Where the two differ: the output invoices booked in another month than
@@ -88,9 +95,9 @@ struct VatOffset {
 inline constexpr int MISMATCH_CAUSES = 20;
 
 // The warning to show when the credit left on 133 after the offset is not
-// the credit the month's declaration carries out, naming both and the
-// vouchers booked in another month than their invoice; none when they
-// agree.
+// the credit the month's declaration carries out, naming both, what the
+// month's offsets took beyond 133 and the vouchers booked in another month
+// than their invoice; none when they agree.
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset);
 
 struct CitEstimate {

@@ -104,6 +104,8 @@ struct PeriodFacts {
     };
     std::vector<Month> months;
     double vat_offset = 0;
+    // What the month's offsets took beyond 133 (closing::VatOffset).
+    double offset_beyond = 0;
     bool cit_posted = false;
     // The period's profit before tax; computed only when no 821 debit stands
     // in the period.
@@ -122,7 +124,9 @@ PeriodFacts read_facts(db::Connection& conn, const QString& from_date, const QSt
         f.months.push_back({month, pending_depreciation_rows(conn, month) > 0,
                             pending_tool_allocation_rows(conn, month) > 0, employed && !payroll_done(conn, month)});
     }
-    f.vat_offset = vat_offset_amount(conn, to_date).offset;
+    const VatOffset offset = vat_offset_amount(conn, to_date);
+    f.vat_offset = offset.offset;
+    f.offset_beyond = offset.taken_beyond;
     f.cit_posted = cit_expense_posted(conn, from_date, to_date);
     if (!f.cit_posted) f.profit = profit_before_tax(conn, from_date, to_date);
     f.issues = _data_issues_for_closing(conn);
@@ -146,6 +150,11 @@ QStringList warnings_of(const PeriodFacts& f) {
     if (f.vat_offset > 0)
         warnings << QStringLiteral("Chưa khấu trừ thuế GTGT: còn %1đ có thể khấu trừ (Nợ 3331/Có 1331).")
                         .arg(numtext::money(f.vat_offset));
+    if (f.offset_beyond >= 0.5)
+        warnings << QStringLiteral(
+                        "Khấu trừ thuế GTGT đã khấu trừ nhiều hơn số TK 133 còn lại %1đ (TK 133 dư Có): hãy xóa chứng "
+                        "từ khấu trừ thuế GTGT của tháng rồi lập lại.")
+                        .arg(numtext::money(f.offset_beyond));
 
     if (!f.cit_posted && f.profit > 0)
         warnings << QStringLiteral("Kỳ có lãi %1đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).")
@@ -179,7 +188,7 @@ std::vector<ChecklistItem> checklist_of(const PeriodFacts& f) {
                          QStringLiteral("Nhân sự, tiền lương > Bảng lương")});
     items.push_back({QStringLiteral("Rà soát dữ liệu (hóa đơn thiếu/trùng, công nợ sai chiều)"), f.issues.empty(),
                      QStringLiteral("Hệ thống > Kiểm tra dữ liệu")});
-    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"), !(f.vat_offset > 0),
+    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"), !(f.vat_offset > 0) && f.offset_beyond < 0.5,
                      QStringLiteral("Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT")});
     items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"), f.cit_posted || !(f.profit > 0),
                      QStringLiteral("Kết chuyển cuối kỳ > Tạm tính thuế TNDN")});

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/vat_offset_guard.h"
 #include "ledger/attachments.h"
 #include "ledger/partner_accounts.h"
 
@@ -158,6 +159,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể bỏ duyệt."));
     vat_invoices::refuse_removal_in_lock(conn, voucher_id, QStringLiteral("bỏ duyệt"));
+    vat_offset_guard::refuse_removal_after_offset(conn, voucher_id, QStringLiteral("bỏ duyệt"));
 
     std::vector<qint64> item_ids;
     for (const db::Row& row : db::query(conn,

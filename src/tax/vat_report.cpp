@@ -3,6 +3,7 @@
 #include "core/csv_writer.h"
 #include "core/date_utils.h"
 #include "core/export_files.h"
+#include "core/vat_filing.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -309,7 +310,7 @@ VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QStri
 }
 
 double carried_credit(db::Connection& conn, const QString& from_date, const QString& to_date) {
-    return vat_invoices::carried_credit(conn, from_date, to_date);
+    return vat_filing::carried_credit(conn, from_date, to_date);
 }
 
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date) {
@@ -320,6 +321,11 @@ DeclarationReading read_declaration(db::Connection& conn, const QString& from_da
     DeclarationReading r;
     r.books = vat_declaration(conn, from_date, to_date);
     r.filed = vat_invoices::filed_declaration(conn, from_date, to_date);
+    // A period of the other kind than its year's was filed by a lock of
+    // before the filing period was kept: the company did not file it.
+    if (r.filed && !vat_filing::files(conn, r.filed->period)) r.filed.reset();
+    const QString lock = db::get_locked_until(conn).value_or(QString());
+    r.locked = !lock.isEmpty() && to_date <= lock;
     return r;
 }
 
@@ -335,13 +341,35 @@ QString filed_text(const DeclarationReading& reading) {
     text = text.arg(name, date_utils::format_date_vn(f.lock_date));
     if (f.revision > 1) text += QStringLiteral(" (lần lưu thứ %1)").arg(f.revision);
     text += QLatin1Char('.');
-    if (reading.supplementary_due())
+    if (!reading.locked) text += QStringLiteral(" Kỳ này nay đã được mở khóa sổ.");
+    if (!reading.supplementary_due()) {
+        if (!reading.locked) text += QStringLiteral(" Sổ sách hiện nay vẫn khớp tờ khai đã lưu.");
+        return text;
+    }
+    text += QStringLiteral(
+                " Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh tờ khai đã lưu với sổ sách hiện "
+                "nay): cần lập tờ khai bổ sung (khai bổ sung) cho kỳ %1.")
+                .arg(name);
+    if (reading.locked)
         text += QStringLiteral(
-                    " Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh): cần lập tờ khai bổ sung "
-                    "(khai bổ sung) cho kỳ %1. Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ "
-                    "trước; khi khóa sổ lại, số liệu mới được lưu làm tờ khai bổ sung.")
-                    .arg(name);
+            " Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ trước; khi khóa sổ lại, số liệu mới "
+            "được lưu làm tờ khai bổ sung.");
+    else
+        text += QStringLiteral(
+                    " Khi khóa sổ lại kỳ này, số liệu hiện nay được lưu làm tờ khai bổ sung (lần lưu thứ "
+                    "%1).")
+                    .arg(f.revision + 1);
     return text;
+}
+
+std::optional<QString> listing_differs_text(const DeclarationReading& reading) {
+    if (!reading.supplementary_due()) return std::nullopt;
+    return QStringLiteral(
+               "Sổ sách hiện nay của kỳ %1 khác tờ khai thuế GTGT đã lưu (số đã lưu → số hiện nay): %2.\n\nFile "
+               "này liệt kê hóa đơn theo sổ sách hiện nay (dùng để lập tờ khai bổ sung), không phải theo tờ khai "
+               "đã lưu.")
+        .arg(vat_invoices::period_name(reading.filed->period),
+             vat_invoices::changes_text(reading.filed->figures, reading.books));
 }
 
 int vat_rate_of(double vat_amount, double goods_value) {

@@ -85,22 +85,34 @@ using VatDeclaration = vat_invoices::Declaration;
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // The declaration of [from_date, to_date] as it stands: the figures filed
-// when the period (a month or a quarter) was locked, and the books' reading
-// now (vat_declaration), which a screen shows beside them where the two
-// differ: a supplementary declaration is then due. A period never filed has
-// the books' reading alone.
+// when the period (a period the company files: core/vat_filing.h) was
+// locked, and the books' reading now (vat_declaration), which a screen shows
+// beside them where the two differ: a supplementary declaration is then due.
+// A period never filed, or not one the company files (a quarter of a year
+// filed monthly, though a lock of before the filing period was kept filed
+// it), has the books' reading alone.
 struct DeclarationReading {
     VatDeclaration books;
     std::optional<vat_invoices::Filed> filed;
+    // Whether the lock covers the period now (a filed period opened since
+    // does not).
+    bool locked = false;
     // What the declaration shows: the filed figures where there are any.
     const VatDeclaration& shown() const { return filed ? filed->figures : books; }
     bool supplementary_due() const { return filed && !vat_invoices::same_figures(filed->figures, books); }
 };
 DeclarationReading read_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
-// What a screen says of a filed period: that it shows the filed figures
-// and, where the books now read otherwise, that a supplementary declaration
-// ("khai bổ sung") is due and needs the period opened.
+// What a screen says of a filed period: that it shows the filed figures,
+// whether the period is locked or opened since, and, where the books now
+// read otherwise, that a supplementary declaration ("khai bổ sung") is due
+// and how it is filed: the period opened first where it is locked, locked
+// again where it is open.
 QString filed_text(const DeclarationReading& reading);
+// What a file of the period's listing (its CSV, its reference XML) should
+// say to its reader before it is written, where the period's filed
+// declaration differs from the books: that the file lists the books now,
+// not what was filed, with the lines that differ; none otherwise.
+std::optional<QString> listing_differs_text(const DeclarationReading& reading);
 
 // The credit carried into [from_date, to_date] (vat_declaration's
 // carried_in), read from the month totals of the register: it costs the same

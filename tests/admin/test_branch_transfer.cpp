@@ -90,6 +90,21 @@ protected:
                    "|| (SELECT COUNT(*) FROM inventory_moves) || '/' || (SELECT COUNT(*) FROM audit_log)")
             .toString();
     }
+    // Every row of the register, with the numbers of the invoice it adjusts
+    // or voids and of what its voucher voids, by voucher number.
+    static QStringList register_rows(db::Connection& c) {
+        QStringList out;
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' || x.goods "
+                       "|| '|' || x.vat || '|' || x.invoice_serial || '|' || x.invoice_no || '|' || x.invoice_date "
+                       "|| '|' || x.period_date || '|' || COALESCE(a.voucher_no, '') || '|' || "
+                       "COALESCE(o.voucher_no, '') AS t FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+                       "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
+                       "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id ORDER BY v.voucher_no, x.id"))
+            out << r.text("t");
+        return out;
+    }
     static QStringList errors(const BranchImportResult& r) {
         QStringList out;
         for (const auto& e : r.errors) out << e.voucher_no + ": " + e.msg;
@@ -212,14 +227,7 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 3);
 
     const auto rows = [](db::Connection& c) {
-        QStringList out;
-        for (const auto& r :
-             db::query(c,
-                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' || x.goods "
-                       "|| '|' || x.vat || '|' || x.invoice_serial || '|' || x.invoice_no || '|' || x.invoice_date "
-                       "|| '|' || x.period_date AS t FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
-                       "ORDER BY v.voucher_no, x.id"))
-            out << r.text("t");
+        QStringList out = register_rows(c);
         for (const auto& r : db::query(c,
                                        "SELECT v.voucher_no || '|' || jl.vat_rate || '|' || jl.vat_goods AS t "
                                        "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
@@ -248,9 +256,9 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     QStringList got = rows(*other);
     got.removeIf([](const QString& t) { return t.startsWith("PNM001"); });
     EXPECT_EQ(got, expected);
-    EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31"))
+    EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31||"))
         << expected.join('\n').toStdString();
-    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02"));
+    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02||"));
     // The adjustment names its invoice in these books too.
     EXPECT_EQ(db::scalar(*other,
                          "SELECT a.voucher_no FROM vouchers v JOIN vouchers a ON a.id = v.adjusted_voucher_id "
@@ -282,6 +290,51 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
                     branch_transfer::import_vouchers(*other, write("sai.json", bytes));
                 }).contains("'rate' của dòng sổ hóa đơn GTGT thứ 2 của chứng từ thứ 2 (PKT001)"));
     EXPECT_EQ(counts(*other), held);
+}
+
+// A month whose sale and purchase were voided: the head office takes the
+// whole file, each void with the register's rows as the branch wrote them,
+// naming what it voids; the branch reads its own file back as duplicates.
+TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
+    app_clock::set_today(QDate(2025, 4, 30));
+    catalogues(conn);
+    const qint64 item = id_of(conn, "items", "HH01");
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    trading_vouchers::purchase_in(conn, item, 10, 1000000, 10, supplier, "2025-04-01", "PNM001", std::nullopt);
+    const qint64 bought =
+        trading_vouchers::purchase_in(conn, item, 5, 100000, 8, supplier, "2025-04-02", "PNM002", std::nullopt);
+    const qint64 sold = trading_vouchers::sales_invoice_multi(
+        conn, {{.item_id = item, .quantity = 1, .unit_price = 400000, .vat_rate = 10}}, id_of(conn, "partners", "KH01"),
+        "2025-04-03", "HDBH001", QString("Bán gạo"), "131");
+    general_ledger_extras::void_voucher(conn, sold, "2025-04-20", "HDH001", "Lập nhầm");
+    general_ledger_extras::void_voucher(conn, bought, "2025-04-21", "HDH002", "Trả lại");
+    const QString path = tmp.path("thang4.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 5);
+
+    const QStringList branch = register_rows(conn);
+    EXPECT_TRUE(
+        branch.contains("HDH001|output|void|10|-400000.0|-40000.0||HDBH001|2025-04-03|2025-04-20|HDBH001|HDBH001"))
+        << branch.join('\n').toStdString();
+    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0||PNM002|2025-04-02|2025-04-21|PNM002|PNM002"))
+        << branch.join('\n').toStdString();
+
+    auto office = second_branch();
+    catalogues(*office);
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+    EXPECT_EQ(r.imported, 5);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(register_rows(*office), branch);
+    const vat_invoices::Declaration april = vat_invoices::declaration(*office, "2025-04-01", "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.output, 0);
+    EXPECT_DOUBLE_EQ(april.input, 1000000);
+    EXPECT_TRUE(vat_invoices::mismatches(*office).empty());
+    EXPECT_TRUE(vat_invoices::differences(*office).empty());
+
+    // The books that wrote the file hold every voucher of it already.
+    const BranchImportResult again = branch_transfer::import_vouchers(conn, path);
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.skipped, 5);
+    EXPECT_TRUE(again.errors.empty()) << errors(again).join('\n').toStdString();
 }
 
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {

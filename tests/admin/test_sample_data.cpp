@@ -5,11 +5,13 @@
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/session.h"
+#include "core/vat_invoices.h"
 #include "ledger/account_books.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 #include "support.h"
+#include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +253,21 @@ TEST_F(SampleData, RemovalDeletesExactlyTheRegisteredRows) {
     user_receipt("PT00001", "2026-03-01");
     load_sample_data(conn);
     user_receipt("PT00002", "2026-03-16");
-    db::set_locked_until(conn, "2026-03-31");  // the sample vouchers go all the same
+    // Locked, with March's declaration filed: nothing goes.
+    db::set_locked_until(conn, "2026-03-31");
+    const vat_invoices::Declaration march = vat_invoices::declaration(conn, "2026-03-01", "2026-03-31");
+    ASSERT_GT(march.output, 0);
+    EXPECT_EQ(refusal_message([&] { remove_sample_data(conn); }).toStdString(),
+              "Không thể xóa dữ liệu mẫu: 41 chứng từ mẫu nằm trong kỳ đã khóa sổ (khóa đến hết ngày 31/03/2026), "
+              "đầu tiên là SDDK-111 ngày 08/03/2026. Số liệu của kỳ đã khóa, và tờ khai thuế GTGT đã lưu khi "
+              "khóa sổ, không được thay đổi. Hãy mở khóa sổ trước (mục \"Khóa sổ\"), xóa dữ liệu mẫu rồi khóa sổ "
+              "lại.");
+    EXPECT_EQ(count("vouchers"), 43);
+    EXPECT_TRUE(has_sample_data(conn));
+    EXPECT_FALSE(vat_report::read_declaration(conn, "2026-03-01", "2026-03-31").supplementary_due());
+    // A lock before the week holds none of it.
+    db::set_locked_until(conn, "");
+    db::set_locked_until(conn, "2026-03-07");
 
     const SampleRemovalResult r = remove_sample_data(conn);
     EXPECT_EQ((std::vector<int>{r.vouchers, r.partners, r.items, r.kept_partners, r.kept_items}),

@@ -11,6 +11,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
 #include "ledger/closing.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -54,6 +55,7 @@ protected:
     }
     int filed_rows() { return db::scalar(conn, "SELECT COUNT(*) FROM vat_filed_declarations").toInt(); }
     qint64 vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toLongLong(); }
+    void upgrade_books_of_1219(const QString& lock);
 
     // November: 7,000,000 bought, 2,000,000 sold, 5,000,000 carried out;
     // December: 500,000 bought, 800,000 sold, 4,700,000 carried out.
@@ -67,13 +69,13 @@ protected:
 
 // With 2025 locked, a sale and a bank receipt of January on invoices of
 // 2025 are refused, naming the lock; a purchase on an invoice of 2025 falls
-// in January; the months, the quarter and January's credit carried in are
-// what was filed.
+// in January; the months and January's credit carried in are what was filed.
+// The company files monthly: the quarter is read from the books, not filed.
 TEST_F(FiledDeclarations, AnOutputInvoiceDatedInsideTheLockIsRefused) {
     books_of_2025();
     db::set_locked_until(conn, "2025-12-31");
-    // Filed: November, December and the fourth quarter.
-    EXPECT_EQ(filed_rows(), 3);
+    // Filed: November and December.
+    EXPECT_EQ(filed_rows(), 2);
     const auto november = reading("2025-11-01", "2025-11-30");
     ASSERT_TRUE(november.filed);
     EXPECT_DOUBLE_EQ(november.shown().carried_out, 5000000);
@@ -81,8 +83,7 @@ TEST_F(FiledDeclarations, AnOutputInvoiceDatedInsideTheLockIsRefused) {
     EXPECT_EQ(november.filed->source, vat_invoices::FILED_ON_LOCK);
     EXPECT_EQ(november.filed->lock_date, "2025-12-31");
     const auto quarter = reading("2025-10-01", "2025-12-31");
-    ASSERT_TRUE(quarter.filed);
-    EXPECT_TRUE(quarter.filed->period.quarter);
+    EXPECT_FALSE(quarter.filed);
     EXPECT_DOUBLE_EQ(quarter.shown().output, 2800000);
     EXPECT_DOUBLE_EQ(quarter.shown().input, 7500000);
     EXPECT_DOUBLE_EQ(quarter.shown().carried_out, 4700000);
@@ -155,29 +156,36 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
     EXPECT_DOUBLE_EQ(december.shown().carried_out, 4700000);
     EXPECT_DOUBLE_EQ(december.books.output, 845000);
     EXPECT_DOUBLE_EQ(december.books.carried_out, 4655000);
-    EXPECT_TRUE(vat_report::filed_text(december).contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ 12/2025"));
+    // The period stands open: the text says so, and how the supplement is filed.
+    EXPECT_EQ(vat_report::filed_text(december),
+              "Tờ khai kỳ 12/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/12/2025. Kỳ này nay đã được mở khóa "
+              "sổ. Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh tờ khai đã lưu với sổ sách hiện nay): cần "
+              "lập tờ khai bổ sung (khai bổ sung) cho kỳ 12/2025. Khi khóa sổ lại kỳ này, số liệu hiện nay được lưu "
+              "làm tờ khai bổ sung (lần lưu thứ 2).");
+    EXPECT_EQ(vat_report::filed_text(reading("2025-11-01", "2025-11-30")),
+              "Tờ khai kỳ 11/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/12/2025. Kỳ này nay đã được mở khóa "
+              "sổ. Sổ sách hiện nay vẫn khớp tờ khai đã lưu.");
     // January carries in what was filed until the supplement is filed.
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.carried_in, 4700000);
     EXPECT_FALSE(reading("2025-11-01", "2025-11-30").supplementary_due());
 
     const std::vector<vat_invoices::Refiled> preview = vat_invoices::refiled_by_lock(conn, "", "2025-12-31");
-    ASSERT_EQ(preview.size(), 2u);
+    ASSERT_EQ(preview.size(), 1u);
     EXPECT_EQ(vat_invoices::period_name(preview[0].period), "12/2025");
-    EXPECT_EQ(vat_invoices::period_name(preview[1].period), "quý 4/2025");
     EXPECT_EQ(vat_invoices::changes_text(preview[0].filed, preview[0].books),
               "[28] Thuế GTGT đầu ra 800,000 → 845,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau 4,700,000 → "
               "4,655,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 8,000,000 → 8,450,000");
-    EXPECT_EQ(filed_rows(), 3);  // the preview files nothing
+    EXPECT_EQ(filed_rows(), 2);  // the preview files nothing
 
     db::set_locked_until(conn, "2025-12-31");
-    EXPECT_EQ(filed_rows(), 5);
+    EXPECT_EQ(filed_rows(), 3);
     const auto supplemented = reading("2025-12-01", "2025-12-31");
     EXPECT_EQ(supplemented.filed->revision, 2);
     EXPECT_FALSE(supplemented.supplementary_due());
     EXPECT_DOUBLE_EQ(supplemented.shown().carried_out, 4655000);
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.carried_in, 4655000);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE table_name = 'vat_filed_declarations'").toInt(),
-              2);
+              1);
 
     // Locked again, the invoice can no longer leave December: a void
     // reverses it in January.
@@ -192,11 +200,31 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
     EXPECT_DOUBLE_EQ(reading("2026-01-01", "2026-01-31").books.output, -45000);
 }
 
+// A month whose invoice not subject to VAT was voided in it declares, and
+// files, no line of goods not subject to VAT.
+TEST_F(FiledDeclarations, ARateThatCameToNothingIsNotFiled) {
+    buy("PNM001", "2025-11-01", 1000000);
+    sell("HDBH001", "2025-11-05", 300000);
+    const qint64 exempt = tv::sales_invoice_multi(
+        conn, {{.item_id = h1, .quantity = 1, .unit_price = 50000, .vat_rate = 0, .vat_mark = QString("KCT")}},
+        customer, "2025-11-10", "HDBH002", QString(), "131");
+    general_ledger_extras::void_voucher(conn, exempt, "2025-11-20", "HDH001", "Lập nhầm");
+    QStringList lines;
+    for (const auto& l : vat_invoices::declaration_lines(reading("2025-11-01", "2025-11-30").books)) lines << l.code;
+    EXPECT_EQ(lines, QStringList({"[28]", "[25]", "[22]", "[43]", "[32]", "[23]"}));
+    db::set_locked_until(conn, "2025-11-30");
+    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(rate) FROM vat_filed_declaration_rates").toString(), "10");
+    EXPECT_FALSE(reading("2025-11-01", "2025-11-30").supplementary_due());
+}
+
 // A file of 1.2.19 with 2024 locked: each locked month and quarter is filed
 // as 1.2.19 showed it (1331 alone, every row by its voucher's date), the
 // administrator's note names each period the register's reading changes, old
 // against new, and January 2025 carries in what December 2024 filed.
-TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
+// The books of a company of 1.2.19, upgraded on 20 February 2025 from the
+// file as that release left it (no register), with `lock` (or none).
+void FiledDeclarations::upgrade_books_of_1219(const QString& lock) {
+    app_clock::set_today(QDate(2025, 2, 20));
     opening_balance_1331(2000000);
     buy("PNM001", "2024-03-05", 10000000);
     // A machine with its VAT on 1332, which 1.2.19 did not read.
@@ -207,14 +235,47 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
     // Booked in January on an invoice of December, as 1.2.19 took it.
     sell("HDBH003", "2025-01-05", 1000000, "2024-12-28");
     sell("HDBH004", "2025-01-15", 3000000);
-
-    // The file as 1.2.19 left it: no register, 2024 locked.
     db::exec_script(conn,
                     "DELETE FROM vat_invoices; DELETE FROM vat_month_totals; DELETE FROM vat_filed_declarations;"
-                    "DELETE FROM settings WHERE key IN ('vat_invoices_built', 'upgrade_notes');"
-                    "INSERT OR REPLACE INTO settings (key, value) VALUES ('locked_until', '2024-12-31');"
+                    "DELETE FROM settings WHERE key IN ('vat_invoices_built', 'upgrade_notes', 'locked_until');"
                     "PRAGMA user_version = 0;");
+    if (!lock.isEmpty()) db::set_setting(conn, "locked_until", lock);
     db::migrate(conn);
+}
+
+// Each past period the register's reading changes, named though the company
+// never locked: old against new, each period's own figures (from the credit
+// its declaration carried in), nothing filed.
+TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219ThatNeverLockedNamesThePeriodsItChanges) {
+    upgrade_books_of_1219(QString());
+    EXPECT_EQ(filed_rows(), 0);
+    const QString note = db::get_setting(conn, "upgrade_notes").value_or(QString());
+    EXPECT_EQ(note.toStdString(),
+              "Sổ hóa đơn GTGT đọc sổ sách theo cách mới (thuế GTGT của mọi tài khoản con của 133 và 3331, hóa đơn "
+              "bán ra tính vào kỳ của ngày hóa đơn, từng thuế suất như đã ghi) nên 5 kỳ đã qua dưới đây, chưa khóa "
+              "sổ, có số liệu khác phiên bản trước đã hiển thị (số cũ → số mới). Nếu tờ khai thuế GTGT của các kỳ này "
+              "đã nộp theo số cũ, hãy xem xét khai bổ sung:\n"
+              "- 03/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được khấu "
+              "trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
+              "130,000,000\n"
+              "- 12/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000\n"
+              "- 01/2025: [28] Thuế GTGT đầu ra 400,000 → 300,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "100,000 → 200,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 4,000,000 → 3,000,000\n"
+              "- quý 1/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được "
+              "khấu trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
+              "130,000,000\n"
+              "- quý 4/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
+              "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND table_name = "
+                         "'vat_filed_declarations' AND record_id IS NULL AND summary LIKE '%(chưa khóa sổ)%'")
+                  .toInt(),
+              5);
+}
+
+TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
+    upgrade_books_of_1219("2024-12-31");
     EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
 
     // 03/2024 to 12/2024 and the four quarters.
@@ -246,7 +307,7 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
         note.contains("Các kỳ đã khóa sổ (đến hết ngày 31/12/2024) được lưu đúng như phiên bản trước đã "
                       "hiển thị"))
         << note.toStdString();
-    EXPECT_TRUE(note.endsWith(
+    EXPECT_TRUE(note.contains(
         "4 kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới). Màn hình \"Kê khai hóa đơn GTGT\" cho thấy "
         "hai số liệu cạnh nhau; nếu tờ khai đã nộp theo số cũ, hãy xem xét khai bổ sung các kỳ này:\n"
         "- 03/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn được khấu trừ "
@@ -257,13 +318,20 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1219FilesWhatItShowed) {
         "trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào 10,000,000 → "
         "130,000,000\n"
         "- quý 4/2024: [28] Thuế GTGT đầu ra 500,000 → 600,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau "
-        "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000"))
+        "500,000 → 400,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 5,000,000 → 6,000,000\n\n"))
+        << note.toStdString();
+    // And January, gone by though not locked.
+    EXPECT_TRUE(note.endsWith(
+        "nên 1 kỳ đã qua dưới đây, chưa khóa sổ, có số liệu khác phiên bản trước đã hiển thị (số cũ → số mới). Nếu "
+        "tờ khai thuế GTGT của các kỳ này đã nộp theo số cũ, hãy xem xét khai bổ sung:\n- 01/2025: [28] Thuế GTGT "
+        "đầu ra 400,000 → 300,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau 100,000 → 200,000; [32] Hàng hóa, "
+        "dịch vụ bán ra chịu thuế suất 10% 4,000,000 → 3,000,000"))
         << note.toStdString();
     EXPECT_EQ(db::scalar(conn,
                          "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND table_name = "
                          "'vat_filed_declarations'")
                   .toInt(),
-              4);
+              5);
     EXPECT_FALSE(db::has_setting(conn, "upgrade_from_version"));
     // A later lock over the same year files nothing again.
     db::set_locked_until(conn, "2024-12-31");
@@ -337,7 +405,7 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     // older voucher's id falls into.
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
     EXPECT_TRUE(db::init_db().isEmpty());
-    const qint64 deleted = buy("PNM002", "2026-02-03", 500000);
+    const qint64 deleted = buy("PNM002", "2026-02-13", 500000);
     db::delete_voucher(conn, deleted);
     old_program("HDBH", "HDBH2602002", {{"131", "511", 300000}, {"131", "3331", 30000}}, customer);
     old_program("PNM", "PNM2602002", {{"156", "331", 200000}, {"1331", "331", 20000}}, supplier);
@@ -358,6 +426,82 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     const QStringList upgraded = db::init_db();
     ASSERT_EQ(upgraded.size(), 1);
     EXPECT_TRUE(upgraded[0].contains(": HDBH2602003.")) << upgraded[0].toStdString();
+}
+
+// April: a sale with VAT 2,000,000, purchases with 800,000 and 500,000, the
+// month's offset of 1,300,000. A voucher with VAT of April on or before the
+// offset cannot be deleted, un-approved, voided or posted while it stands;
+// deleted and made again, it follows. A file an older program wrote, with
+// the purchase gone after the offset, puts 133 in credit: the warning, the
+// checklist and the data check say so.
+TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
+    buy("PNM001", "2025-04-02", 8000000);
+    sell("HDBH001", "2025-04-10", 20000000);
+    const qint64 small = buy("PNM002", "2025-04-12", 5000000);
+    const qint64 offset = *closing::post_vat_offset(conn, "2025-04-30", "KTGT001").voucher_id;
+    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id = ?", {offset}).toDouble(),
+                     1300000);
+    const QString refused =
+        "Tháng 04/2025 đã khấu trừ thuế GTGT bằng chứng từ KTGT001 ngày 30/04/2025, theo số dư TK 133 và 3331 đến "
+        "ngày đó: không thể %1 chứng từ %2 ngày %3 có thuế GTGT, vì số đã khấu trừ sẽ không còn khớp với sổ sách. "
+        "Hãy xóa chứng từ khấu trừ KTGT001 trước, %1 chứng từ %2 rồi lập lại khấu trừ thuế GTGT (Kết chuyển cuối kỳ "
+        "> 1. Khấu trừ thuế GTGT).";
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, small); }), refused.arg("xóa", "PNM002", "12/04/2025"));
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, small); }),
+              refused.arg("bỏ duyệt", "PNM002", "12/04/2025"));
+    EXPECT_EQ(
+        refusal_message([&] { general_ledger_extras::void_voucher(conn, small, "2025-04-28", "HDH001", "Nhầm"); }),
+        refused.arg("ghi sổ", "HDH001", "28/04/2025"));
+    EXPECT_EQ(refusal_message([&] { buy("PNM003", "2025-04-29", 1000000); }),
+              refused.arg("ghi sổ", "PNM003", "29/04/2025"));
+    EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"133"}, "2025-04-30"), 0);
+    // After the offset's date, and in May, the books go on.
+    buy("PNM004", "2025-05-02", 1000000);
+    EXPECT_NO_THROW(
+        db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PNM004'").toLongLong()));
+    const auto offset_done = [&] {
+        for (const closing::ChecklistItem& item : closing::month_end_checklist(conn, "2025-04-01", "2025-04-30"))
+            if (item.label == "Khấu trừ thuế GTGT đầu vào/đầu ra") return item.done;
+        return false;
+    };
+    EXPECT_TRUE(offset_done());
+
+    // The offset deleted, the purchase deleted, the offset made again.
+    db::delete_voucher(conn, offset);
+    db::delete_voucher(conn, small);
+    EXPECT_DOUBLE_EQ(closing::post_vat_offset(conn, "2025-04-30", "KTGT002").amount, 800000);
+    const closing::VatOffset april = closing::vat_offset_amount(conn, "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.credit_after, 0);
+    EXPECT_FALSE(closing::vat_offset_mismatch(april));
+
+    // As an older program left it: a purchase of 300,000 VAT gone after the
+    // offset that took it.
+    db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'KTGT002'").toLongLong());
+    const qint64 late = buy("PNM005", "2025-04-13", 3000000);
+    closing::post_vat_offset(conn, "2025-04-30", "KTGT003");
+    db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {late});
+    const closing::VatOffset credit = closing::vat_offset_amount(conn, "2025-04-30");
+    EXPECT_DOUBLE_EQ(credit.input_balance, -300000);
+    EXPECT_DOUBLE_EQ(credit.taken_beyond, 300000);
+    EXPECT_DOUBLE_EQ(credit.declared_credit, 0);
+    ASSERT_TRUE(closing::vat_offset_mismatch(credit));
+    EXPECT_TRUE(closing::vat_offset_mismatch(credit)->startsWith(
+        "Chứng từ khấu trừ thuế GTGT của tháng đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ: TK 133 đang dư Có "
+        "300,000đ trong khi tờ khai thuế GTGT của tháng chuyển kỳ sau [43] 0đ."))
+        << closing::vat_offset_mismatch(credit)->toStdString();
+    EXPECT_FALSE(offset_done());
+    const QStringList warnings = closing::precheck_closing(conn, "2025-04-01", "2025-04-30");
+    EXPECT_TRUE(
+        warnings.contains("Khấu trừ thuế GTGT đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ (TK 133 dư "
+                          "Có): hãy xóa chứng từ khấu trừ thuế GTGT của tháng rồi lập lại."))
+        << warnings.join('\n').toStdString();
+    QStringList found;
+    for (const CheckIssue& i : data_check::check_vat_invoices(conn))
+        if (i.category == "Thuế GTGT") found << i.severity + ": " + i.message;
+    EXPECT_EQ(found, QStringList({"error: TK 133 dư Có cuối tháng 04/2025 (300,000) sau khấu trừ thuế GTGT của "
+                                  "tháng: số đã khấu trừ nhiều hơn thuế GTGT đầu vào còn lại, thường do chứng từ có "
+                                  "thuế GTGT đầu vào bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế "
+                                  "GTGT (KTGT) của tháng đó rồi lập lại."}));
 }
 
 // The month-end offset's warning names the invoice of 31 March booked on

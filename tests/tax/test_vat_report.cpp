@@ -1,6 +1,7 @@
 #include "admin/sample_data.h"
 #include "books_support.h"
 #include "core/app_clock.h"
+#include "core/vat_filing.h"
 #include "export_file_reader.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
@@ -62,7 +63,6 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     book(conn, "PKT", "PKT2501001", "2025-01-01", {{"131", "711", 300000}, {"131", "3331", 30000}});
     // Sub-accounts select nothing; the VAT offset is no sale.
     book(conn, "PKT", "PKT2501002", "2025-01-05", {{"131", "5111", 100}, {"131", "33311", 10}});
-    book(conn, "KTGT", "KTGT2501001", "2025-01-31", {{"3331", "1331", 50000}});
     // A sales return with restocking, and the same date's invoices numbered around it.
     book(conn, "HBTL", "HBTL2501001", "2025-01-10",
          {{"521", "131", 1000000}, {"3331", "131", 100000}, {"156", "632", 700000}}, customer, QString("Trả lại hàng"));
@@ -71,6 +71,7 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     book(conn, "GGHB", "GGHB2501001", "2025-01-20", {{"521", "131", 5000}});
     book(conn, "GGHB", "GGHB2501002", "2025-01-31",
          {{"521", "131", 4000}, {"3331", "131", 400}, {"521", "111", 1000}, {"3331", "111", 100}});
+    book(conn, "KTGT", "KTGT2501001", "2025-01-31", {{"3331", "1331", 50000}});
     // Outside the period.
     book(conn, "HDBH", "HDBH2502001", "2025-02-01", {{"131", "511", 1}, {"131", "3331", 1}});
 
@@ -403,11 +404,14 @@ TEST_F(VatListingOfTheBooks, PriceReductionsVoidedAndRoundedRatesOverQuarters) {
 // fixture's January and February: purchases and sales at several rates
 // (some at two), returns and price reductions of both sides, voids in the
 // same and in a later month, VAT payments, the month-end VAT offset and an
-// opening of 3331 beside that of 1331. The credit carried into monthly,
-// quarterly, part-month and yearly ranges against the credit chained period
-// by period from the listings of every period before; again after a voucher
-// has moved to another year.
+// opening of 3331 beside that of 1331; 2024 filed quarterly between two
+// years filed monthly. The credit carried into monthly, quarterly,
+// part-month and yearly ranges against the credit chained from the listings
+// of every period the company files before (a range's own period is the one
+// of its year's kind holding its first day); again after a voucher has moved
+// to another year.
 TEST_F(VatListingOfTheBooks, CarriedCreditOverYearsIsTheCreditChainedFromTheListings) {
+    vat_filing::set_quarterly(conn, 2024, true);
     add_account(conn, "33311", "3331");
     add_account(conn, "5111", "511");
     opening_balance::set_account_opening_balance(conn, "3331", 0, 700000, "2023-01-01");
@@ -466,14 +470,11 @@ TEST_F(VatListingOfTheBooks, CarriedCreditOverYearsIsTheCreditChainedFromTheList
         if (pick(0, 2) == 0) book(conn, "UNC", no("UNC"), month_end, {{"3331", "1121", double(pick(1, 50) * 10000)}});
     }
 
-    // The reference: the opening's credit, then every period from the first
-    // of the books to the start, each closing on its listings' VAT.
-    const auto chained = [this](const QString& from, const QString& to) {
+    // The reference: the opening's credit, then every period the company
+    // files from the first of the books to the start, each closing on its
+    // listings' VAT, and the days of the start's own period before it.
+    const auto chained = [this](const QString& from, const QString&) {
         const QDate start = QDate::fromString(from, Qt::ISODate);
-        const QDate end = QDate::fromString(to, Qt::ISODate);
-        const bool quarterly =
-            start.day() == 1 && (start.month() - 1) % 3 == 0 && end == start.addMonths(3).addDays(-1);
-        const int step = quarterly ? 3 : 1;
         double carried = 5000000;
         const auto close = [&](const QDate& first, const QDate& past_last) {
             const QString a = first.toString(Qt::ISODate), b = past_last.addDays(-1).toString(Qt::ISODate);
@@ -481,7 +482,12 @@ TEST_F(VatListingOfTheBooks, CarriedCreditOverYearsIsTheCreditChainedFromTheList
                                         vat_report::vat_total(vat_report::output_tax_report(conn, a, b)));
         };
         QDate period(2023, 1, 1);
-        for (; period.addMonths(step) <= start; period = period.addMonths(step)) close(period, period.addMonths(step));
+        for (;;) {
+            const QDate next = period.addMonths(period.year() == 2024 ? 3 : 1);
+            if (next > start) break;
+            close(period, next);
+            period = next;
+        }
         if (period < start) close(period, start);
         return carried;
     };

@@ -407,7 +407,11 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
     EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {old_cost}).toInt(), 0);
     // The stock of an open month changed: the audit log and the
     // administrator's note say so, the locked receipt's cost is not named.
-    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(summary, '|') FROM audit_log WHERE action='UPGRADE'")
+    // (The quarter, which the lock above did not file, is filed as the
+    // release before showed it, with a note of its own.)
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(summary, '|') FROM audit_log WHERE action='UPGRADE' "
+                         "AND table_name <> 'vat_filed_declarations'")
                   .toString()
                   .toStdString(),
               "Nâng cấp dữ liệu: chi phí mua 500,000 đồng của phiếu PCPM-OLD1 cho hàng HH01 chuyển khỏi giá nhập kho "

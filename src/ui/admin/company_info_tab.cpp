@@ -2,8 +2,11 @@
 #include "core/date_utils.h"
 
 #include "admin/sample_data.h"
+#include "core/app_clock.h"
 #include "core/db_company.h"
+#include "core/vat_filing.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
@@ -68,6 +71,36 @@ CompanyInfoTab::CompanyInfoTab(db::Connection& conn, QWidget* parent) : QWidget(
             [this] { guard(this, QStringLiteral("Không thể lưu"), [this] { save(); }); });
     layout->addWidget(save_btn);
 
+    auto* filing = new QGroupBox(QStringLiteral("Kỳ kê khai thuế GTGT"));
+    auto* filing_layout = new QVBoxLayout(filing);
+    auto* filing_note = new QLabel(QStringLiteral(
+        "Đơn vị kê khai thuế GTGT theo tháng hoặc theo quý, chọn cho từng năm (mặc định theo tháng). Khi khóa sổ, tờ "
+        "khai của các kỳ theo cách đã chọn được lưu lại. Chỉ đổi được kỳ kê khai của năm chưa khóa sổ."));
+    filing_note->setWordWrap(true);
+    filing_layout->addWidget(filing_note);
+    auto* filing_row = new QHBoxLayout;
+    filing_year_input = whole_number_box(date_utils::FIRST_DATE.year() + 1, date_utils::LAST_DATE.year(),
+                                         app_clock::today().year(), false);
+    filing_kind_combo = new QComboBox;
+    filing_kind_combo->addItem(QStringLiteral("Theo tháng"), false);
+    filing_kind_combo->addItem(QStringLiteral("Theo quý"), true);
+    auto* filing_btn = new QPushButton(QStringLiteral("Lưu kỳ kê khai"));
+    connect(filing_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể lưu"), [this] { save_filing(); }); });
+    connect(filing_year_input, &QDoubleSpinBox::valueChanged, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { load_filing(); }); });
+    filing_row->addWidget(new QLabel(QStringLiteral("Năm:")));
+    filing_row->addWidget(filing_year_input);
+    filing_row->addWidget(new QLabel(QStringLiteral("Kê khai:")));
+    filing_row->addWidget(filing_kind_combo);
+    filing_row->addWidget(filing_btn);
+    filing_row->addStretch(1);
+    filing_layout->addLayout(filing_row);
+    filing_status = new QLabel;
+    filing_status->setWordWrap(true);
+    filing_layout->addWidget(filing_status);
+    layout->addWidget(filing);
+
     auto* group = new QGroupBox(QStringLiteral("Dữ liệu mẫu (1 tuần bán hàng của cửa hàng tạp hóa)"));
     auto* group_layout = new QVBoxLayout(group);
     sample_status = new QLabel;
@@ -88,7 +121,34 @@ CompanyInfoTab::CompanyInfoTab(db::Connection& conn, QWidget* parent) : QWidget(
     layout->addStretch(1);
 
     load();
+    load_filing();
     refresh_sample_state();
+}
+
+void CompanyInfoTab::load_filing() {
+    const bool quarterly = vat_filing::quarterly(conn, filing_year_input->whole());
+    filing_kind_combo->setCurrentIndex(filing_kind_combo->findData(quarterly));
+    QStringList years;
+    for (const int year : vat_filing::quarterly_years(conn)) years << QString::number(year);
+    filing_status->setText(years.isEmpty()
+                               ? QStringLiteral("Mọi năm đều kê khai theo tháng.")
+                               : QStringLiteral("Các năm kê khai theo quý: %1; các năm khác kê khai theo tháng.")
+                                     .arg(years.join(QStringLiteral(", "))));
+}
+
+void CompanyInfoTab::save_filing() {
+    const int year = filing_year_input->whole();
+    const bool quarterly = filing_kind_combo->currentData().toBool();
+    try {
+        vat_filing::set_quarterly(conn, year, quarterly);
+    } catch (...) {
+        load_filing();  // the year's kind as it stands
+        throw;
+    }
+    load_filing();
+    prompts().information(
+        this, QStringLiteral("Thành công"),
+        QStringLiteral("Năm %1 kê khai thuế GTGT %2.").arg(year).arg(vat_filing::kind_text(quarterly)));
 }
 
 void CompanyInfoTab::load() {

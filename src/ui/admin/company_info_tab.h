@@ -1,7 +1,9 @@
 #pragma once
 // "Thông tin đơn vị": the particulars of the company whose books the
 // logged-in account keeps (name, address, tax code, unit type, the five
-// signers), and the loading and removal of the sample week.
+// signers), how it files its VAT declaration year by year ("Kỳ kê khai thuế
+// GTGT", core/vat_filing.h), and the loading and removal of the sample
+// week.
 
 #include "core/db.h"
 
@@ -17,6 +19,10 @@ class QLineEdit;
 class QPushButton;
 
 namespace ui {
+class NumberBox;
+}
+
+namespace ui {
 
 // The unit types, (label, stored value), in the combo's order.
 const std::vector<std::pair<QString, QString>>& LOAI_HINH_OPTIONS();
@@ -30,6 +36,9 @@ public:
     void load_sample();
     void remove_sample();
     void save();
+    // The filing period of the year in the year box, and its saving.
+    void load_filing();
+    void save_filing();
 
     db::Connection& conn;
     QLineEdit* name_input;
@@ -41,6 +50,9 @@ public:
     QLineEdit* accountant_input;
     QLineEdit* cashier_input;
     QLineEdit* warehouse_keeper_input;
+    NumberBox* filing_year_input;
+    QComboBox* filing_kind_combo;  // "Theo tháng", "Theo quý"
+    QLabel* filing_status;         // the years filed quarterly
     QLabel* sample_status;
     QPushButton* load_sample_btn;
     QPushButton* remove_sample_btn;

@@ -9,7 +9,8 @@ bool show_upgrade_notes(db::Connection& conn, const db::Row& user, QWidget* pare
     const QString key = QString::fromLatin1(db::UPGRADE_NOTES_KEY);
     const std::optional<QString> notes = db::get_setting(conn, key);
     if (!notes || notes->isEmpty()) return false;
-    prompts().information(parent, UPGRADE_NOTES_TITLE, *notes);
+    // A list of periods may be long: a window that fits the screen.
+    prompts().long_information(parent, UPGRADE_NOTES_TITLE, *notes);
     db::in_transaction(conn, [&] { db::exec(conn, QStringLiteral("DELETE FROM settings WHERE key = ?"), {key}); });
     return true;
 }

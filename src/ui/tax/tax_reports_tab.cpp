@@ -56,7 +56,9 @@ std::optional<ReportQuery> VatListingReport::load() {
 
 VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
     Setup setup;
-    setup.columns = {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền"))};
+    // A filed period: the figures filed, the books' reading beside them.
+    setup.columns = {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền")),
+                     amount_column(QStringLiteral("Sổ sách hiện nay"))};
     // Above the table: whether the period's declaration is the one filed.
     setup.label = Label::info;
     setup.exports =
@@ -71,10 +73,15 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
 std::optional<ReportQuery> VatSettlementReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
-        // A filed period shows what was filed.
+        // A filed period shows what was filed, line by line beside the books'
+        // reading now, which prints and exports with it.
         const vat_report::DeclarationReading d = vat_report::read_declaration(conn, from, to);
-        for (const vat_invoices::DeclarationLine& line : vat_invoices::declaration_lines(d.shown()))
-            rows.text(0, line.label).number(1, line.amount).add();
+        if (d.filed)
+            for (const vat_invoices::ComparedLine& line : vat_invoices::compared_lines(d.filed->figures, d.books))
+                rows.text(0, line.label).number(1, line.first).number(2, line.second).add();
+        else
+            for (const vat_invoices::DeclarationLine& line : vat_invoices::declaration_lines(d.books))
+                rows.text(0, line.label).number(1, line.amount).add();
         return vat_report::filed_text(d);
     };
 }

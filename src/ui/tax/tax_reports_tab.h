@@ -5,7 +5,10 @@
 //                        VAT invoice listing with its totals
 //   VatSettlementReport  output VAT, deductible input VAT, the credit carried
 //                        in and the VAT payable or carried forward
-//                        (vat_report::vat_declaration)
+//                        (vat_report::vat_declaration); of a filed period
+//                        the figures filed, with the books' reading now in
+//                        the column "Sổ sách hiện nay" (printed and exported
+//                        with them)
 //   TaxReportsTab        the host of the two listings and the settlement
 // Reference reports only: the declaration files come from the VAT section.
 

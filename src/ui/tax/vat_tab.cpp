@@ -23,6 +23,7 @@
 #include <cctype>
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace ui {
@@ -57,12 +58,18 @@ void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row) {
 }
 
 std::vector<ReportColumn> listing_columns(const QString& vat_header) {
-    return {date_column(QStringLiteral("Ngày CT")),       text_column(QStringLiteral("Số CT")),
-            text_column(QStringLiteral("Ký hiệu HĐ")),    text_column(QStringLiteral("Số HĐ")),
-            date_column(QStringLiteral("Ngày HĐ")),       text_column(QStringLiteral("Đối tượng")),
-            text_column(QStringLiteral("MST")),           text_column(QStringLiteral("Diễn giải")),
-            amount_column(QStringLiteral("Giá trị chưa thuế")), text_column(QStringLiteral("Thuế suất")),
-            amount_column(vat_header),                    text_column(QStringLiteral("Ghi chú"))};
+    return {date_column(QStringLiteral("Ngày CT")),
+            text_column(QStringLiteral("Số CT")),
+            text_column(QStringLiteral("Ký hiệu HĐ")),
+            text_column(QStringLiteral("Số HĐ")),
+            date_column(QStringLiteral("Ngày HĐ")),
+            text_column(QStringLiteral("Đối tượng")),
+            text_column(QStringLiteral("MST")),
+            text_column(QStringLiteral("Diễn giải")),
+            amount_column(QStringLiteral("Giá trị chưa thuế")),
+            text_column(QStringLiteral("Thuế suất")),
+            amount_column(vat_header),
+            text_column(QStringLiteral("Ghi chú"))};
 }
 
 VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
@@ -212,6 +219,18 @@ void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome, cons
         const vat_report::VatDeclaration& figures = reading.shown();
         const double output = reading.filed ? figures.output : output_.shown_read.vat;
         const double input = reading.filed ? figures.input : in.vat;
+        // A filed period's totals are the filing's, the listings' beside
+        // them where the books now read otherwise.
+        if (reading.filed)
+            for (const auto& [side, filed] : {std::pair<Side*, double>{&output_, output}, {&input_, input}}) {
+                // "Tổng thuế GTGT đầu ra: " → "Tổng thuế GTGT đầu ra theo tờ khai đã lưu: "
+                QString text =
+                    side->total_text.chopped(2) + QStringLiteral(" theo tờ khai đã lưu: ") + numtext::money(filed);
+                if (std::fabs(filed - side->shown_read.vat) >= 0.5)
+                    text += QStringLiteral(" (bảng kê trên theo sổ sách hiện nay: %1)")
+                                .arg(numtext::money(side->shown_read.vat));
+                side->total->setText(text);
+            }
         const double carried_in = figures.carried_in;
         const double due = output - input - carried_in + figures.increase - figures.decrease;
         QString carried =
@@ -260,16 +279,24 @@ void VatTab::export_csv(const QString& kind) {
                               QStringLiteral("Không có hóa đơn nào trong kỳ để xuất."));
         return;
     }
+    // The listing of the period shown, read again for its file.
+    const auto& [from, to] = side.shown;
+    if (!confirm_listing_of(from, to)) return;
     const QString path = prompts().save_file(
         this, QStringLiteral("Lưu file CSV"),
         output ? QStringLiteral("bang_ke_hoa_don_dau_ra.csv") : QStringLiteral("bang_ke_hoa_don_dau_vao.csv"),
         QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    // The listing of the period shown, read again for its file.
-    const auto& [from, to] = side.shown;
     vat_report::export_csv(
         output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to), path);
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã xuất file:\n") + path);
+}
+
+bool VatTab::confirm_listing_of(const QString& from, const QString& to) {
+    const std::optional<QString> differs =
+        vat_report::listing_differs_text(vat_report::read_declaration(conn, from, to));
+    return !differs || prompts().question(this, QStringLiteral("Bảng kê khác tờ khai đã lưu"),
+                                          *differs + QStringLiteral("\n\nVẫn xuất file?"), true);
 }
 
 void VatTab::export_xml(const QString& kind) {
@@ -284,6 +311,7 @@ void VatTab::export_xml(const QString& kind) {
                            "thống thuế. Chỉ dùng để đối chiếu số liệu hoặc nhập tay lại vào phần mềm HTKK chính "
                            "thức.\n\nBạn có muốn tiếp tục xuất file không?")))
         return;
+    if (!confirm_listing_of(from, to)) return;
     const QString name = (output ? QStringLiteral("bang_ke_01-1-GTGT_") : QStringLiteral("bang_ke_01-2-GTGT_")) + from +
                          QLatin1Char('_') + to + QStringLiteral(".xml");
     const QString path =

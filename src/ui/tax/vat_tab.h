@@ -85,6 +85,10 @@ public:
     QTableWidget* comparison_table;
 
 private:
+    // Where the period's filed declaration differs from the books, asks
+    // whether to write its listing anyway (vat_report::listing_differs_text);
+    // true to go on.
+    bool confirm_listing_of(const QString& from, const QString& to);
     struct Side;
     void _start_load();
     // What a side's load read besides its rows.

@@ -1,8 +1,10 @@
 #include "ui/widgets/prompts.h"
 
 #include "core/numtext.h"
+#include "ui/widgets/text_window.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 namespace ui {
 namespace {
@@ -150,6 +154,11 @@ Prompts* current = &qt_prompts;
 
 }  // namespace
 
+void Prompts::long_information(QWidget* parent, const QString& title, const QString& text) {
+    std::unique_ptr<QDialog> window(make_text_window(parent, title, text));
+    window->exec();
+}
+
 int Prompts::choose(QWidget* parent, const ChoiceBox& box) {
     QMessageBox m(box.information_icon ? QMessageBox::Information : QMessageBox::Question, box.title, box.text,
                   QMessageBox::NoButton, parent);
@@ -196,6 +205,9 @@ int ScriptedPrompts::count(const QString& kind) const {
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
     asked.push_back({QStringLiteral("information"), title, text});
+}
+void ScriptedPrompts::long_information(QWidget*, const QString& title, const QString& text) {
+    asked.push_back({QStringLiteral("long_information"), title, text});
 }
 void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
     asked.push_back({QStringLiteral("warning"), title, text});

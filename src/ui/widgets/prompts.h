@@ -56,6 +56,9 @@ public:
         return choose(parent, ChoiceBox{title, text, QString(), false, buttons, default_index});
     }
     virtual int choose(QWidget* parent, const ChoiceBox& box);
+    // An information too long for a message box (a list): a window that fits
+    // the screen, the text scrolling inside it (ui/widgets/text_window.h).
+    virtual void long_information(QWidget* parent, const QString& title, const QString& text);
     // A line of text; no value when cancelled.
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = QString()) = 0;
@@ -104,6 +107,8 @@ public:
     bool question(QWidget*, const QString& title, const QString& text, bool default_yes) override;
     using Prompts::choose;
     int choose(QWidget*, const ChoiceBox& box) override;
+    // Recorded as "long_information".
+    void long_information(QWidget*, const QString& title, const QString& text) override;
     std::optional<QString> text(QWidget*, const QString& title, const QString& label, const QString& initial) override;
     QString open_file(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
     QStringList open_files(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;

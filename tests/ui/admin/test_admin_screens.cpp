@@ -5,6 +5,7 @@
 #include "core/auth.h"
 #include "core/db_company.h"
 #include "core/db_numbering.h"
+#include "core/vat_filing.h"
 #include "currency/forex.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
@@ -112,15 +113,13 @@ TEST_F(AdminScreens, TheLockNamesThePeriodsItFilesAgain) {
               "này.\n\nSổ sách hiện nay của các kỳ sau khác tờ khai thuế GTGT đã lưu khi khóa sổ trước đây (số đã lưu "
               "→ số hiện nay); khóa sổ sẽ lưu số liệu hiện nay làm tờ khai bổ sung, cần nộp tờ khai bổ sung cho các kỳ "
               "này:\n- 12/2024: [28] Thuế GTGT đầu ra 100,000 → 150,000; [40] Thuế GTGT còn phải nộp 100,000 → "
-              "150,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 1,000,000 → 1,500,000\n- quý 4/2024: [28] "
-              "Thuế GTGT đầu ra 100,000 → 150,000; [40] Thuế GTGT còn phải nộp 100,000 → 150,000; [32] Hàng hóa, "
-              "dịch vụ bán ra chịu thuế suất 10% 1,000,000 → 1,500,000");
+              "150,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 1,000,000 → 1,500,000");
     EXPECT_EQ(db::get_locked_until(conn), "");
     EXPECT_EQ(db::scalar(conn, "SELECT MAX(revision) FROM vat_filed_declarations").toInt(), 1);
     prompts.answer(true);
     click(&screen, "Khóa sổ đến ngày này");
     EXPECT_EQ(db::get_locked_until(conn), "2024-12-31");
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_filed_declarations WHERE revision = 2").toInt(), 2);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_filed_declarations WHERE revision = 2").toInt(), 1);
 }
 
 TEST_F(AdminScreens, StartingNumbersAreSavedTogetherAndFloorTheNextNumber) {
@@ -257,6 +256,34 @@ TEST_F(AdminScreens, CompanyInformationIsSavedTrimmedAndTheSampleWeekComesAndGoe
     EXPECT_TRUE(prompts.last()->text.startsWith("Đã xóa 41 chứng từ mẫu, 8 đối tượng và 8 hàng hóa mẫu."));
     EXPECT_FALSE(sample_data::has_sample_data(conn));
     EXPECT_TRUE(screen.load_sample_btn->isEnabled());
+}
+
+// "Kỳ kê khai thuế GTGT": monthly unless a year is stated quarterly, kept
+// once a declaration of the year was filed with the lock.
+TEST_F(AdminScreens, TheFilingPeriodIsStatedYearByYear) {
+    ui::CompanyInfoTab screen(conn);
+    EXPECT_EQ(screen.filing_year_input->whole(), 2025);
+    EXPECT_EQ(screen.filing_kind_combo->currentText(), "Theo tháng");
+    EXPECT_EQ(screen.filing_status->text(), "Mọi năm đều kê khai theo tháng.");
+    screen.filing_year_input->setValue(2026);
+    screen.filing_kind_combo->setCurrentIndex(screen.filing_kind_combo->findText("Theo quý"));
+    click(&screen, "Lưu kỳ kê khai");
+    EXPECT_EQ(prompts.last()->title, "Thành công");
+    EXPECT_EQ(prompts.last()->text, "Năm 2026 kê khai thuế GTGT theo quý.");
+    EXPECT_EQ(screen.filing_status->text(), "Các năm kê khai theo quý: 2026; các năm khác kê khai theo tháng.");
+    screen.filing_year_input->setValue(2025);
+    EXPECT_EQ(screen.filing_kind_combo->currentText(), "Theo tháng");
+
+    testing_support::book(conn, "HDBH", "HDBH2501001", "2025-01-20",
+                          {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    db::set_locked_until(conn, "2025-01-31");  // January's declaration filed
+    screen.filing_kind_combo->setCurrentIndex(screen.filing_kind_combo->findText("Theo quý"));
+    click(&screen, "Lưu kỳ kê khai");
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Năm 2025 đã khóa sổ (khóa đến hết ngày 31/01/2025)"));
+    EXPECT_EQ(screen.filing_kind_combo->currentText(), "Theo tháng");
+    EXPECT_FALSE(vat_filing::quarterly(conn, 2025));
 }
 
 TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {

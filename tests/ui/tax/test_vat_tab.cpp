@@ -1,6 +1,7 @@
 // The VAT declaration section driven through its widgets.
 #include "books_support.h"
 #include "core/app_clock.h"
+#include "export_file_reader.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
 #include "table_texts.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -169,12 +171,17 @@ TEST_F(VatTabTest, AFiledMonthShowsWhatWasFiledBesideTheBooks) {
     db::exec(conn, "UPDATE vouchers SET invoice_date = '2025-01-31' WHERE id = ?", {late});
     click(tab, "Lập bảng kê");
     tab.finish_load();
-    EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 500,000");
+    // The totals are the filing's, the listing's beside them; the text says
+    // the period stands open and how its supplement is filed.
+    EXPECT_EQ(tab.output_total_label->text(),
+              "Tổng thuế GTGT đầu ra theo tờ khai đã lưu: 400,000 (bảng kê trên theo sổ sách hiện nay: 500,000)");
+    EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào theo tờ khai đã lưu: 1,000,000");
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 600,000");
-    EXPECT_TRUE(tab.filed_label->text().endsWith(
-        "Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh): cần lập tờ khai bổ sung (khai bổ sung) cho kỳ "
-        "01/2025. Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ trước; khi khóa sổ lại, số liệu mới được "
-        "lưu làm tờ khai bổ sung."));
+    EXPECT_EQ(tab.filed_label->text(),
+              "Tờ khai kỳ 01/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/01/2025. Kỳ này nay đã được mở khóa "
+              "sổ. Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh tờ khai đã lưu với sổ sách hiện nay): cần "
+              "lập tờ khai bổ sung (khai bổ sung) cho kỳ 01/2025. Khi khóa sổ lại kỳ này, số liệu hiện nay được lưu "
+              "làm tờ khai bổ sung (lần lưu thứ 2).");
     ASSERT_FALSE(tab.comparison_table->isHidden());
     const auto line = [&](int r) {
         return QStringList{tab.comparison_table->item(r, 0)->text(), tab.comparison_table->item(r, 1)->text(),
@@ -185,10 +192,58 @@ TEST_F(VatTabTest, AFiledMonthShowsWhatWasFiledBesideTheBooks) {
     EXPECT_EQ(line(0), QStringList({"[28] Thuế GTGT đầu ra", "400,000", "500,000"}));
     EXPECT_EQ(line(3), QStringList({"[43] Thuế GTGT còn được khấu trừ chuyển kỳ sau", "600,000", "500,000"}));
 
+    // The listing's file says it lists the books, not what was filed; "no"
+    // writes nothing.
+    const QString csv = tmp.path("ra.csv");
+    prompts.answer(false);
+    click(tab, "Xuất CSV đầu ra");
+    EXPECT_EQ(prompts.last()->title, "Bảng kê khác tờ khai đã lưu");
+    EXPECT_EQ(prompts.last()->text,
+              "Sổ sách hiện nay của kỳ 01/2025 khác tờ khai thuế GTGT đã lưu (số đã lưu → số hiện nay): [28] Thuế "
+              "GTGT đầu ra 400,000 → 500,000; [43] Thuế GTGT còn được khấu trừ chuyển kỳ sau 600,000 → 500,000; [32] "
+              "Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 4,000,000 → 5,000,000.\n\nFile này liệt kê hóa đơn theo "
+              "sổ sách hiện nay (dùng để lập tờ khai bổ sung), không phải theo tờ khai đã lưu.\n\nVẫn xuất file?");
+    EXPECT_EQ(prompts.count("save_file"), 0);
+    prompts.answer(true);
+    prompts.answer(csv);
+    click(tab, "Xuất CSV đầu ra");
+    EXPECT_EQ(prompts.last()->text, "Đã xuất file:\n" + csv);
+
+    // The settlement summary: the filing beside the books, line by line, in
+    // its table and so in its exports.
     ui::VatSettlementReport summary(conn);
     filter(summary, QDate(2025, 1, 1), QDate(2025, 1, 31));
-    EXPECT_EQ(summary.model->text(0, 1), "400,000");
+    EXPECT_EQ(summary.model->headerData(2, Qt::Horizontal).toString(), "Sổ sách hiện nay");
+    EXPECT_EQ(QStringList({summary.model->text(0, 0), summary.model->text(0, 1), summary.model->text(0, 2)}),
+              QStringList({"Thuế GTGT đầu ra", "400,000", "500,000"}));
+    EXPECT_EQ(QStringList({summary.model->text(3, 0), summary.model->text(3, 1), summary.model->text(3, 2)}),
+              QStringList({"Thuế GTGT còn được khấu trừ chuyển kỳ sau", "600,000", "500,000"}));
     EXPECT_TRUE(summary.info_label->text().contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ 01/2025"));
+    const QString workbook = tmp.path("tong_hop.xlsx");
+    prompts.answer(workbook);
+    summary.export_excel();
+    const export_reader::Sheet sheet = export_reader::read_sheet(workbook);
+    QString output_row;
+    for (auto c = sheet.cells.begin(); c != sheet.cells.end(); ++c) {
+        if (c.value().value == "Sổ sách hiện nay") EXPECT_TRUE(c.key().startsWith('C')) << c.key().toStdString();
+        if (c.value().value == "Thuế GTGT đầu ra") output_row = c.key().mid(1);
+    }
+    ASSERT_FALSE(output_row.isEmpty());
+    EXPECT_EQ(sheet.at("B" + output_row).value, "400000");
+    EXPECT_EQ(sheet.at("C" + output_row).value, "500000");
+    const QString pdf = tmp.path("tong_hop.pdf");
+    prompts.answer(pdf);
+    summary.export_pdf();
+    const QString printed = export_reader::pdf_text(pdf);
+    EXPECT_TRUE(printed.contains(QRegularExpression("Số tiền +Sổ sách hiện nay"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QRegularExpression("Thuế GTGT đầu ra +400,000 +500,000"))) << printed.toStdString();
+
+    // Locked again, the supplement filed: nothing differs, no question.
+    db::set_locked_until(conn, "2025-01-31");
+    filter(summary, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    EXPECT_EQ(summary.model->text(0, 1), "500,000");
+    EXPECT_EQ(summary.info_label->text(),
+              "Tờ khai kỳ 01/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/01/2025 (lần lưu thứ 2).");
 }
 
 TEST_F(VatTabTest, CsvAndXmlExports) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -45,6 +49,40 @@ TEST(QtPrompts, ShowEveryTextAsWritten) {
         show();
         EXPECT_EQ(shown, std::string(kind) == "choose" ? 2 : 1);
     }
+}
+
+// A note of sixteen periods, old against new, each a long line: the window
+// fits the screen, its button in reach, the text scrolling inside it as
+// written.
+TEST(QtPrompts, ALongInformationFitsTheScreen) {
+    QStringList lines{"Các kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới) " + LINK + ":"};
+    for (int month = 1; month <= 16; ++month)
+        lines << QString(
+                     "- %1/2024: [25] Thuế GTGT đầu vào được khấu trừ 1,000,000 → 13,000,000; [43] Thuế GTGT còn "
+                     "được khấu trừ chuyển kỳ sau 1,000,000 → 13,000,000; [23] Giá trị hàng hóa, dịch vụ mua vào "
+                     "10,000,000 → 130,000,000")
+                     .arg(month, 2, 10, QChar('0'));
+    const QString text = lines.join('\n');
+    bool seen = false;
+    testing_support::ModalWatcher watcher([&](QWidget* window) {
+        seen = true;
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << area.height() << " " << window->frameGeometry().height();
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == "Đồng ý") ok = b;
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_TRUE(window->rect().contains(QRect(ok->mapTo(window, QPoint(0, 0)), ok->size())));
+        const auto* view = window->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), text);
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    });
+    ui::prompts().long_information(nullptr, "Nâng cấp dữ liệu", text);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(watcher.titles, QStringList{"Nâng cấp dữ liệu"});
 }
 
 }  // namespace
