@@ -3,9 +3,11 @@
 
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
@@ -500,6 +502,8 @@ void CashBankVoucherTab::save_voucher() {
     if (replacing && !guard(this, QStringLiteral("Kỳ đã khóa sổ"),
                             [&] { cash_vouchers::require_open_date_for_update(conn, v.voucher_date); }))
         return;
+    bool go_on = true;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] { go_on = _fund_may_go_below_zero(v); }) || !go_on) return;
 
     std::optional<qint64> voucher_id;
     guard(this, QStringLiteral("Không thể lưu"), [&] {
@@ -519,6 +523,23 @@ void CashBankVoucherTab::save_voucher() {
     // Back to a new voucher: the same reset as "Phiếu mới".
     cancel_edit();
     reload();
+}
+
+bool CashBankVoucherTab::_fund_may_go_below_zero(const cash_vouchers::CashVoucher& v) {
+    // Only a payment out of the fund into another account takes from it.
+    if (fixed_side != QLatin1String("credit") || v.counter_account.startsWith(fixed_account)) return true;
+    const double before = cash_vouchers::fund_balance_on(conn, fixed_account, v.voucher_date, _editing_voucher_id);
+    const double after = before - v.amount;
+    if (after >= 0) return true;
+    const QString fund = fixed_account == QLatin1String("111")
+                             ? QStringLiteral("Quỹ tiền mặt (TK 111)")
+                             : QStringLiteral("Tiền gửi ngân hàng (TK %1)").arg(fixed_account);
+    const QString date = date_utils::format_date_vn(v.voucher_date);
+    return prompts().question(
+        this, QStringLiteral("Quỹ không đủ tiền"),
+        QStringLiteral("%1 ngày %2 chỉ còn %3đ, phiếu này chi %4đ: sau phiếu, số dư sẽ ÂM %5đ.\n\n"
+                       "Hãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?")
+            .arg(fund, date, numtext::money(before), numtext::money(v.amount), numtext::money(-after)));
 }
 
 // ================================================================ what the line records of its invoice

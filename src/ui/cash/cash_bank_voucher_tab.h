@@ -130,6 +130,9 @@ private:
                        std::optional<cash_vouchers::FormLine>& line);
     // Selects the entry carrying the partner id; false when none does.
     bool _select_partner(qint64 partner_id);
+    // A payment that leaves the fund below zero on its date asks first,
+    // showing the fund's balance then; true when the save goes on.
+    bool _fund_may_go_below_zero(const cash_vouchers::CashVoucher& v);
 };
 
 }  // namespace ui

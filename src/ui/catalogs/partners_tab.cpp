@@ -7,6 +7,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,7 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     search_row->addWidget(new QLabel(QStringLiteral("Tìm kiếm:")));
     search_box = new QLineEdit;
     search_box->setPlaceholderText(QStringLiteral("Tìm theo mã hoặc tên..."));
+    search_box->setProperty(NOT_WORK_PROPERTY, true);  // what the list shows, not an entry
     connect(search_box, &QLineEdit::textChanged, this, [this] { reload(); });
     search_row->addWidget(search_box);
     layout->addLayout(search_row);
@@ -95,6 +97,7 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
         form_row->addWidget(w);
     layout->addLayout(form_row);
 
+    track_unsaved_work(this, [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_partner(); }); });
     reload();
 }
 
@@ -140,7 +143,8 @@ void PartnersTab::add_partner() {
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
-    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE), [&] { partners::require_tax_code_form(*p.tax_code); }))
+    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE),
+               [&] { partners::require_tax_code_form(*p.tax_code); }))
         return;
     double credit_limit = 0;
     if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { credit_limit = credit_limit_input->amount(); }))
@@ -158,6 +162,7 @@ void PartnersTab::add_partner() {
     });
     if (!saved) return;
     _clear_form();
+    work_saved(this);
     reload();
 }
 
@@ -176,8 +181,11 @@ void PartnersTab::load_selected_into_form() {
     const int r = table->currentRow();
     if (r < 0 || !table->item(r, 0)) return;
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
+    if (loaded_partner_id == id) return;
     const std::optional<db::Row> row = partners::get_partner(conn, id);
     if (!row) return;
+    // What is typed into the form is not replaced without a question.
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     code_input->setText(row->text(QStringLiteral("code")));
     name_input->setText(row->text(QStringLiteral("name")));
     type_input->setCurrentIndex(std::max(0, type_input->findData(row->text(QStringLiteral("partner_type")))));
@@ -191,6 +199,7 @@ void PartnersTab::load_selected_into_form() {
     email_input->setText(row->text(QStringLiteral("email")));
     credit_limit_input->setValue(row->real(QStringLiteral("credit_limit")));
     loaded_partner_id = id;
+    work_saved(this);
 }
 
 void PartnersTab::delete_partner() {

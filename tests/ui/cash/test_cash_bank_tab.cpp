@@ -110,6 +110,7 @@ TEST_F(CashBankSectionTest, BatchPrintTakesTheSelectedRowsInSelectionOrder) {
 }
 
 TEST_F(CashBankSectionTest, CtrlSSavesOnlyTheFormShown) {
+    prompts.default_answer = true;  // "yes" to a payment out of an empty fund
     ui::CashBankTab section(conn);
     section.show();
     section.activateWindow();

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -423,6 +424,7 @@ TEST_F(EntryForms, EveryFormAsksBeforeItsWorkIsReplacedClearedOrClosed) {
 
 // "Lưu" saves the work and goes on; a save refused keeps the form as typed.
 TEST_F(EntryForms, SavingFromTheQuestionSavesOrKeepsTheForm) {
+    prompts.default_answer = true;  // "yes" to a payment out of an empty fund
     auto made = cash_form(conn, 1);
     auto* form = static_cast<ui::CashBankVoucherTab*>(made.get());
     Shown shown(form);
@@ -531,8 +533,9 @@ TEST_F(EntryForms, TwoFormsOfOneVoucherNeverOverwriteEachOther) {
 
 // A block of rows copied from a spreadsheet and pasted into a cell of the
 // accounting voucher's grid never lands whole in that cell: the account, the
-// amount and the note put back what they held, refused; a save refuses while
-// the block is still in the cell; one cell with its line break is taken.
+// amount and the note put back what they held, refused and marked until they
+// are typed again; a save refuses while the block is still in the cell;
+// one cell with its line break is taken.
 TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
@@ -565,6 +568,7 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     QTest::keyClick(key_target(), Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_EQ(amount->value(), 500000);
+    EXPECT_FALSE(ui::refused_text(amount).isEmpty());  // until typed again
     grid->setCurrentCell(0, 4);
     grid->editItem(grid->item(0, 4));
     QApplication::processEvents();
@@ -572,10 +576,23 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_EQ(grid->item(0, 4)->text(), "");
+    EXPECT_FALSE(ui::refused_item_text(grid->model()->index(0, 4)).isEmpty());  // until typed again
 
-    // One cell with its line break: taken, and the voucher saved as shown.
+    // One cell with its line break: taken, and the voucher saved as shown
+    // once the note is typed again.
     QToolTip::hideText();  // the grid's refusal
     close_lists(&shown.page);
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    keys(QApplication::focusWidget(), QStringLiteral("Tien dien"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_item_text(grid->model()->index(0, 4)).isEmpty());
+    testing_support::click_at(amount, 0);
+    QApplication::processEvents();
+    keys(amount, QStringLiteral("500000"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_text(amount).isEmpty());
     form.description_input->setFocus(Qt::TabFocusReason);
     testing_support::click_at(debit->lineEdit(), 0);
     QApplication::processEvents();
@@ -591,6 +608,69 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
                          "JOIN vouchers v ON v.id=j.voucher_id WHERE v.voucher_type='PKT'")
                   .toString(),
               "642 1111 500000.0");
+}
+
+// A note cell of the grid left holding two cells ("Tiep khach<TAB>cong
+// ty<LF>") in its editor: the first save is refused while the real message
+// box takes the cursor from the editor, and the cell goes back to what it
+// held, marked; the second save, by the toolbar's button, is refused too
+// while the mark stands; once one cell is typed in it, the voucher is saved
+// with that note. Never the two cells joined.
+TEST_F(EntryForms, AGridCellHoldingTwoCellsIsNeverStoredThroughTwoSaves) {
+    ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    Shown shown(&form, QSize(1366, 768));
+    QTableWidget* grid = form.lines_table;
+    qobject_cast<QComboBox*>(grid->cellWidget(0, 0))->setCurrentText("6422");
+    qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("1111");
+    qobject_cast<ui::AmountBox*>(grid->cellWidget(0, 2))->setValue(500000);
+    grid->item(0, 4)->setText("Tiep khach");
+    const QModelIndex note = grid->model()->index(0, 4);
+    const auto stored = [this] {
+        return db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PKT'").toInt();
+    };
+
+    // The message boxes shown for real, as the window shows them.
+    ui::set_prompts(nullptr);
+    QStringList told;
+    testing_support::ModalWatcher watcher([&](QWidget* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) told << message->text();
+    });
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    testing_support::paste(QApplication::focusWidget(), QStringLiteral("Tiep khach\tcong ty\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }));
+    EXPECT_TRUE(told.last().startsWith("Đã dán 2 ô của bảng tính")) << told.last().toStdString();
+    EXPECT_EQ(grid->item(0, 4)->text(), "Tiep khach");
+    EXPECT_FALSE(ui::refused_item_text(note).isEmpty());
+    EXPECT_EQ(stored(), 0);
+
+    QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }));
+    EXPECT_TRUE(told.last().startsWith("Đã dán 2 ô của bảng tính")) << told.last().toStdString();
+    EXPECT_EQ(grid->item(0, 4)->text(), "Tiep khach");
+    EXPECT_EQ(stored(), 0);
+
+    // One cell typed into it: the mark goes, and the save takes it.
+    close_lists(&shown.page);
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    keys(editor, QStringLiteral("Tiep khach cong ty"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_item_text(note).isEmpty());
+    ui::set_prompts(&prompts);
+    form.save_voucher();
+    ASSERT_TRUE(prompts.last("information")) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT note FROM journal_lines j JOIN vouchers v ON v.id=j.voucher_id "
+                         "WHERE v.voucher_type='PKT'")
+                  .toString(),
+              "Tiep khach cong ty");
 }
 
 // Closing the main window over a form holding unsaved work asks first, the
