@@ -21,6 +21,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -97,10 +98,9 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     attachments_widget = new VoucherAttachmentsWidget(conn);
 
     // The posted-voucher list: placed by the section's list page.
-    table = new QTableWidget(0, 9);
+    table = new QTableWidget(0, 5);
     table->setHorizontalHeaderLabels({QStringLiteral("Số CT"), QStringLiteral("Ngày"), QStringLiteral("Đối tượng"),
-                                      QStringLiteral("TK đối ứng"), QStringLiteral("Số tiền"), QString(), QString(),
-                                      QString(), QString()});
+                                      QStringLiteral("TK đối ứng"), QStringLiteral("Số tiền")});
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     table->setColumnWidth(2, 180);
     table->horizontalHeader()->setStretchLastSection(false);
@@ -110,6 +110,16 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Its actions stand above it, on the row chosen.
+    row_actions = new RowActions(table, QStringLiteral("Chưa chọn phiếu"),
+                                 QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách trước."));
+    const auto id_of = [this](int row) { return table->item(row, 0)->data(Qt::UserRole).toLongLong(); };
+    if (voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("PC"))
+        row_actions->add(QStringLiteral("In phiếu"), [this, id_of](int row) { print_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Xem"), [this, id_of](int row) { view_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Sửa"), [this, id_of](int row) { edit_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Xóa"),
+                     [this, id_of](int row) { delete_voucher(id_of(row), table->item(row, 0)->text()); });
 
     // ---- layout
     auto* layout = new QVBoxLayout(this);
@@ -300,19 +310,6 @@ void CashBankVoucherTab::_fill_row(int r, const db::Row& line) {
     table->setItem(r, 2, new QTableWidgetItem(text_of(line, "partner_name")));
     table->setItem(r, 3, new QTableWidgetItem(text_of(line, "other_account")));
     table->setItem(r, 4, money_item(line.real(QStringLiteral("amount"))));
-
-    auto button = [this, r](int column, const QString& text, std::function<void()> action) {
-        auto* b = new QPushButton(text);
-        connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-        table->setCellWidget(r, column, b);
-    };
-    if (voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("PC"))
-        button(5, QStringLiteral("In phiếu"), [this, voucher_id] { print_voucher(voucher_id); });
-    else
-        table->removeCellWidget(r, 5);
-    button(6, QStringLiteral("Xem"), [this, voucher_id] { view_voucher(voucher_id); });
-    button(7, QStringLiteral("Sửa"), [this, voucher_id] { edit_voucher(voucher_id); });
-    button(8, QStringLiteral("Xóa"), [this, voucher_id, voucher_no] { delete_voucher(voucher_id, voucher_no); });
 }
 
 void CashBankVoucherTab::view_voucher(qint64 voucher_id) {

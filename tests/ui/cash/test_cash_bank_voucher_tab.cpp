@@ -11,6 +11,7 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -89,8 +90,11 @@ protected:
     qint64 count(const char* sql, const db::Params& params = {}) {
         return db::scalar(conn, QString::fromUtf8(sql), params).toLongLong();
     }
-    static QPushButton* row_button(const ui::CashBankVoucherTab& f, int row, int column) {
-        return qobject_cast<QPushButton*>(f.table->cellWidget(row, column));
+    // The list's action `text` on `row`, chosen first; the actions stand above
+    // the list, none in its cells.
+    static QPushButton* row_button(const ui::CashBankVoucherTab& f, int row, const char* text) {
+        f.table->setCurrentCell(row, 0);
+        return f.row_actions->button(QString::fromUtf8(text));
     }
     static QStringList row_texts(const QTableWidget* t, int r) {
         QStringList out;
@@ -375,7 +379,7 @@ TEST_F(CashBankFormTest, EditLoadsTheVoucherAndSavingReplacesIt) {
     f->date_input->setDate(QDate(2025, 1, 14));
     int edit_starts = 0;
     f->on_edit_start = [&] { ++edit_starts; };
-    row_button(*f, 0, 7)->click();
+    row_button(*f, 0, "Sửa")->click();
 
     EXPECT_EQ(f->_editing_voucher_id, old_id);
     EXPECT_EQ(edit_starts, 1);
@@ -538,16 +542,16 @@ TEST_F(CashBankFormTest, ListHasOneRowPerLineNewestFirstUpToTheLimit) {
     EXPECT_EQ(f->table->item(2, 0)->data(Qt::UserRole).toLongLong(), two_lines);
     EXPECT_EQ(f->table->item(2, 1)->data(Qt::UserRole).toString(), "2024-11-20");
     EXPECT_EQ(f->table->item(9, 0)->text(), "PC-5");
-    for (int column = 5; column <= 8; ++column) EXPECT_TRUE(row_button(*f, 0, column)) << column;
-    EXPECT_EQ(row_button(*f, 0, 5)->text(), "In phiếu");
+    for (const char* action : {"In phiếu", "Xem", "Sửa", "Xóa"}) EXPECT_TRUE(row_button(*f, 0, action)) << action;
+    EXPECT_EQ(f->table->columnCount(), 5);  // no action in the list's cells
 
     auto bank = form(2);  // no receipts of its type, no print button
     EXPECT_EQ(bank->table->rowCount(), 0);
     voucher("BC", "BC-1", "2025-01-02", {{"112", "131"}});
     bank->reload();
     ASSERT_EQ(bank->table->rowCount(), 1);
-    EXPECT_FALSE(bank->table->cellWidget(0, 5));
-    EXPECT_EQ(row_button(*bank, 0, 8)->text(), "Xóa");
+    EXPECT_FALSE(row_button(*bank, 0, "In phiếu"));
+    EXPECT_TRUE(row_button(*bank, 0, "Xóa"));
 }
 
 TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
@@ -557,7 +561,7 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
     f->edit_voucher(a);
 
     // "Không" deletes and refills nothing.
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     expect_prompt("question", "Xác nhận xóa",
                   "Xóa hẳn chứng từ 'PT-B'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Toàn bộ "
                   "định khoản của chứng từ này sẽ mất, kho hàng liên quan (nếu có) cũng được hoàn trả tương ứng.");
@@ -565,7 +569,7 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
 
     // Another voucher deleted: the loaded one stays in the form.
     prompts.answer(true);
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PT-B'. Bạn có thể nhập lại.");
     EXPECT_EQ(f->_editing_voucher_id, a);
     ASSERT_EQ(f->table->rowCount(), 1);
@@ -616,7 +620,7 @@ TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {
     voucher("PT", "PT-C", "2025-01-07", {{"111", "131"}});
     f->reload();
     db::exec(conn, "DELETE FROM vouchers");
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     ASSERT_TRUE(prompts.last());
     EXPECT_EQ(prompts.last()->title, "Không thể xóa");
     EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ PT-C không còn trong sổ: đã bị xóa lúc "))
@@ -630,7 +634,7 @@ TEST_F(CashBankFormTest, ViewOpensTheReadOnlyVoucher) {
     voucher("PT", "PT-A", "2025-01-05", {{"111", "131"}});
     auto f = form(0);
     ModalWatcher watcher;
-    row_button(*f, 0, 6)->click();
+    row_button(*f, 0, "Xem")->click();
     EXPECT_EQ(watcher.titles, QStringList({"Chi tiết chứng từ"}));
 }
 
