@@ -260,6 +260,62 @@ TEST_F(CashBankFormTest, EachFormPostsOneLineOnItsSide) {
     }
 }
 
+// A payment that leaves the fund below zero on its date asks first, showing
+// the fund's balance on that day: "No" posts nothing; a payment the fund
+// covers, a receipt, or a replacement that the fund covers once the old
+// payment is taken back asks nothing. A receipt dated after the payment does
+// not count for its day.
+TEST_F(CashBankFormTest, APaymentThatLeavesTheFundBelowZeroAsksFirst) {
+    voucher("PT", "PT-1", "2025-01-02", {{"1111", "411"}}, 160000000);
+    voucher("PT", "PT-2", "2025-01-20", {{"1111", "411"}}, 900000000000);  // after the payment's day
+    voucher("BC", "BC-1", "2025-01-02", {{"1121", "411"}}, 5000000);
+    struct Case {
+        int spec;  // PC, BN
+        double amount;
+        const char* asked;  // null: nothing asked
+    };
+    const Case cases[] = {
+        {1, 450460000000,
+         "Quỹ tiền mặt (TK 111) ngày 15/01/2025 chỉ còn 160,000,000đ, phiếu này chi 450,460,000,000đ: sau phiếu, "
+         "số dư sẽ ÂM 450,300,000,000đ."},
+        {1, 160000000, nullptr},
+        {3, 5000001, "Tiền gửi ngân hàng (TK 112) ngày 15/01/2025 chỉ còn 5,000,000đ, phiếu này chi 5,000,001đ"},
+        {3, 4000000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.spec).arg(c.amount).toStdString());
+        const int before = static_cast<int>(count("SELECT COUNT(*) FROM vouchers"));
+        auto f = form(c.spec);
+        prompts.clear();
+        prompts.answer(false);  // "Không" to the question
+        enter(*f, "6422", c.amount, "Chi tiền");
+        if (!c.asked) {
+            EXPECT_EQ(prompts.count("question"), 0);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before + 1);
+            db::exec(conn, "DELETE FROM vouchers WHERE id = (SELECT MAX(id) FROM vouchers)");
+            continue;
+        }
+        const auto question = prompts.last("question");
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->title, "Quỹ không đủ tiền");
+        EXPECT_TRUE(question->text.startsWith(QString::fromUtf8(c.asked))) << question->text.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before);
+        EXPECT_EQ(f->amount_input->value(), c.amount);  // the form as typed
+    }
+
+    // Editing a payment of 100 million into 150 million: the fund had 160
+    // million before the payment, so nothing is asked.
+    const qint64 paid = voucher("PC", "PC-1", "2025-01-10", {{"6422", "1111"}}, 100000000);
+    auto f = form(1);
+    f->edit_voucher(paid);
+    prompts.clear();
+    f->amount_input->setValue(150000000);
+    f->save_btn->click();
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE credit_account LIKE '111%'").toDouble(),
+              150000000);
+}
+
 TEST_F(CashBankFormTest, InvoiceAndDueDatesAreStoredOnlyWhenAsked) {
     auto f = form(0);
     f->invoice_no_input->setText("0000456");
