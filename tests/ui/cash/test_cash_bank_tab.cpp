@@ -46,6 +46,12 @@ protected:
     static ui::CashBankVoucherTab* form(const ui::CashBankTab& section, int index) {
         return dynamic_cast<ui::CashBankVoucherTab*>(section.sub_tabs->widget(index));
     }
+    // The section in the main window.
+    static ui::CashBankTab* section_of(const ui::MainWindow& window) {
+        for (QWidget* w : window.nav_widgets)
+            if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) return s;
+        return nullptr;
+    }
     static ui::CashBankRecentTab* list(const ui::CashBankTab& section, int index) {
         return dynamic_cast<ui::CashBankRecentTab*>(section.sub_tabs->widget(index));
     }
@@ -132,9 +138,7 @@ TEST_F(CashBankSectionTest, CtrlSSavesOnlyTheFormShown) {
 
 TEST_F(CashBankSectionTest, MainWindowShowsTheSectionAndItsReceiptAndPaymentActions) {
     ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
-    ui::CashBankTab* section = nullptr;
-    for (QWidget* w : window.nav_widgets)
-        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ui::CashBankTab* section = section_of(window);
     ASSERT_TRUE(section);
     window.handle_assistant_action("payment");
     EXPECT_EQ(window.home->page_stack->currentWidget(), section);
@@ -146,9 +150,7 @@ TEST_F(CashBankSectionTest, MainWindowShowsTheSectionAndItsReceiptAndPaymentActi
 TEST_F(CashBankSectionTest, MainWindowReadsAPagesVouchersOnlyWhenItIsFirstShown) {
     voucher("PC", "PC-1", "2025-01-02", "642", "111", 10);
     ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
-    ui::CashBankTab* section = nullptr;
-    for (QWidget* w : window.nav_widgets)
-        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ui::CashBankTab* section = section_of(window);
     ASSERT_TRUE(section);
     auto* payment = form(*section, 2);
     EXPECT_EQ(payment->table->rowCount(), 0);
@@ -180,9 +182,7 @@ TEST_F(CashBankSectionTest, TheListsActionsStandInViewAboveItAt1024x600) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(window.home->go_to("Kế toán tiền mặt, tiền gửi", "Danh sách phiếu chi"));
-    ui::CashBankTab* section = nullptr;
-    for (QWidget* w : window.nav_widgets)
-        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ui::CashBankTab* section = section_of(window);
     ASSERT_TRUE(section);
     auto* payment = form(*section, 2);
     ASSERT_EQ(payment->table->rowCount(), 2);

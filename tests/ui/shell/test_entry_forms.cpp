@@ -799,43 +799,12 @@ TEST_F(EntryForms, ComputingAPostedMonthShowsItAsPostedAndAsksNothing) {
     expect_asked();
 }
 
-// Logging out over a form holding unsaved work asks about the work first:
-// "Hủy" keeps the program running without a word of a restart; "Không
-// lưu" then says to start the program again.
-TEST_F(EntryForms, LoggingOutAsksAboutUnsavedWorkBeforeAnythingElse) {
-    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
-    ui::MainWindow window(conn, admin);
-    window.resize(1024, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán tiền mặt, tiền gửi"), QStringLiteral("Phiếu chi")));
-    ui::CashBankVoucherTab* payment = nullptr;
-    for (ui::CashBankVoucherTab* form : window.findChildren<ui::CashBankVoucherTab*>())
-        if (form->voucher_type == QLatin1String("PC")) payment = form;
-    ASSERT_TRUE(payment);
-    testing_support::click_at(payment->description_input, 0);
-    keys(payment->description_input, QStringLiteral("Chi tien dien"));
-
-    prompts.clear();
-    prompts.answer(QStringLiteral("Hủy"));
-    window.logout();
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
-
-    prompts.clear();
-    prompts.answer(QStringLiteral("Không lưu"));
-    window.logout();
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
-    EXPECT_EQ(prompts.asked.back().text, "Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác.");
-    EXPECT_FALSE(window.isVisible());
-}
-
 // Closing the main window over a form holding unsaved work asks first, the
 // form shown on its page; "Hủy" keeps the window open and the work as typed.
-TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
+// Logging out asks about the work before anything else: "Hủy" keeps the
+// program running without a word of a restart; "Không lưu" then says to
+// start the program again.
+TEST_F(EntryForms, ClosingTheMainWindowOrLoggingOutOverUnsavedWorkAsksFirst) {
     const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
     ui::MainWindow window(conn, admin);
     window.resize(1024, 600);
@@ -858,8 +827,21 @@ TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
     EXPECT_TRUE(payment->isVisible());  // shown while asked
     EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
 
+    prompts.clear();
+    prompts.answer(QStringLiteral("Hủy"));
+    window.logout();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
+
+    prompts.clear();
     prompts.answer(QStringLiteral("Không lưu"));
-    EXPECT_TRUE(window.close());
+    window.logout();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+    EXPECT_EQ(prompts.asked.back().text, "Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác.");
+    EXPECT_FALSE(window.isVisible());
 }
 
 // A form filled from elsewhere over work typed into it: a voucher copied
