@@ -1,8 +1,10 @@
 // Hostile files from outside through their real readers, with the time and
 // the memory each takes: a workbook piece of 250 million characters, a sheet
-// nested five million deep, an e-invoice of namespace declarations piled up
-// over 250 levels, and branch files of lists in lists and of vouchers just
-// under the bound on values. Each is made in a temporary folder.
+// nested five million deep, a cell of 250 million lone CRs, workbooks of
+// millions of sheets, relationships or empty elements, an e-invoice of
+// namespace declarations piled up over 250 levels, and branch files of lists
+// in lists and of vouchers just under the bound on values. Each is made in a
+// temporary folder.
 #include "admin/branch_transfer.h"
 #include "bench_company.h"
 #include "core/errors.h"
@@ -69,6 +71,58 @@ void BM_WorkbookNestedFiveMillionDeep(benchmark::State& state) {
         read_sheet);
 }
 BENCHMARK(BM_WorkbookNestedFiveMillionDeep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A statement's description of 250 million lone CRs, each a line feed to
+// the XML reader.
+void BM_WorkbookCellOf250MillionLoneCRs(benchmark::State& state) {
+    refused(
+        state, "cr.xlsx",
+        [](const QString& path) {
+            xlsx_files::write_filled(path, {{"xl/worksheets/sheet1.xml",
+                                             {R"(<worksheet><sheetData><row r="2"><c r="B2" t="str"><v>)", "\r",
+                                              250000000, "</v></c></row></sheetData></worksheet>"}}});
+        },
+        read_sheet);
+}
+BENCHMARK(BM_WorkbookCellOf250MillionLoneCRs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_WorkbookOf8MillionSheets(benchmark::State& state) {
+    refused(
+        state, "sheets.xlsx",
+        [](const QString& path) {
+            xlsx_files::write_filled(path, {{"xl/workbook.xml",
+                                             {R"(<workbook xmlns:r="r"><sheets>)", R"(<sheet name="a" r:id="rId1"/>)",
+                                              8300000, "</sheets></workbook>"}}});
+        },
+        read_sheet);
+}
+BENCHMARK(BM_WorkbookOf8MillionSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_WorkbookOf5MillionRelationships(benchmark::State& state) {
+    refused(
+        state, "rels.xlsx",
+        [](const QString& path) {
+            xlsx_files::write_filled(
+                path, {{"xl/_rels/workbook.xml.rels",
+                        {"<Relationships>", R"(<Relationship Id="r" Target="a"/>)", 5000000, "</Relationships>"}}});
+        },
+        read_sheet);
+}
+BENCHMARK(BM_WorkbookOf5MillionRelationships)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 62.5 million empty elements in the sheet, its strings and its styles.
+void BM_WorkbookOfEmptyElements(benchmark::State& state) {
+    refused(
+        state, "filler.xlsx",
+        [](const QString& path) {
+            xlsx_files::write_filled(path,
+                                     {{"xl/worksheets/sheet1.xml", {"<worksheet>", "<a/>", 62500000, "</worksheet>"}},
+                                      {"xl/sharedStrings.xml", {"<sst>", "<a/>", 62500000, "</sst>"}},
+                                      {"xl/styles.xml", {"<styleSheet>", "<a/>", 62500000, "</styleSheet>"}}});
+        },
+        read_sheet);
+}
+BENCHMARK(BM_WorkbookOfEmptyElements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_EInvoiceNamespacesPiledUp(benchmark::State& state) {
     refused(

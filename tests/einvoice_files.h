@@ -45,9 +45,12 @@ struct Invoice {
     std::vector<Line> lines;
     std::vector<RateGroup> summary;
     QString total;
-    QString goods_total;  // TgTCThue
-    QString vat_total;    // TgTThue
-    QString words;        // TgTTTBChu
+    QString goods_total;                            // TgTCThue
+    QString vat_total;                              // TgTThue
+    QString words;                                  // TgTTTBChu
+    QString currency;                               // DVTTe
+    QString rate;                                   // TGia
+    std::vector<std::pair<QString, QString>> fees;  // DSLPhi: (TLPhi, TPhi)
 };
 
 inline QString element(const QString& name, const QString& text) {
@@ -60,7 +63,8 @@ inline QString element(const QString& name, const QString& text) {
 inline QByteArray xml(const Invoice& inv) {
     QString s = R"(<?xml version="1.0" encoding="UTF-8"?>)"
                 "<HDon><DLHDon><TTChung><PBan>2.0.1</PBan><KHMSHDon>1</KHMSHDon>";
-    s += element("KHHDon", inv.serial) + element("SHDon", inv.number) + element("NLap", inv.date);
+    s += element("KHHDon", inv.serial) + element("SHDon", inv.number) + element("NLap", inv.date) +
+         element("DVTTe", inv.currency) + element("TGia", inv.rate);
     s += "</TTChung><NDHDon><NBan>" + element("Ten", inv.seller_name) + element("MST", inv.seller_tax_code) +
          element("DChi", inv.seller_address) + "</NBan><NMua>" + element("Ten", inv.buyer_name) +
          element("MST", inv.buyer_tax_code) + element("DChi", inv.buyer_address) + "</NMua><DSHHDVu>";
@@ -73,8 +77,14 @@ inline QByteArray xml(const Invoice& inv) {
     for (const RateGroup& g : inv.summary)
         s +=
             "<LTSuat>" + element("TSuat", g.rate) + element("ThTien", g.amount) + element("TThue", g.tax) + "</LTSuat>";
-    s += "</THTTLTSuat>" + element("TgTCThue", inv.goods_total) + element("TgTThue", inv.vat_total) +
-         element("TgTTTBSo", inv.total) + element("TgTTTBChu", inv.words) + "</TToan></NDHDon></DLHDon></HDon>";
+    s += "</THTTLTSuat>" + element("TgTCThue", inv.goods_total) + element("TgTThue", inv.vat_total);
+    if (!inv.fees.empty()) {
+        s += "<DSLPhi>";
+        for (const auto& [name, amount] : inv.fees)
+            s += "<LPhi>" + element("TLPhi", name) + element("TPhi", amount) + "</LPhi>";
+        s += "</DSLPhi>";
+    }
+    s += element("TgTTTBSo", inv.total) + element("TgTTTBChu", inv.words) + "</TToan></NDHDon></DLHDon></HDon>";
     return s.toUtf8();
 }
 

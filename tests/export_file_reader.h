@@ -148,6 +148,7 @@ struct Sheet {
     QMap<QString, Cell> cells;  // "A1" -> cell
     QStringList merged;         // "A5:C5"
     QMap<int, double> widths;   // column index (0-based) -> width
+    QMap<int, double> heights;  // row number (1-based) -> height in points, where set
     int frozen_rows = 0;        // rows above the frozen pane
     bool has(const QString& ref) const { return cells.contains(ref); }
     Cell at(const QString& ref) const { return cells.value(ref); }
@@ -265,6 +266,8 @@ inline Sheet read_sheet(const QString& xlsx) {
                 }
             } else if (n == QLatin1String("t") && type == QLatin1String("inlineStr")) {
                 sheet.cells[ref].value = x.readElementText();  // a streamed sheet's texts
+            } else if (n == QLatin1String("row") && x.attributes().hasAttribute("ht")) {
+                sheet.heights.insert(x.attributes().value("r").toInt(), x.attributes().value("ht").toDouble());
             } else if (n == QLatin1String("mergeCell")) {
                 sheet.merged << x.attributes().value("ref").toString();
             } else if (n == QLatin1String("pane") && x.attributes().value("state") == QLatin1String("frozen")) {

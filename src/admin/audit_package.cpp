@@ -149,12 +149,12 @@ void write_vat_listing(db::Connection& conn, const PackageFolder& folder, const 
 
 }  // namespace
 
-QByteArray guide_text(const QString& from_date, const QString& to_date, const QString& stamp) {
+QByteArray guide_text(const QString& from_date, const QString& to_date, const QDateTime& when) {
     const QStringList lines = {
         QStringLiteral("HỒ SƠ ĐỐI CHIẾU CHO KẾ TOÁN TRƯỞNG / KIỂM TOÁN VIÊN ĐỘC LẬP"),
         QStringLiteral("Kỳ đối chiếu: %1 đến %2")
             .arg(date_utils::format_date_vn(from_date), date_utils::format_date_vn(to_date)),
-        QStringLiteral("Ngày xuất: ") + stamp,
+        QStringLiteral("Ngày xuất: ") + when.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
         QString(),
         QStringLiteral("Gợi ý các bước rà soát:"),
         QStringLiteral(
@@ -187,7 +187,8 @@ QString export_audit_package(db::Connection& conn, const QString& dest_dir, cons
     session::require_admin();
     require_day(from_date);
     require_day(to_date);
-    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDateTime now = app_clock::now();
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const PackageFolder folder(dest_dir, QString::fromLatin1(FOLDER_PREFIX) + stamp);
 
     write_csv(
@@ -212,7 +213,7 @@ QString export_audit_package(db::Connection& conn, const QString& dest_dir, cons
               debt_records(debt_reports::payable_summary(conn, from_date, to_date)));
     write_vat_listing(conn, folder, "05_thue_gtgt_dau_ra.csv", &vat_report::read_output_listing, from_date, to_date);
     write_vat_listing(conn, folder, "06_thue_gtgt_dau_vao.csv", &vat_report::read_input_listing, from_date, to_date);
-    folder.write("00_huong_dan_doi_chieu.txt", guide_text(from_date, to_date, stamp));
+    folder.write("00_huong_dan_doi_chieu.txt", guide_text(from_date, to_date, now));
     return folder.path();
 }
 

@@ -32,6 +32,7 @@
 
 #include "core/db.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace audit_package {
@@ -47,7 +48,8 @@ inline constexpr const char* FOLDER_PREFIX = "ho_so_doi_chieu_";
 QString export_audit_package(db::Connection& conn, const QString& dest_dir, const QString& from_date,
                              const QString& to_date);
 
-// The ten lines of the guide, each ended by the platform's line end.
-QByteArray guide_text(const QString& from_date, const QString& to_date, const QString& stamp);
+// The ten lines of the guide, each ended by the platform's line end; `when`
+// it was made is printed "dd/MM/yyyy HH:mm".
+QByteArray guide_text(const QString& from_date, const QString& to_date, const QDateTime& when);
 
 }  // namespace audit_package

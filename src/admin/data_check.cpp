@@ -206,7 +206,12 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_duplicate_purchase_invoices,
                                                               &check_abnormal_debt_balances,
                                                               &check_period_totals,
-                                                              &check_vat_invoices};
+                                                              &check_vat_invoices,
+                                                              &check_charges_after_disposal,
+                                                              &check_asset_and_tool_accounts,
+                                                              &check_project_work_in_progress,
+                                                              &check_revaluations,
+                                                              &check_debt_offsets};
     // The checks only read: side by side, each on a reader of its own, the
     // findings handed on in the fixed order as each check and those before
     // it have ended.

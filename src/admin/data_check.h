@@ -21,6 +21,15 @@
 //   "Hóa đơn mua vào"                      warning     check_purchase_invoice_fields,
 //                                          error/warn  check_duplicate_purchase_invoices
 //   "Công nợ"                              warning     check_abnormal_debt_balances
+//   "Số tổng theo tháng"                   error       check_period_totals
+//   "Sổ hóa đơn GTGT"                      error/info  check_vat_invoices
+//   "Khấu hao sau thanh lý"                error       check_charges_after_disposal
+//   "Phân bổ sau thanh lý"                 error       (the same, tools)
+//   "Khấu hao vượt nguyên giá"             error       check_asset_and_tool_accounts,
+//   "Chi phí trả trước âm"                 error       (the same)
+//   "Chi phí công trình"                   error       check_project_work_in_progress
+//   "Đánh giá lại ngoại tệ"                error       check_revaluations
+//   "Công nợ"                              warning     check_debt_offsets
 //
 // Every check is a set-based read (one grouped statement, or one streamed
 // pass over the stock moves), never a query per item, asset or partner. A
@@ -68,7 +77,7 @@ inline constexpr int LISTED_RECEIPTS = 8;
 std::vector<CheckIssue> run_checks(db::Connection& conn);
 
 // The number of checks run_checks runs.
-inline constexpr int CHECK_COUNT = 11;
+inline constexpr int CHECK_COUNT = 16;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
@@ -111,6 +120,32 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn);
 // or whose payable (331 and sub-accounts) lies on the debit side, by more
 // than 1 đồng.
 std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
+
+// The registers beside the journal against the accounts they stand behind
+// (admin/register_checks.cpp):
+// each asset, then each tool, disposed of whose entries hold months after the
+// month of its disposal, naming them with their vouchers;
+std::vector<CheckIssue> check_charges_after_disposal(db::Connection& conn);
+// each group of asset and depreciation accounts (those of the register, each
+// with its sub-accounts, joined wherever one asset uses both) whose
+// accumulated depreciation on the books exceeds the cost on the books by
+// more than COST_TOLERANCE, naming the assets in use that are charged on
+// them; then each prepaid-expense account of the tools (and 242) on the
+// first day it goes below nothing, naming its tools in use that are
+// allocated;
+std::vector<CheckIssue> check_asset_and_tool_accounts(db::Connection& conn);
+// each construction project whose work in progress (its cost entries less
+// what its handover took off 154) goes below nothing, on the first such day,
+// naming the handover;
+std::vector<CheckIssue> check_project_work_in_progress(db::Connection& conn);
+// each revaluation whose account's balance of its date, as the books now
+// stand, is no longer the foreign amount times the rate it recorded, or
+// whose voucher no longer puts its difference on 413 (both from 1 đồng on);
+std::vector<CheckIssue> check_revaluations(db::Connection& conn);
+// each half of a debt offset between two partner records that stands without
+// the other ("<no>-B", or "<no>" with the offset's own description), leaving
+// 3388 with what belongs to no partner.
+std::vector<CheckIssue> check_debt_offsets(db::Connection& conn);
 
 // Each account (and partner) and month whose kept month totals differ from
 // the sum of its journal lines, at most LISTED_TOTALS of them and the count of

@@ -1,6 +1,8 @@
 // Bulk import of catalogues and vouchers from CSV and XLSX files.
 #include "admin/import_excel.h"
 
+#include "catalogs/catalog_codes.h"
+
 #include "catalogs/accounts.h"
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
@@ -154,6 +156,7 @@ void write_item(db::Connection& conn, const SheetRow& row) {
     const std::optional<QString> account = optional_code(row, 3, Code::account, QStringLiteral("TK hạch toán"));
     if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hàng hoặc Tên hàng."));
     std::optional<items::Item> item = items::find_item(conn, code);
+    if (!item) catalog_codes::require_plain(code, QStringLiteral("ô ") + place(row, 0));
     if (!item) item = items::Item{code, QString(), QString(), QStringLiteral("156")};
     item->name = name;
     if (unit) item->unit = *unit;
@@ -175,6 +178,7 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
         throw RefusalError(QStringLiteral("MST '%1' ở ô %2 không đúng dạng mã số thuế (%3).")
                                .arg(outside_text::quoted(*tax_code), place(row, 4), partners::TAX_CODE_FORM));
     const std::optional<db::Row> stored = partners::find_partner(conn, code);
+    if (!stored) catalog_codes::require_plain(code, QStringLiteral("ô ") + place(row, 0));
     partners::Partner p;
     p.code = code;
     p.name = name;
@@ -200,17 +204,28 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
 
 // ---------------------------------------------------------------- voucher rows
 
-// The voucher date: a date cell, or a text "dd/mm/yyyy" or "yyyy-mm-dd"
-// naming a real day, as the statement reader and the date boxes read them.
-QString voucher_date(const Cell& cell) {
+// The voucher date: a date cell, or a text "dd/mm/yyyy" ("mm/dd/yyyy" in a
+// file written month-first) or "yyyy-mm-dd" naming a real day, as the
+// statement reader and the date boxes read them.
+QString voucher_date(const Cell& cell, SlashOrder order) {
     if (cell.type == Cell::Type::date_time) return cell.date_time.date().toString(Qt::ISODate);
     const QString text = cell_text(cell);
-    const std::optional<QDate> date = cell.type == Cell::Type::text ? date_utils::read_date_text(text) : std::nullopt;
+    const std::optional<QDate> date =
+        cell.type == Cell::Type::text ? date_utils::read_date_text(text, order) : std::nullopt;
     if (!date)
-        throw RefusalError(
-            QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc yyyy-mm-dd).")
-                .arg(outside_text::quoted(text)));
+        throw RefusalError(QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng %2 hoặc yyyy-mm-dd).")
+                               .arg(outside_text::quoted(text), order == SlashOrder::day_first
+                                                                    ? QStringLiteral("dd/mm/yyyy")
+                                                                    : QStringLiteral("mm/dd/yyyy như cả file")));
     return date->toString(Qt::ISODate);
+}
+
+// The date text of a voucher row, where it is a text: no value otherwise.
+std::optional<QString> date_text(const SheetRow& row) {
+    if (row.width <= 2) return std::nullopt;
+    const Cell& cell = row.at(2);
+    if (cell.type != Cell::Type::text) return std::nullopt;
+    return cell.text.trimmed();
 }
 
 // The amount, in whole đồng as the books keep it: a number cell as the file
@@ -223,6 +238,7 @@ double amount_of(const SheetRow& row, int column) {
     const QString text = cell_text(cell);
     std::optional<double> value;
     bool exponent = false;
+    const QString at = QStringLiteral("Số tiền '%1' ở ô %2").arg(outside_text::quoted(text), place(row, column));
     if (cell.type == Cell::Type::number) {
         value = cell.number;
         exponent = cell.exponent;
@@ -231,12 +247,42 @@ double amount_of(const SheetRow& row, int column) {
         if (!value)
             if (const std::optional<numtext::Figure> figure = numtext::parse_figure(text)) value = figure->value;
         if (!value) {
-            value = numtext::parse_number(text, numtext::Exponent::accepted);
-            exponent = value.has_value();
+            static const QRegularExpression exponent_form(QStringLiteral("[eE]"));
+            static const QRegularExpression three_after_mark(QStringLiteral("[.,]\\d{3}$"));
+            if (const std::optional<double> read = numtext::parse_number(text, numtext::Exponent::accepted)) {
+                if (text.contains(exponent_form)) {
+                    exponent = true;
+                } else if (!text.contains(three_after_mark)) {
+                    value = read;
+                } else {
+                    // "1500000.000", "1,500.000": three digits after the
+                    // last mark, thousands or decimals, and no reading sure.
+                    const qsizetype mark =
+                        std::max(text.lastIndexOf(QLatin1Char('.')), text.lastIndexOf(QLatin1Char(',')));
+                    throw RefusalError(at + QStringLiteral(" không đọc được chắc chắn: ba chữ số sau dấu \"%1\" có thể "
+                                                           "là hàng nghìn hoặc phần thập phân. Hãy ghi số tiền đồng "
+                                                           "chẵn, không có phần thập phân (như 1500000), rồi nhập lại.")
+                                                .arg(mark >= 0 ? text.at(mark) : QLatin1Char('.')));
+                }
+            }
+        }
+        if (!value && !exponent) {
+            // A sign or a word of money beside the figure: named, not read.
+            static const QRegularExpression money_sign(
+                QStringLiteral("^(.*?)\\s*(₫|đ|đồng|vnđ|vnd|d)$|^(₫|vnđ|vnd)\\s*(.*)$"),
+                QRegularExpression::CaseInsensitiveOption);
+            if (const QRegularExpressionMatch m = money_sign.match(text); m.hasMatch()) {
+                const QString figure =
+                    m.captured(1).isEmpty() && !m.captured(4).isEmpty() ? m.captured(4) : m.captured(1);
+                if (numtext::parse_amount(figure) || numtext::parse_figure(figure))
+                    throw RefusalError(at + QStringLiteral(" có ký hiệu tiền tệ (%1): hãy bỏ ký hiệu để ô chỉ còn con "
+                                                           "số (như 1500000) rồi nhập lại.")
+                                                .arg(m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)));
+            }
+            throw RefusalError(at + QStringLiteral(" không đọc được thành số."));
         }
     }
-    const QString at = QStringLiteral("Số tiền '%1' ở ô %2").arg(outside_text::quoted(text), place(row, column));
-    if (!value) throw RefusalError(at + QStringLiteral(" không đọc được thành số."));
+    if (!value && !exponent) throw RefusalError(at + QStringLiteral(" không đọc được thành số."));
     if (exponent)
         throw RefusalError(at + QStringLiteral(" viết dạng số mũ, có thể đã bị làm tròn: hãy định dạng cột Số tiền "
                                                "là Số (Number), ghi đủ các chữ số rồi nhập lại."));
@@ -245,6 +291,7 @@ double amount_of(const SheetRow& row, int column) {
     if (*value != std::floor(*value))
         throw RefusalError(at + QStringLiteral(" có phần lẻ của đồng; sổ sách ghi số đồng chẵn: hãy làm tròn số "
                                                "tiền trong file rồi nhập lại."));
+    if (*value <= 0) throw RefusalError(at + QStringLiteral(" phải lớn hơn 0."));
     return *value;
 }
 
@@ -416,16 +463,96 @@ ImportResult import_partners(db::Connection& conn, const QString& file_path) {
     return import_partners(conn, read_file_rows(file_path, QStringLiteral("partners")));
 }
 
-ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
-    return import_vouchers(conn, read_file_rows(file_path, QStringLiteral("vouchers")), created_by);
+ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by,
+                             std::optional<SlashOrder> order) {
+    return import_vouchers(conn, read_file_rows(file_path, QStringLiteral("vouchers")), created_by, order);
+}
+
+// ================================================================ dates with slashes
+
+QString order_name(SlashOrder order) {
+    return order == SlashOrder::day_first ? QStringLiteral("ngày/tháng/năm") : QStringLiteral("tháng/ngày/năm");
+}
+
+DateOrderReading read_date_order(const FileRows& file) {
+    DateOrderReading reading;
+    // The first row that reads only in each order.
+    std::optional<std::pair<int, QString>> only[2];
+    for (const SheetRow& row : file.rows) {
+        if (skipped(row)) continue;
+        const std::optional<QString> text = date_text(row);
+        if (!text) continue;
+        const std::optional<QDate> day_first = date_utils::read_date_text(*text, SlashOrder::day_first);
+        const std::optional<QDate> month_first = date_utils::read_date_text(*text, SlashOrder::month_first);
+        if (day_first && month_first) {
+            if (*day_first == *month_first) continue;  // "5/5/2025", or no slashes
+            if (reading.both_ways.size() < static_cast<size_t>(MAX_LISTED_DATES))
+                reading.both_ways.emplace_back(row.number(), *text);
+            ++reading.both_ways_count;
+        } else if (day_first || month_first) {
+            auto& first = only[day_first ? 0 : 1];
+            if (!first) first.emplace(row.number(), *text);
+        }
+    }
+    const auto at = [](const std::pair<int, QString>& row) {
+        return QStringLiteral("dòng %1 (%2)").arg(row.first).arg(outside_text::quoted(row.second));
+    };
+    if (only[0] && only[1])
+        throw RefusalError(QStringLiteral("Ngày CT trong file được ghi theo hai thứ tự: %1 chỉ đọc được là %2, %3 chỉ "
+                                          "đọc được là %4. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
+                                          "(hoặc dạng yyyy-mm-dd) rồi nhập lại.")
+                               .arg(at(*only[0]), order_name(SlashOrder::day_first), at(*only[1]),
+                                    order_name(SlashOrder::month_first)));
+    for (const SlashOrder order : {SlashOrder::day_first, SlashOrder::month_first})
+        if (const auto& first = only[order == SlashOrder::day_first ? 0 : 1]) {
+            reading.evident = order;
+            reading.evidence_row = first->first;
+            reading.evidence_text = first->second;
+        }
+    return reading;
+}
+
+QString listed_rows(const DateOrderReading& reading) {
+    QStringList rows;
+    for (const auto& [number, text] : reading.both_ways)
+        rows << QStringLiteral("dòng %1 (%2)").arg(number).arg(outside_text::quoted(text));
+    QString listed = rows.join(QStringLiteral(", "));
+    const int more = reading.both_ways_count - static_cast<int>(reading.both_ways.size());
+    if (more > 0) listed += QStringLiteral(" và %1 dòng khác").arg(more);
+    return listed;
 }
 
 // ================================================================ vouchers
 
-ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const std::optional<QString>& created_by) {
+ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const std::optional<QString>& created_by,
+                             std::optional<SlashOrder> asked) {
     session::require_admin();
     ImportResult result;
     result.hidden_rows = file.hidden_rows;
+    // One order for every date of the file, never one row a month off
+    // beside another refused.
+    const DateOrderReading reading = read_date_order(file);
+    if (reading.needs_order() && !asked)
+        throw RefusalError(
+            QStringLiteral("Ngày CT của %1 dòng đọc được theo hai cách (%2) mà không ngày nào trong file cho biết "
+                           "thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại.")
+                .arg(reading.both_ways_count)
+                .arg(listed_rows(reading)));
+    const SlashOrder order = reading.evident.value_or(asked.value_or(SlashOrder::day_first));
+    if (reading.evident && (reading.both_ways_count > 0 || order == SlashOrder::month_first))
+        result.date_order = QStringLiteral(
+                                "Ngày CT trong file được đọc theo thứ tự %1: dòng %2 ghi '%3', chỉ đọc được "
+                                "theo thứ tự này.")
+                                .arg(order_name(order))
+                                .arg(reading.evidence_row)
+                                .arg(outside_text::quoted(reading.evidence_text));
+    else if (reading.needs_order())
+        result.date_order = QStringLiteral(
+                                "Ngày CT trong file được đọc theo thứ tự %1 như đã chọn (%2 dòng đọc được "
+                                "theo hai cách: %3).")
+                                .arg(order_name(order))
+                                .arg(reading.both_ways_count)
+                                .arg(listed_rows(reading));
     const std::vector<SheetRow>& rows = file.rows;
     QHash<QString, size_t> group_of;  // type, number and date -> groups index
     std::vector<VoucherGroup> groups;
@@ -460,8 +587,7 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
             if (!VOUCHER_TYPES.contains(type))
                 throw RefusalError(QStringLiteral("Loại CT '%1' không nhập được từ file (chỉ nhận %2).")
                                        .arg(outside_text::quoted(type), VOUCHER_TYPES.join(QStringLiteral(", "))));
-            const QString date = voucher_date(date_cell);
-            if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+            const QString date = voucher_date(date_cell, order);
             if (!account_exists(conn, debit))
                 throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(outside_text::quoted(debit)));
             if (!account_exists(conn, credit))

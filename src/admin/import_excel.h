@@ -28,6 +28,7 @@
 // leave both empty is read from its lines, as the books read one typed
 // without them.
 
+#include "core/date_utils.h"
 #include "core/db.h"
 #include "core/xlsx_reader.h"
 
@@ -51,6 +52,10 @@ struct ImportResult {
     int success = 0;  // catalogue rows written; vouchers posted
     std::vector<ImportRowError> errors;
     int hidden_rows = 0;  // rows of the workbook hidden from its user, left out
+    // Vouchers: in which order the file's dates with slashes were read, and
+    // why ("... tháng/ngày/năm, như dòng 5 (6/15/2025)"); empty when the file
+    // has none that reads two ways.
+    QString date_order;
 };
 
 // One data row: the cells of it that hold something, by column. A workbook
@@ -107,6 +112,37 @@ ImportResult import_accounts(db::Connection& conn, const FileRows& file);
 ImportResult import_items(db::Connection& conn, const FileRows& file);
 ImportResult import_partners(db::Connection& conn, const FileRows& file);
 
+// ---------------------------------------------------------------- dates with slashes
+
+using date_utils::SlashOrder;
+
+// What the voucher rows' dates written with slashes say of their order. A
+// file writes all its dates in one order: where one of them reads only
+// day-first ("15/6/2025") or only month-first ("6/15/2025"), that order is
+// the file's. Where none does and some read both ways ("6/7/2025", 6 July
+// or 7 June), the file tells nothing and the rows are listed.
+struct DateOrderReading {
+    std::optional<SlashOrder> evident;
+    int evidence_row = 0;  // the first row that tells it, and its date as written
+    QString evidence_text;
+    // The rows whose date reads both ways: the first MAX_LISTED_DATES of
+    // them (number in the file, date as written), and how many in all.
+    std::vector<std::pair<int, QString>> both_ways;
+    int both_ways_count = 0;
+    // Whether the file leaves its order to be asked: dates that read both
+    // ways and no date telling the order.
+    bool needs_order() const { return !evident && both_ways_count > 0; }
+};
+inline constexpr int MAX_LISTED_DATES = 5;
+// RefusalError naming a row of each when one date reads only day-first and
+// another only month-first: the file mixes the two, and no one order reads it.
+DateOrderReading read_date_order(const FileRows& file);
+// "ngày/tháng/năm", "tháng/ngày/năm".
+QString order_name(SlashOrder order);
+// The rows of a reading that needs its order, as a message lists them:
+// "dòng 2 (6/7/2025), dòng 3 (5/3/2025) và 4 dòng khác".
+QString listed_rows(const DateOrderReading& reading);
+
 // The voucher types a file may bring.
 inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("PC"), QStringLiteral("PKT"),
                                           QStringLiteral("BC"), QStringLiteral("BN")};
@@ -116,10 +152,16 @@ inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("
 // then the vouchers not posted, in posting order. A posting that fails
 // otherwise than by a refusal stops the import with a RefusalError naming
 // the voucher, the failure and how many vouchers were posted before it.
+// Dates with slashes are read in the file's order (read_date_order); a
+// file that does not tell it is read in `order` when the caller gives one
+// (the user confirmed it), and refused naming its rows otherwise, before
+// anything is posted.
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path,
-                             const std::optional<QString>& created_by = std::nullopt);
+                             const std::optional<QString>& created_by = std::nullopt,
+                             std::optional<SlashOrder> order = std::nullopt);
 ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
-                             const std::optional<QString>& created_by = std::nullopt);
+                             const std::optional<QString>& created_by = std::nullopt,
+                             std::optional<SlashOrder> order = std::nullopt);
 
 // The header row of the template of `kind` ("accounts", "items",
 // "partners", "vouchers"); RefusalError for another kind.

@@ -35,7 +35,7 @@ std::optional<qint64> _find_supplier(db::Connection& conn, const QString& tax_co
     const QVariant id = db::scalar(conn,
                                    QStringLiteral("SELECT id FROM partners WHERE tax_code = ? "
                                                   "AND partner_type = 'supplier' ORDER BY id LIMIT 1"),
-                                   {tax_code});
+                                   {partners::canonical_tax_code(tax_code)});
     if (id.isNull()) return std::nullopt;
     return id.toLongLong();
 }
@@ -65,7 +65,9 @@ ReceiptRepairResult repair_one(db::Connection& conn, const einvoice_reconcile::I
     result.file = row._file_path.value_or(QString());
     result.invoice_no = row.invoice_no;
 
-    const std::vector<CandidateReceipt> candidates = _candidate_vouchers(conn, row.invoice_no, row.total_amount);
+    // A receipt books the goods and VAT; the fees go on a voucher beside it.
+    const std::vector<CandidateReceipt> candidates =
+        _candidate_vouchers(conn, row.invoice_no, row.total_amount - row.fee_amount);
     if (candidates.empty()) {
         result.status = QString::fromLatin1(STATUS_NOT_FOUND);
         return result;

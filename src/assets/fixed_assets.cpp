@@ -40,6 +40,9 @@ struct Register {
     const char* posted_before;
     const char* disposed_since;
     const char* changed_since;
+    const char* frozen_way_round;
+    const char* disposal_before_start;
+    const char* disposal_before_months;
 };
 
 const Register ASSETS{
@@ -63,6 +66,14 @@ const Register ASSETS{
     "Tài sản %1 đã được trích khấu hao kỳ %2.",
     "Tài sản %1 đã được thanh lý, không thể trích khấu hao kỳ %2.",
     "Tài sản %1 đã được sửa sau khi xem trước khấu hao kỳ %2. Vui lòng bấm 'Xem trước khấu hao' lại.",
+    "Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của "
+    "tài sản, từ kỳ đầu tiên: %1. Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng "
+    "cũng bỏ khấu hao các tài sản khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
+    "Ngày thanh lý %1 trước ngày bắt đầu khấu hao %2 của tài sản %3: tài sản chưa đưa vào sử dụng thì không thể "
+    "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
+    "Tài sản %1 đã được trích khấu hao các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại khấu hao "
+    "của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó trước (mỗi chứng từ gồm khấu "
+    "hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
 };
 
 const Register TOOLS{
@@ -86,6 +97,14 @@ const Register TOOLS{
     "Công cụ %1 đã được phân bổ kỳ %2.",
     "Công cụ %1 đã được thanh lý, không thể phân bổ kỳ %2.",
     "Công cụ %1 đã được sửa sau khi xem trước phân bổ kỳ %2. Vui lòng bấm 'Xem trước phân bổ' lại.",
+    "Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa mọi chứng từ phân bổ của "
+    "công cụ, từ kỳ đầu tiên: %1. Mỗi chứng từ phân bổ gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng "
+    "cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi sửa, hãy phân bổ lại các kỳ đó.",
+    "Ngày thanh lý %1 trước ngày bắt đầu phân bổ %2 của công cụ %3: công cụ chưa đưa vào sử dụng thì không thể "
+    "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
+    "Công cụ %1 đã được phân bổ các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại chi phí phân bổ "
+    "của các kỳ đó cho một công cụ đã không còn. Hãy xóa các chứng từ phân bổ đó trước (mỗi chứng từ gồm phân bổ "
+    "của mọi công cụ trong kỳ), thanh lý công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
 };
 
 const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
@@ -148,6 +167,33 @@ void check_still_due(db::Connection& conn, const Register& reg, const QString& p
     const QString month = date_utils::format_month_vn(period);
     if (stale->integer(QStringLiteral("posted")) != 0) throw RefusalError(text(reg.posted_before).arg(code, month));
     throw RefusalError(text(reg.disposed_since).arg(code, month));
+}
+
+// The months of an item's entries after `after` ("YYYY-MM"; empty for every
+// month), each with its voucher, as a refusal names them: "kỳ 04/2025
+// (chứng từ KH2504001), ...", the first LISTED_MONTHS of them and then how
+// many more up to the last; empty without any.
+constexpr qsizetype LISTED_MONTHS = 6;
+QString posted_months(db::Connection& conn, const Register& reg, qint64 id, const QString& after) {
+    const std::vector<db::Row> rows =
+        db::query(conn,
+                  QStringLiteral("SELECT e.period, v.voucher_no FROM %1 e LEFT JOIN vouchers v ON v.id = e.voucher_id "
+                                 "WHERE e.%2 = ? AND e.period > ? ORDER BY e.period")
+                      .arg(name(reg.entries), name(reg.key)),
+                  {id, after});
+    const auto month = [](const db::Row& r) {
+        return QStringLiteral("kỳ ") + date_utils::format_month_vn(r.text(QStringLiteral("period")));
+    };
+    QStringList parts;
+    for (const db::Row& r : rows) {
+        if (parts.size() == LISTED_MONTHS) break;
+        parts << (r.is_null(QStringLiteral("voucher_no"))
+                      ? month(r)
+                      : QStringLiteral("%1 (chứng từ %2)").arg(month(r), r.text(QStringLiteral("voucher_no"))));
+    }
+    const qsizetype rest = static_cast<qsizetype>(rows.size()) - parts.size();
+    if (rest > 0) parts << QStringLiteral("và %1 kỳ khác đến %2").arg(rest).arg(month(rows.back()));
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -224,7 +270,7 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
     const auto item = find_item(conn, reg, id);
     if (!item) return;
     if (accumulated(conn, kind, id) > item->real(QStringLiteral("prior_accumulated")))
-        throw RefusalError(text(reg.edit_refused));
+        throw RefusalError(text(reg.edit_refused) + QLatin1Char(' ') + frozen_way_round(conn, kind, id));
     const Carried kept = carried.value_or(Carried{item->real(QStringLiteral("prior_accumulated")),
                                                   static_cast<int>(item->integer(QStringLiteral("prior_months")))});
     check_carried(original_cost, months, kept);
@@ -234,6 +280,11 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
                  .arg(name(reg.table), name(reg.months)),
              {item_name, department, original_cost, start_date, months, expense_account, kept.amount, kept.months, id});
     tx.commit();
+}
+
+QString frozen_way_round(db::Connection& conn, Kind kind, qint64 id) {
+    const Register& reg = of(kind);
+    return text(reg.frozen_way_round).arg(posted_months(conn, reg, id, QString()));
 }
 
 void set_carried(db::Connection& conn, Kind kind, qint64 id, const Carried& carried) {
@@ -253,22 +304,25 @@ void set_carried(db::Connection& conn, Kind kind, qint64 id, const Carried& carr
     const double posted_amount = posted.real(QStringLiteral("amount"));
     const qint64 posted_months = posted.integer(QStringLiteral("months"));
     if (carried.amount + posted_amount > cost + 0.5)
-        throw RefusalError(QStringLiteral("Giá trị đã trích trước khi dùng chương trình (%1) cộng với giá trị đã trích "
-                                          "trong chương trình (%2) vượt nguyên giá (%3).")
-                               .arg(numtext::money(carried.amount), numtext::money(posted_amount), numtext::money(cost)));
+        throw RefusalError(
+            QStringLiteral("Giá trị đã trích trước khi dùng chương trình (%1) cộng với giá trị đã trích "
+                           "trong chương trình (%2) vượt nguyên giá (%3).")
+                .arg(numtext::money(carried.amount), numtext::money(posted_amount), numtext::money(cost)));
     if (carried.months + posted_months > months)
-        throw RefusalError(QStringLiteral("Số tháng đã trích trước khi dùng chương trình (%1) cộng với số tháng đã trích "
-                                          "trong chương trình (%2) vượt số tháng của %3 (%4).")
-                               .arg(carried.months)
-                               .arg(posted_months)
-                               .arg(QString::fromUtf8(kind == Kind::asset ? "tài sản" : "công cụ"))
-                               .arg(months));
+        throw RefusalError(
+            QStringLiteral("Số tháng đã trích trước khi dùng chương trình (%1) cộng với số tháng đã trích "
+                           "trong chương trình (%2) vượt số tháng của %3 (%4).")
+                .arg(carried.months)
+                .arg(posted_months)
+                .arg(QString::fromUtf8(kind == Kind::asset ? "tài sản" : "công cụ"))
+                .arg(months));
     // The months posted so far stay as they are: the installments are worked
     // out again from the month after the last one posted.
     QVariant restated_from;
     if (posted_months > 0) {
         const QString last = posted.text(QStringLiteral("last"));
-        restated_from = QDate(last.left(4).toInt(), last.mid(5, 2).toInt(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM"));
+        restated_from =
+            QDate(last.left(4).toInt(), last.mid(5, 2).toInt(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM"));
     }
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET prior_accumulated = ?, prior_months = ?, restated_from = ? WHERE id = ?")
@@ -333,7 +387,8 @@ std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const 
         const qint64 carried_months = row.integer(QStringLiteral("prior_months")) + kept_months;
         const int months_left =
             total_months <= 0 ? 0 : static_cast<int>(std::max<qint64>(total_months - carried_months, 1));
-        const double spread = cost - row.real(QStringLiteral("prior_accumulated")) - row.real(QStringLiteral("kept_amount"));
+        const double spread =
+            cost - row.real(QStringLiteral("prior_accumulated")) - row.real(QStringLiteral("kept_amount"));
         const double amount =
             _installment(spread, months_left, row.integer(QStringLiteral("months_posted")) - kept_months, remaining);
         if (amount <= 0) continue;
@@ -428,10 +483,21 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
     if (!row) throw RefusalError(text(reg.not_found));
     if (row->integer(QStringLiteral("active")) == 0) throw RefusalError(text(reg.already_disposed));
     db::refuse_posting_date(conn, date);
+    const QString code = row->text(QStringLiteral("code"));
+    const QString start = row->text(QStringLiteral("start_date"));
+    if (date < start)
+        throw RefusalError(text(reg.disposal_before_start)
+                               .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(start), code));
+    // The months after the disposal's own would stay charged on an item no
+    // longer held.
+    const QString later = posted_months(conn, reg, id, date.left(7));
+    if (!later.isEmpty())
+        throw RefusalError(
+            text(reg.disposal_before_months)
+                .arg(code, date_utils::format_month_vn(date.left(7)), later, date_utils::format_date_vn(date)));
 
     const double done = accumulated(conn, kind, id);
     const double remaining = row->real(QStringLiteral("original_cost")) - done;
-    const QString code = row->text(QStringLiteral("code"));
     const QString cost_account = row->text(name(reg.cost_account));
 
     std::vector<voucher_approval::PostingLine> lines;

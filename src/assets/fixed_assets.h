@@ -80,12 +80,18 @@ inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) 
 // account, and what was carried in when given (else the stored amount
 // stays). Refused once anything has been depreciated (allocated), so that
 // the register never drifts from what was posted (set_carried states the
-// carried amount then), and below what is carried in (a cost under the
+// carried amount then), the refusal naming the way round
+// (frozen_way_round); and below what is carried in (a cost under the
 // carried amount, months under the carried months). An id that names no item
 // changes nothing.
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
                  double original_cost, const QString& start_date, int months, const QString& expense_account,
                  const std::optional<Carried>& carried = std::nullopt);
+// What an item already charged takes before its figures can be corrected,
+// as a sentence for the user: every monthly voucher of it deleted, from its
+// first month (named with their months), which takes the other items'
+// installments of those months away too, to be posted again after.
+QString frozen_way_round(db::Connection& conn, Kind kind, qint64 id);
 inline void update_asset(db::Connection& conn, qint64 asset_id, const QString& name, const QString& department,
                          double original_cost, const QString& start_date, int useful_life_months,
                          const QString& expense_account) {
@@ -221,8 +227,13 @@ struct Disposal {
 // voucher. Refuses, writing nothing: no such item ("Không tìm thấy tài
 // sản."), an item already disposed of ("Tài sản này đã được thanh lý trước
 // đó."), a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
-// ..."), a locked date ("Ngày 31/03/2026 nằm trong kỳ đã khóa sổ."); tools
-// with their own wording.
+// ..."), a locked date ("Ngày 31/03/2026 nằm trong kỳ đã khóa sổ."), a date
+// before the item's start date, and a date whose month comes before a month
+// already depreciated (allocated) for the item: those months' installments
+// would stay on an item no longer held, so the refusal names their vouchers
+// to delete first ("Tài sản TS001 đã được trích khấu hao các kỳ sau tháng
+// thanh lý 03/2025: kỳ 04/2025 (chứng từ KH2504001), ..."). The month of the
+// disposal itself stays charged. Tools with their own wording.
 Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
                  const QString& voucher_no, const QString& description,
                  const QString& loss_account = QStringLiteral("811"));

@@ -1,5 +1,6 @@
 #include "cash/bank_reconciliation.h"
 
+#include "core/app_clock.h"
 #include "core/csv_reader.h"
 #include "core/date_utils.h"
 #include "core/errors.h"
@@ -10,6 +11,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -125,16 +127,21 @@ std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hi
 
 int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
                           int* hidden_rows) {
-    return import_statement_lines(conn, account_code, read_statement_file(file_path, hidden_rows));
+    return import_statement_lines(conn, account_code, read_statement_file(file_path, hidden_rows),
+                                  QFileInfo(file_path).fileName())
+        .stored;
 }
 
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
-    return import_statement_lines(conn, account_code, read_statement_csv(file_path));
+    return import_statement_lines(conn, account_code, read_statement_csv(file_path), QFileInfo(file_path).fileName())
+        .stored;
 }
 
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
                            int* hidden_rows) {
-    return import_statement_lines(conn, account_code, read_statement_excel(file_path, hidden_rows));
+    return import_statement_lines(conn, account_code, read_statement_excel(file_path, hidden_rows),
+                                  QFileInfo(file_path).fileName())
+        .stored;
 }
 
 std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows) {
@@ -229,21 +236,85 @@ std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hi
 
 }  // namespace
 
-int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows) {
+ImportResult import_statement_lines(db::Connection& conn, const QString& account_code,
+                                    const std::vector<StatementRow>& rows, const QString& file_name) {
+    ImportResult result;
+    std::vector<const StatementRow*> moving;
+    for (const StatementRow& row : rows)
+        if (row.amount != 0) moving.push_back(&row);
+    if (moving.empty()) return result;
+    const auto [first, last] =
+        std::minmax_element(moving.begin(), moving.end(), [](auto* a, auto* b) { return a->stmt_date < b->stmt_date; });
+    const auto key = [](const QString& date, double amount, const QString& description) {
+        return date + QChar(0x1F) + QString::number(amount, 'g', 17) + QChar(0x1F) + description;
+    };
     db::Tx tx(conn);
+    // The account's lines of the file's days, each as many times as stored.
+    QHash<QString, int> stored;
+    db::query_each(conn,
+                   QStringLiteral("SELECT stmt_date, amount, description FROM bank_statement_lines "
+                                  "WHERE account_code = ? AND stmt_date BETWEEN ? AND ?"),
+                   {account_code, (*first)->stmt_date, (*last)->stmt_date}, [&](const db::Row& r) {
+                       ++stored[key(r.text(QStringLiteral("stmt_date")), r.real(QStringLiteral("amount")),
+                                    r.text(QStringLiteral("description")))];
+                   });
     SQLite::Statement insert(conn,
-                             "INSERT INTO bank_statement_lines (account_code, stmt_date, description, amount) "
-                             "VALUES (?, ?, ?, ?)");
-    int count = 0;
-    for (const StatementRow& row : rows) {
-        if (row.amount == 0) continue;
+                             "INSERT INTO bank_statement_lines (account_code, stmt_date, description, amount, "
+                             "statement_id) VALUES (?, ?, ?, ?, ?)");
+    for (const StatementRow* row : moving) {
+        const auto same = stored.find(key(row->stmt_date, row->amount, row->description));
+        if (same != stored.end() && same.value() > 0) {
+            --same.value();
+            result.already_stored.push_back(*row);
+            continue;
+        }
+        if (!result.statement_id) {
+            db::exec(
+                conn,
+                QStringLiteral("INSERT INTO bank_statements (account_code, file_name, imported_at) VALUES (?, ?, ?)"),
+                {account_code, file_name, app_clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+            result.statement_id = db::last_insert_id(conn);
+        }
         insert.reset();
-        db::bind_all(insert, {account_code, row.stmt_date, row.description, row.amount});
+        db::bind_all(insert, {account_code, row->stmt_date, row->description, row->amount, *result.statement_id});
         insert.exec();
-        ++count;
+        ++result.stored;
     }
     tx.commit();
-    return count;
+    return result;
+}
+
+StatementImport statement_import(db::Connection& conn, qint64 statement_id) {
+    const auto r =
+        db::query_one(conn,
+                      QStringLiteral("SELECT s.id, s.account_code, s.file_name, s.imported_at, COUNT(l.id) AS lines, "
+                                     "COUNT(l.matched_journal_line_id) AS matched, MIN(l.stmt_date) AS first_date, "
+                                     "MAX(l.stmt_date) AS last_date, TOTAL(l.amount) AS total "
+                                     "FROM bank_statements s LEFT JOIN bank_statement_lines l ON l.statement_id = s.id "
+                                     "WHERE s.id = ? GROUP BY s.id"),
+                      {statement_id});
+    if (!r) throw RefusalError(QStringLiteral("Không tìm thấy lần nhập sao kê này; hãy bấm 'Đối chiếu' để tải lại."));
+    return {r->integer(QStringLiteral("id")),
+            r->text(QStringLiteral("account_code")),
+            r->text(QStringLiteral("file_name")),
+            r->text(QStringLiteral("imported_at")),
+            static_cast<int>(r->integer(QStringLiteral("lines"))),
+            static_cast<int>(r->integer(QStringLiteral("matched"))),
+            r->text(QStringLiteral("first_date")),
+            r->text(QStringLiteral("last_date")),
+            r->real(QStringLiteral("total"))};
+}
+
+void remove_statement(db::Connection& conn, qint64 statement_id) {
+    db::Tx tx(conn);
+    const StatementImport statement = statement_import(conn, statement_id);
+    if (statement.matched > 0)
+        throw RefusalError(QStringLiteral("Sao kê này có %1 dòng đã khớp với sổ sách, không xóa được; hãy bỏ khớp các "
+                                          "dòng đó (nút 'Bỏ khớp dòng sao kê đang chọn') rồi xóa lại.")
+                               .arg(statement.matched));
+    db::exec(conn, QStringLiteral("DELETE FROM bank_statement_lines WHERE statement_id = ?"), {statement_id});
+    db::exec(conn, QStringLiteral("DELETE FROM bank_statements WHERE id = ?"), {statement_id});
+    tx.commit();
 }
 
 // ================================================================ matching
@@ -380,6 +451,7 @@ BankReconciliationResult reconciliation_report(db::Connection& conn, const QStri
                        l.amount = r.real(QStringLiteral("amount"));
                        l.matched_journal_line_id = r.opt_integer(QStringLiteral("matched_journal_line_id"));
                        l.created_at = r.text(QStringLiteral("created_at"));
+                       l.statement_id = r.opt_integer(QStringLiteral("statement_id"));
                        l.voucher_no = r.opt_text(QStringLiteral("voucher_no"));
                        l.voucher_desc = r.opt_text(QStringLiteral("voucher_desc"));
                        result.statement_total += l.amount;

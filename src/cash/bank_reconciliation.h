@@ -33,6 +33,28 @@ struct StatementRow {
     QString stmt_date;  // "yyyy-MM-dd"
     QString description;
     double amount = 0;
+    bool operator==(const StatementRow&) const = default;
+};
+
+// What one import stored: the lines it stored, as one statement, and those
+// of the file that the account's stored lines hold already (the same date,
+// amount and description, as many times as they are stored), left out.
+struct ImportResult {
+    int stored = 0;
+    std::optional<qint64> statement_id;  // none when nothing was stored
+    std::vector<StatementRow> already_stored;
+};
+
+// A statement as imported: the lines of one import of a file.
+struct StatementImport {
+    qint64 id = 0;
+    QString account_code;
+    QString file_name;    // empty for lines stored before the imports were kept apart
+    QString imported_at;  // "yyyy-MM-dd HH:mm:ss"
+    int lines = 0;
+    int matched = 0;  // of its lines matched to the books
+    QString first_date, last_date;
+    double total = 0;
 };
 
 // Reads the file by its name's ending (".csv"; ".xlsx" or ".xlsm"; any
@@ -55,7 +77,8 @@ struct StatementRow {
 // file is read whole before the lines are stored in one db::Tx, so a failure
 // stores nothing. `hidden_rows`, when given, is set to the rows of a workbook
 // hidden from its user, which are left out (the visible sheet is read, never
-// a hidden one).
+// a hidden one). The lines stored already are left out, as
+// import_statement_lines leaves them: the count is of the lines stored.
 int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
                           int* hidden_rows = nullptr);
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
@@ -64,8 +87,20 @@ int import_statement_excel(db::Connection& conn, const QString& account_code, co
 // The reading of import_statement_file without the storing: no database,
 // so that a screen may run it off the GUI thread.
 std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows = nullptr);
-// Stores the rows whose amount is not 0, unmatched, in one db::Tx.
-int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows);
+// Stores the rows whose amount is not 0, unmatched, in one db::Tx, as one
+// statement of `file_name` (the file's name, shown when it is removed),
+// leaving out those the account's lines hold already: a statement imported
+// again, or one reaching over days imported before, adds only its new lines.
+ImportResult import_statement_lines(db::Connection& conn, const QString& account_code,
+                                    const std::vector<StatementRow>& rows, const QString& file_name = QString());
+
+// The import that stored the statement line (by the line's statement_id);
+// RefusalError when there is none.
+StatementImport statement_import(db::Connection& conn, qint64 statement_id);
+// Removes an imported statement and all its lines, in one db::Tx; refuses
+// (RefusalError, naming how many) while any of its lines is matched to the
+// books: those are unmatched first.
+void remove_statement(db::Connection& conn, qint64 statement_id);
 
 // "yyyy-MM-dd" of a date text ("2024-03-05", "5/3/2024"); no value for
 // anything else or a day the calendar lacks.
@@ -94,6 +129,7 @@ struct StatementReportLine {
     double amount = 0;
     std::optional<qint64> matched_journal_line_id;
     QString created_at;
+    std::optional<qint64> statement_id;  // the import that stored it
     std::optional<QString> voucher_no;
     std::optional<QString> voucher_desc;
 };

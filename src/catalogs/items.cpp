@@ -1,5 +1,7 @@
 #include "catalogs/items.h"
 
+#include "catalogs/catalog_codes.h"
+
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -95,6 +97,7 @@ qint64 add_item(db::Connection& conn, const Item& item) {
     require_code_and_name(item.code, item.name);
     db::Tx tx(conn);
     require_code_free(conn, item.code);
+    catalog_codes::require_plain(item.code);
     db::exec(conn, QStringLiteral("INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, ?, ?)"),
              {item.code, item.name, item.unit, item.account_code});
     const qint64 id = db::last_insert_id(conn);
@@ -112,6 +115,7 @@ void save_item(db::Connection& conn, const Item& item) {
         QStringLiteral("SELECT account_code, EXISTS (SELECT 1 FROM inventory_moves m WHERE m.item_id = i.id) AS moved "
                        "FROM items i WHERE code=?"),
         {item.code});
+    if (!existing) catalog_codes::require_plain(item.code);
     if (existing && existing->integer(QStringLiteral("moved")) != 0 &&
         existing->text(QStringLiteral("account_code")) != item.account_code)
         throw RefusalError(

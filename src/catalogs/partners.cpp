@@ -1,5 +1,7 @@
 #include "catalogs/partners.h"
 
+#include "catalogs/catalog_codes.h"
+
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/outside_text.h"
@@ -26,6 +28,48 @@ std::optional<qint64> id_of_code(db::Connection& conn, const QString& code) {
 }
 
 QVariant opt_real(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
+
+// What records of the books name a partner, as the refusal of its deletion
+// says: per kind, up to LISTED_HOLDERS numbers (oldest first) and the count
+// of the rest. One read along each table's partner column.
+constexpr int LISTED_HOLDERS = 5;
+void refuse_held_partner(db::Connection& conn, qint64 id) {
+    static const char* const NOUNS[] = {"chứng từ", "chứng từ chờ duyệt", "hợp đồng", "công trình",
+                                        "báo giá",  "đơn đặt hàng mua"};
+    const std::vector<db::Row> held = db::query(
+        conn,
+        QStringLiteral("WITH held(kind, no, day) AS ("
+                       "SELECT 0, voucher_no, voucher_date FROM vouchers WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 1, voucher_no, voucher_date FROM pending_vouchers WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 2, code, start_date FROM contracts WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 3, code, start_date FROM construction_projects WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 4, doc_no, doc_date FROM sales_quotes WHERE partner_id = ?1 "
+                       "UNION ALL SELECT 5, doc_no, doc_date FROM purchase_orders WHERE partner_id = ?1), "
+                       "ranked AS (SELECT kind, no, ROW_NUMBER() OVER (PARTITION BY kind ORDER BY day, no) AS i, "
+                       "COUNT(*) OVER (PARTITION BY kind) AS n FROM held) "
+                       "SELECT kind, no, n FROM ranked WHERE i <= ?2 ORDER BY kind, i"),
+        {id, LISTED_HOLDERS});
+    if (held.empty()) return;
+    QStringList parts;
+    for (size_t i = 0; i < held.size();) {
+        const qint64 kind = held[i].integer(QStringLiteral("kind"));
+        const qint64 count = held[i].integer(QStringLiteral("n"));
+        const QString noun = QString::fromUtf8(NOUNS[kind]);
+        QStringList numbers;
+        for (; i < held.size() && held[i].integer(QStringLiteral("kind")) == kind; ++i)
+            numbers << held[i].text(QStringLiteral("no"));
+        QString part = noun + QLatin1Char(' ') + numbers.join(QStringLiteral(", "));
+        if (count > numbers.size()) part += QStringLiteral(" và %1 %2 khác").arg(count - numbers.size()).arg(noun);
+        parts << part;
+    }
+    const auto partner = db::query_one(conn, QStringLiteral("SELECT code, name FROM partners WHERE id = ?"), {id});
+    throw RefusalError(QStringLiteral("Không thể xóa đối tượng %1 - %2: sổ sách còn ghi cho đối tượng này ở %3. "
+                                      "Đối tượng của các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu "
+                                      "chúng được lập nhầm, hãy xóa chúng trước rồi xóa đối tượng.")
+                           .arg(partner ? partner->text(QStringLiteral("code")) : QString(),
+                                partner ? partner->text(QStringLiteral("name")) : QString(),
+                                parts.join(QStringLiteral("; "))));
+}
 
 }  // namespace
 
@@ -72,14 +116,23 @@ bool tax_code_form_ok(const QString& tax_code) {
     };
     switch (tax_code.size()) {
         case 10:
-        case 12:
         case 13:
             return digits(0, tax_code.size());
+        case 12:
+            return digits(0, 12) && tax_code[0] == QLatin1Char('0');
         case 14:
             return digits(0, 10) && tax_code[10] == QLatin1Char('-') && digits(11, 3);
         default:
             return false;
     }
+}
+
+QString canonical_tax_code(const QString& tax_code) {
+    const QString code = tax_code.trimmed();
+    if (code.size() != 13) return code;
+    for (const QChar c : code)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return code;
+    return code.left(10) + QLatin1Char('-') + code.mid(10);
 }
 
 void require_tax_code_form(const QString& tax_code) {
@@ -93,10 +146,12 @@ std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& nam
     // The engine's lower() folds A-Z only, so "CÔNG TY" and "công ty" differ.
     QString sql = QStringLiteral("SELECT code, name FROM partners WHERE (lower(trim(name)) = lower(trim(?))");
     db::Params params{name};
-    const QString tax = tax_code.trimmed();
+    // Either form of the code: what another writer kept before it kept one.
+    const QString tax = canonical_tax_code(tax_code);
     if (!tax.isEmpty()) {
-        sql += QStringLiteral(" OR (tax_code IS NOT NULL AND trim(tax_code) = ?)");
+        sql += QStringLiteral(" OR (tax_code IS NOT NULL AND trim(tax_code) IN (?, ?))");
         params.emplace_back(tax);
+        params.emplace_back(QString(tax).remove(QLatin1Char('-')));
     }
     sql += QStringLiteral(")");
     if (!exclude_code.isEmpty()) {
@@ -116,13 +171,21 @@ QString duplicate_question(const Duplicate& duplicate) {
         .arg(duplicate.name, duplicate.code);
 }
 
+namespace {
+
+// The tax code as stored: its one form; none stays none.
+QVariant kept_tax_code(const Partner& p) { return p.tax_code ? QVariant(canonical_tax_code(*p.tax_code)) : QVariant(); }
+
+}  // namespace
+
 qint64 insert_partner(db::Connection& conn, const Partner& p) {
     db::Tx tx(conn);
     require_code_free(conn, p.code);
+    catalog_codes::require_plain(p.code);
     db::exec(conn,
              QStringLiteral("INSERT INTO partners (code, name, partner_type, group_code, address, tax_code, email, "
                             "credit_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {p.code, p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
+             {p.code, p.name, p.partner_type, db::opt_value(p.group_code), p.address, kept_tax_code(p),
               db::opt_value(p.email), opt_real(p.credit_limit)});
     const qint64 id = db::last_insert_id(conn);
     tx.commit();
@@ -141,14 +204,15 @@ qint64 save_partner(db::Connection& conn, const Partner& p, std::optional<qint64
     db::exec(conn,
              QStringLiteral("UPDATE partners SET name = ?, partner_type = ?, group_code = ?, address = ?, "
                             "tax_code = ?, email = ?, credit_limit = ? WHERE id = ?"),
-             {p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
-              db::opt_value(p.email), opt_real(p.credit_limit), *owner});
+             {p.name, p.partner_type, db::opt_value(p.group_code), p.address, kept_tax_code(p), db::opt_value(p.email),
+              opt_real(p.credit_limit), *owner});
     tx.commit();
     return *owner;
 }
 
 void delete_partner(db::Connection& conn, qint64 id) {
     db::Tx tx(conn);
+    refuse_held_partner(conn, id);
     db::exec(conn, QStringLiteral("DELETE FROM partners WHERE id = ?"), {id});
     tx.commit();
 }

@@ -53,13 +53,21 @@ inline constexpr const char* TAX_CODE_TITLE = "Mã số thuế không hợp lệ
 
 // The form of a tax code, as the messages describe it.
 inline const QString TAX_CODE_FORM = QStringLiteral(
-    "10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân");
+    "10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân "
+    "(bắt đầu bằng 0)");
 // Whether `tax_code` has that form: ten ASCII digits, optionally followed by
 // "-" and three digits, or by the three digits alone (13 digits, as some
 // files write it); or the twelve digits of a personal identification
 // number, which individuals and household businesses use as their tax code
-// since 1 July 2025. Nothing else, blanks, other digits and dashes included.
+// since 1 July 2025, and which begins with 0 (its first three digits are
+// the province's code, 001 to 096). Nothing else, blanks, other digits and
+// dashes included.
 bool tax_code_form_ok(const QString& tax_code);
+// The one form a tax code is kept and compared in: trimmed, a dependent
+// unit's 13 digits with the "-" before its last three ("0101234567001" is
+// "0101234567-001"); any other text trimmed. The writers below store it,
+// and every match of a partner by tax code compares it.
+QString canonical_tax_code(const QString& tax_code);
 
 // Code or name empty (both already trimmed): "Vui lòng nhập Mã và Tên đối tượng."
 void require_code_and_name(const QString& code, const QString& name);
@@ -81,7 +89,8 @@ struct Duplicate {
 
 // A partner that seems to be the one about to be saved: the same name
 // (trimmed, A-Z without case) or, when `tax_code` is not empty, the same
-// trimmed tax code; the partner with the code `exclude_code` never counts.
+// tax code in either form (canonical_tax_code); the partner with the code
+// `exclude_code` never counts.
 std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,
                                         const QString& exclude_code = QString());
 // The text of the question asked about a duplicate.
@@ -101,7 +110,8 @@ struct Partner {
 };
 
 // Inserts a new partner and commits; refuses a code already in use. Returns
-// the new id.
+// the new id. The tax code is stored in its one form (canonical_tax_code),
+// by save_partner too.
 qint64 insert_partner(db::Connection& conn, const Partner& partner);
 
 // The catalogue's save: a code no partner has inserts a new partner; the
@@ -110,8 +120,12 @@ qint64 insert_partner(db::Connection& conn, const Partner& partner);
 // the partner written.
 qint64 save_partner(db::Connection& conn, const Partner& partner, std::optional<qint64> loaded_id);
 
-// Deletes the partner; the database refuses while a voucher, contract or
-// other record refers to it (SQLite::Exception with the engine's message).
+// Deletes the partner. Refuses (RefusalError), writing nothing, while a
+// voucher, a voucher waiting in the approval queue, a contract, a
+// construction project, a quotation or a purchase order names it: the
+// message names them (up to five of each kind, oldest first, and the count
+// of the rest) and says to delete them first where they were made by
+// mistake.
 void delete_partner(db::Connection& conn, qint64 id);
 
 // Columns id, code, name, partner_type, group_code, address, tax_code, email,

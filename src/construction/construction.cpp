@@ -2,6 +2,7 @@
 // issued and returned, direct costs, allocations and the handover.
 #include "construction/construction.h"
 
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/partner_accounts.h"
@@ -71,8 +72,20 @@ db::Row _get_project(db::Connection& conn, qint64 project_id) {
     const std::optional<db::Row> project =
         db::query_one(conn, QStringLiteral("SELECT * FROM construction_projects WHERE id=?"), {project_id});
     if (!project) throw RefusalError(QStringLiteral("Không tìm thấy công trình."));
-    if (project->text(QStringLiteral("status")) == QStringLiteral("closed"))
-        throw RefusalError(QStringLiteral("Công trình đã nghiệm thu, không thể phát sinh thêm chi phí."));
+    if (project->text(QStringLiteral("status")) == QStringLiteral("closed")) {
+        // The way round: the handover goes first (deleting it reopens the
+        // project), then the project is handed over again.
+        const QString handover = db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id = ?"),
+                                            {(*project)[QStringLiteral("handover_voucher_id")]})
+                                     .toString();
+        throw RefusalError(
+            QStringLiteral("Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.") +
+            (handover.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" Nếu cần ghi thêm chi phí cho công trình %1, hãy xóa chứng từ bàn giao %2 trước "
+                                  "(công trình được mở lại), ghi chi phí rồi bàn giao lại.")
+                       .arg(project->text(QStringLiteral("code")), handover)));
+    }
     return *project;
 }
 
@@ -244,6 +257,18 @@ Handover close_project(db::Connection& conn, qint64 project_id, const QString& d
     db::refuse_posting_date(conn, date);
     const double total = project_total_cost(conn, project_id);
     if (!(total > 0)) throw RefusalError(QStringLiteral("Công trình chưa phát sinh chi phí nào để kết chuyển."));
+    // The handover takes the whole collected cost off work in progress on its
+    // date, so it cannot come before a cost of the project: the days between
+    // would hold less than nothing of it.
+    const QString last =
+        db::scalar(conn, QStringLiteral("SELECT MAX(entry_date) FROM project_cost_entries WHERE project_id = ?"),
+                   {project_id})
+            .toString();
+    if (date < last)
+        throw RefusalError(
+            QStringLiteral("Công trình còn phát sinh chi phí đến ngày %1, không thể bàn giao (kết chuyển "
+                           "giá thành) vào ngày %2 trước đó.")
+                .arg(date_utils::format_date_vn(last), date_utils::format_date_vn(date)));
     const std::optional<qint64> partner = project.opt_integer(QStringLiteral("partner_id"));
     const QString note = QStringLiteral("Kết chuyển giá thành công trình ") + project.text(QStringLiteral("code"));
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("KCCT"), voucher_no, date, description, partner,

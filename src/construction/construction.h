@@ -66,7 +66,8 @@ double project_total_cost(db::Connection& conn, qint64 project_id);
 
 // The project's row when it exists and is open. Refuses an unknown id ("Không
 // tìm thấy công trình.") and a closed project ("Công trình đã nghiệm thu,
-// không thể phát sinh thêm chi phí.").
+// không thể phát sinh thêm chi phí.", followed by the way round: delete its
+// handover voucher, named, first).
 db::Row _get_project(db::Connection& conn, qint64 project_id);
 
 // The open projects (id, code, name) by code: what the construction forms offer.
@@ -164,7 +165,11 @@ struct Handover {
 // (the investor as partner; debit 632, credit WIP_ACCOUNT, note "Kết chuyển
 // giá thành công trình <code>") and closes the project. Refuses, in this
 // order: an unknown or closed project; a locked date; a collected cost of 0
-// or less ("Công trình chưa phát sinh chi phí nào để kết chuyển.").
+// or less ("Công trình chưa phát sinh chi phí nào để kết chuyển."); a date
+// before the project's last cost entry, which would leave 154 below nothing
+// of the project on the days between: "Công trình còn phát sinh chi phí đến
+// ngày <dd/MM/yyyy>, không thể bàn giao (kết chuyển giá thành) vào ngày
+// <dd/MM/yyyy> trước đó.".
 Handover close_project(db::Connection& conn, qint64 project_id, const QString& date, const QString& voucher_no,
                        const QString& description);
 

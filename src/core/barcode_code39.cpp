@@ -62,7 +62,9 @@ QString barcode_html(const QString& code, const QString& label) {
                     .arg(QString::number(width), bar ? QStringLiteral("#000000") : QStringLiteral("#ffffff"),
                          i == 0 ? QStringLiteral("<br><br><br>") : QString());
     }
-    const QString text = label.isEmpty() ? code : label;
+    // Composed first: a monospace type places a combining accent after its
+    // letter ("dâñ" for a decomposed "dẫn").
+    const QString text = (label.isEmpty() ? code : label).normalized(QString::NormalizationForm_C);
     return QStringLiteral(
                "<table align=\"center\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\" "
                "style=\"margin-top:8px; margin-bottom:8px\">"

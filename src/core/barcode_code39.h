@@ -22,7 +22,7 @@ QString encode(const QString& code);
 // One barcode block: the bars (cells of a borderless table coloured black
 // and white, which the rich-text printer draws at their exact widths) with
 // the label, or the code itself when the label is empty, centred under them
-// in a monospace font. The label is escaped.
+// in a monospace font. The label is composed (NFC) and escaped.
 QString barcode_html(const QString& code, const QString& label = QString());
 
 }  // namespace barcode_code39

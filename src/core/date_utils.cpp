@@ -29,7 +29,7 @@ QString format_stamp_vn(const QString& utc_stamp) {
 
 bool in_range(const QDate& date) { return date.isValid() && date >= FIRST_DATE && date <= LAST_DATE; }
 
-std::optional<QDate> read_date_text(const QString& text) {
+std::optional<QDate> read_date_text(const QString& text, SlashOrder order) {
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
     static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     const QString t = text.trimmed();
@@ -37,7 +37,9 @@ std::optional<QDate> read_date_text(const QString& text) {
     if (const auto m = iso.match(t); m.hasMatch())
         date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     else if (const auto m2 = dmy.match(t); m2.hasMatch())
-        date = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
+        date = order == SlashOrder::day_first
+                   ? QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt())
+                   : QDate(m2.captured(3).toInt(), m2.captured(1).toInt(), m2.captured(2).toInt());
     if (!in_range(date)) return std::nullopt;
     return date;
 }

@@ -16,11 +16,16 @@ inline const QDate FIRST_DATE{1752, 9, 14};
 inline const QDate LAST_DATE{9999, 12, 31};
 bool in_range(const QDate& date);
 
+// The order of the day and the month in a date written with slashes:
+// "d/M/yyyy" as a Vietnamese spreadsheet writes it, or "M/d/yyyy" as one
+// set to English (United States) does.
+enum class SlashOrder { day_first, month_first };
+
 // A date text as a Vietnamese spreadsheet or the program writes it:
 // "yyyy-MM-dd", or "d/M/yyyy" with a day and a month of one or two digits
-// (blanks around allowed, ASCII digits only); no value unless it names a
-// real day within the range above.
-std::optional<QDate> read_date_text(const QString& text);
+// ("M/d/yyyy" in the month-first order) (blanks around allowed, ASCII
+// digits only); no value unless it names a real day within the range above.
+std::optional<QDate> read_date_text(const QString& text, SlashOrder order = SlashOrder::day_first);
 
 // "2024-03-05" (blanks around allowed) gives "05/03/2024"; anything that is
 // not a stored date is returned unchanged; no value and "" give "".

@@ -417,6 +417,12 @@ bool transaction_lost(Connection& conn) {
     return it != guard_states.constEnd() && it->lost;
 }
 
+bool in_guard(Connection& conn) {
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.find(conn.getHandle());
+    return it != guard_states.end() && it->depth > 0;
+}
+
 SQLite::Statement& guarded_statement(Connection& conn, const char* sql) {
     QMutexLocker lock(&guard_mutex);
     const auto it = guard_states.find(conn.getHandle());

@@ -216,6 +216,9 @@ auto in_transaction(Connection& conn, F&& fn) -> decltype(fn()) {
 // of a bulk posting) compiles it and its triggers once. It is finalized when
 // the outermost guard ends. Two uses of one text must not overlap.
 SQLite::Statement& guarded_statement(Connection& conn, const char* sql);
+// True while a db::Tx is open on the connection (guarded_statement may be
+// used).
+bool in_guard(Connection& conn);
 
 // True while a transaction is open on the connection.
 bool in_open_transaction(Connection& conn);
@@ -411,5 +414,17 @@ void refuse_invalid_amount(double amount, const QString& label);
 // A quantity of goods: refuse_invalid_figure, then a quantity not above 0:
 // "<label> phải lớn hơn 0.".
 void refuse_invalid_quantity(double quantity, const QString& label);
+// A journal line moving `debit` or `credit` on `date` (no value: the date of
+// the voucher `voucher_id`, which the line repeats) inside a revaluation of
+// that account (fx_revaluations): dated on or before the revaluation's date,
+// or in its month or an earlier one. The revaluation restated the account's
+// balance of that day, so a line under it would leave the foreign amount it
+// recorded and its difference on 413 wrong: "Ngày 20/06/2025 nằm trong kỳ đã
+// đánh giá lại tỷ giá TK 1122 (kỳ 06/2025, chứng từ DGTG2506001): ...",
+// naming the way round (that revaluation and the later ones of the account
+// deleted first, the voucher posted, the months revalued again). Every
+// writer of journal lines calls it before it writes, inside its db::Tx.
+void refuse_inside_revaluation(Connection& conn, const std::optional<QString>& date, qint64 voucher_id,
+                               const QString& debit, const QString& credit);
 
 }  // namespace db

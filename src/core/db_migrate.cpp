@@ -197,6 +197,10 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // a sale price was written by, whose deletion takes the price with it.
     {"inventory_moves", {{"value_only", "INTEGER NOT NULL DEFAULT 0"}}},
     {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
+    // The last day of an employment ("yyyy-MM-dd"; no value while it lasts).
+    {"employees", {{"end_date", "TEXT"}}},
+    // The import of a bank statement line (see bank_statements).
+    {"bank_statement_lines", {{"statement_id", "INTEGER REFERENCES bank_statements(id)"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -269,13 +273,15 @@ END;
 
 // The voiding voucher of a voucher, and the statement line matched to a
 // journal line: the bank reconciliation reads every line of an account that
-// no statement line names, and the deletion asks both of one voucher.
+// no statement line names, and the deletion asks both of one voucher. The
+// lines of one import, which its removal reads and deletes.
 const char* const RECONCILIATION_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_vouchers_voided ON vouchers (voided_voucher_id) "
     "WHERE voided_voucher_id IS NOT NULL;"
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_matched ON bank_statement_lines (matched_journal_line_id) "
     "WHERE matched_journal_line_id IS NOT NULL;"
-    "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);";
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);"
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_statement ON bank_statement_lines (statement_id);";
 
 // Each side of an account's lines with their dates and vouchers: the balances
 // per partner (open debts, debt summaries, the debt checks) join the lines of
@@ -1029,6 +1035,78 @@ void file_locked_declarations(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The bank statement lines stored before each import was kept apart become
+// imports of their own: the lines of one account stored in the same second,
+// as one import stored them in one transaction, without a file name; so
+// that a statement imported twice then can be removed as any other.
+void group_statement_lines(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    std::vector<std::pair<QString, QVariant>> imports;  // account, created_at
+    query_each(conn,
+               QStringLiteral("SELECT account_code, created_at FROM bank_statement_lines WHERE statement_id IS NULL "
+                              "GROUP BY account_code, created_at ORDER BY MIN(id)"),
+               {}, [&](const Row& r) {
+                   imports.emplace_back(r.text(QStringLiteral("account_code")), r[QStringLiteral("created_at")]);
+               });
+    for (const auto& [account, created_at] : imports) {
+        exec(conn,
+             QStringLiteral("INSERT INTO bank_statements (account_code, file_name, imported_at) "
+                            "VALUES (?, NULL, COALESCE(datetime(?, 'localtime'), ''))"),
+             {account, created_at});
+        exec(conn,
+             QStringLiteral("UPDATE bank_statement_lines SET statement_id = ? "
+                            "WHERE statement_id IS NULL AND account_code = ? AND created_at IS ?"),
+             {last_insert_id(conn), account, created_at});
+    }
+    tx.commit();
+}
+
+// A dependent unit's tax code stored as its 13 digits is kept in its one
+// form, "0101234567-001", as the partner forms write it, so that one
+// supplier is one partner to every match by tax code: on the partners, and
+// on the register's rows, which carry the partner's code of their posting.
+// No figure changes.
+void one_form_of_tax_codes(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    for (const char* table : {"partners", "vat_invoices"})
+        exec_script(conn, QStringLiteral("UPDATE %1 SET tax_code = substr(trim(tax_code), 1, 10) || '-' || "
+                                         "substr(trim(tax_code), 11) WHERE length(trim(tax_code)) = 13 "
+                                         "AND trim(tax_code) NOT GLOB '*[^0-9]*'")
+                              .arg(QLatin1String(table)));
+    tx.commit();
+}
+
+// The two halves of each stored debt offset between two partner records,
+// which older versions posted unlinked, made one document as the offsets
+// posted from now on are: "<no>" (PKT, its one line Dr 331 / Cr 3388) and
+// "<no>-B" (PKT, its one line Dr 3388 / Cr 131) of the same date and amount
+// name the first in operation_id, so that they are deleted together and
+// never edited, un-approved or voided one alone. No figure changes; a half
+// that stands alone stays as it is (the data check names it).
+void link_debt_offset_halves(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.offset_halves;
+CREATE TEMP TABLE offset_halves AS
+SELECT a.id AS first_id, b.id AS second_id
+FROM vouchers a
+JOIN journal_lines la ON la.voucher_id = a.id AND la.debit_account = '331' AND la.credit_account = '3388'
+JOIN vouchers b ON b.voucher_no = a.voucher_no || '-B' AND b.voucher_type = 'PKT'
+    AND b.voucher_date = a.voucher_date AND b.operation_id IS NULL
+JOIN journal_lines lb ON lb.voucher_id = b.id AND lb.debit_account = '3388' AND lb.credit_account = '131'
+    AND lb.amount = la.amount
+WHERE a.voucher_type = 'PKT' AND a.operation_id IS NULL
+  AND (SELECT COUNT(*) FROM journal_lines WHERE voucher_id = a.id) = 1
+  AND (SELECT COUNT(*) FROM journal_lines WHERE voucher_id = b.id) = 1;
+DELETE FROM offset_halves WHERE first_id IN (SELECT first_id FROM offset_halves GROUP BY first_id HAVING COUNT(*) > 1)
+    OR second_id IN (SELECT second_id FROM offset_halves GROUP BY second_id HAVING COUNT(*) > 1);
+UPDATE vouchers SET operation_id = (SELECT first_id FROM offset_halves WHERE first_id = vouchers.id OR second_id = vouchers.id)
+WHERE id IN (SELECT first_id FROM offset_halves UNION SELECT second_id FROM offset_halves);
+DROP TABLE offset_halves;
+)SQL"));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1038,6 +1116,9 @@ constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
+    {10, &group_statement_lines},
+    {11, &one_form_of_tax_codes},
+    {12, &link_debt_offset_halves},
 };
 
 constexpr bool numbered_in_order() {

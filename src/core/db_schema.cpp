@@ -216,6 +216,17 @@ CREATE TABLE IF NOT EXISTS inventory_counts (
 
 -- ============================================================ cash and bank
 
+-- One import of a bank statement file: the lines it stored name it (the
+-- migration adds bank_statement_lines.statement_id), so that the import can
+-- be removed again. The lines stored before imports were kept apart are
+-- grouped into imports without a file name.
+CREATE TABLE IF NOT EXISTS bank_statements (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_code TEXT NOT NULL,
+    file_name TEXT,
+    imported_at TEXT NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS bank_statement_lines (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     account_code TEXT NOT NULL,
@@ -452,6 +463,17 @@ CREATE TABLE IF NOT EXISTS employees (
     dependents INTEGER NOT NULL DEFAULT 0,
     expense_account TEXT NOT NULL DEFAULT '6422',
     active INTEGER NOT NULL DEFAULT 1
+);
+
+-- The base salary and dependents of an employee from a month ("yyyy-MM") on,
+-- until the next change; before the first change the employees row's own.
+CREATE TABLE IF NOT EXISTS employee_pay_changes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    employee_id INTEGER NOT NULL REFERENCES employees(id),
+    from_period TEXT NOT NULL,
+    base_salary REAL NOT NULL,
+    dependents INTEGER NOT NULL,
+    UNIQUE (employee_id, from_period)
 );
 
 CREATE TABLE IF NOT EXISTS attendance_entries (

@@ -38,13 +38,35 @@ struct Rule {
     const char* sql;
     const char* message;
     const char* label = nullptr;
+    // What to do instead of a void the reversal cannot carry, added to the
+    // owned-rows refusal of voiding.
+    const char* instead_of_void = nullptr;
 };
 
 // Rows the voucher owns: the queue never carries them, the reversal of a
 // void only when `reversed` says so, deletion always (cascades and triggers).
-constexpr Rule owned(const char* sql, const char* label, bool reversed = false) {
-    return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label};
+constexpr Rule owned(const char* sql, const char* label, bool reversed = false, const char* instead_of_void = nullptr) {
+    return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label, instead_of_void};
 }
+
+// A production voucher goes by deletion: its order's cost and goods go with
+// it, which no reversal carries.
+const char* const DELETE_PRODUCTION_INSTEAD =
+    "Hãy xóa chứng từ này thay cho hủy (ở màn hình đã lập ra nó); nếu lệnh sản xuất đã nhập thành phẩm, hãy xóa "
+    "chứng từ nhập thành phẩm đó trước.";
+
+// The two halves of a debt offset between two partner records (Dr 331 / Cr
+// 3388 and Dr 3388 / Cr 131) name the first in operation_id and go only
+// together: one alone would leave 3388 holding what belongs to no partner.
+// Deletion takes both (vouchers_deleted_with); an edit, un-approval or void
+// of one is refused.
+const Rule OFFSET_HALF{
+    UNAPPROVAL | VOIDING,
+    "SELECT o.voucher_no FROM vouchers v JOIN vouchers o ON o.operation_id = v.operation_id AND o.id <> v.id "
+    "WHERE v.id = ? AND v.voucher_type = 'PKT' ORDER BY o.id LIMIT 1",
+    "Chứng từ này là một nửa của bút toán bù trừ công nợ giữa hai đối tượng, cùng với chứng từ %1: sửa, bỏ duyệt "
+    "hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối tượng nào. Hãy xóa chứng từ này (chứng từ "
+    "%1 được xóa cùng) rồi lập lại bút toán bù trừ."};
 
 const char* const EINVOICE_SENT_SQL = "SELECT 1 FROM vouchers WHERE id = ? AND einvoice_status IN ('sent', 'sending')";
 const char* const EINVOICE_SENT =
@@ -167,8 +189,24 @@ const Rule RULES[] = {
      "JOIN fx_revaluations l ON l.account_code = r.account_code AND l.period > r.period "
      "LEFT JOIN vouchers v ON v.id = l.voucher_id WHERE r.voucher_id = ? ORDER BY l.period LIMIT 1",
      "Tài khoản %1 đã được đánh giá lại ở kỳ sau (kỳ %2, chứng từ %3); hãy xóa chứng từ đó trước."},
+    // A voucher moving an account inside a month revalued since (on or
+    // before the revaluation's date, or in its month or an earlier one): the
+    // revaluation restated the balance it counted. A new posting there is
+    // refused alike (db::refuse_inside_revaluation).
+    {EVERY_REMOVAL,
+     "SELECT r.account_code, r.period AS month, rv.voucher_no FROM vouchers x CROSS JOIN fx_revaluations r "
+     "JOIN vouchers rv ON rv.id = r.voucher_id WHERE x.id = ? "
+     "AND (rv.voucher_date >= x.voucher_date OR r.period >= substr(x.voucher_date, 1, 7)) "
+     "AND (EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = x.id AND l.debit_account = r.account_code) "
+     "OR EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = x.id AND l.credit_account = r.account_code)) "
+     "AND NOT EXISTS (SELECT 1 FROM fx_revaluations o WHERE o.voucher_id = x.id) "
+     "ORDER BY r.period LIMIT 1",
+     "Chứng từ này ghi vào TK %1, đã được đánh giá lại tỷ giá kỳ %2 (chứng từ %3): xóa, sửa, bỏ duyệt hay hủy "
+     "chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng từ đánh giá lại "
+     "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh giá lại tỷ giá."},
+    OFFSET_HALF,
     // The vouchers of an assembly go together, so no reversal takes one alone.
-    {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL",
+    {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",
      "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
      "giá trị trên tài khoản dở dang. Hãy xóa phiếu %1 (các chứng từ cùng số được xóa cùng)."},
 
@@ -178,11 +216,19 @@ const Rule RULES[] = {
           "SELECT voided_conversion_id FROM sales_quotes UNION SELECT voided_conversion_id FROM purchase_orders)",
           "liên kết với báo giá/đơn đặt hàng đã trả lại khi hủy", true),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL",
-          "dòng nhập/xuất kho của lệnh sản xuất"),
+          "dòng nhập/xuất kho của lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
-    owned("SELECT 1 FROM payroll_entries WHERE voucher_id = ?", "bút toán lương"),
-    owned("SELECT 1 FROM order_cost_entries WHERE voucher_id = ?", "chi phí lệnh sản xuất"),
-    owned("SELECT 1 FROM order_outputs WHERE voucher_id = ?", "thành phẩm của lệnh sản xuất"),
+    // A payroll voucher goes whole with its month's rows, from the payroll
+    // page: a reversal would leave the employees paid.
+    {VOIDING, "SELECT period AS month FROM payroll_entries WHERE voucher_id = ? LIMIT 1",
+     "Chứng từ này là bảng lương kỳ %1: hóa đơn hủy không đảo ngược được các dòng lương của nhân viên, nên không thể "
+     "hủy. Hãy xóa bảng lương kỳ %1 (Nhân sự, tiền lương > Bảng lương, nút \"Xóa bảng lương kỳ này\"; các dòng lương "
+     "được xóa cùng) rồi lập lại nếu cần."},
+    {UNAPPROVAL, "SELECT 1 FROM payroll_entries WHERE voucher_id = ?", nullptr, "bút toán lương"},
+    owned("SELECT 1 FROM order_cost_entries WHERE voucher_id = ?", "chi phí lệnh sản xuất", false,
+          DELETE_PRODUCTION_INSTEAD),
+    owned("SELECT 1 FROM order_outputs WHERE voucher_id = ?", "thành phẩm của lệnh sản xuất", false,
+          DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM project_cost_entries WHERE voucher_id = ?", "chi phí công trình"),
     owned("SELECT 1 FROM fx_revaluations WHERE voucher_id = ?", "đánh giá lại ngoại tệ"),
     owned("SELECT 1 FROM off_balance_entries WHERE voucher_id = ?", "bút toán tài khoản ngoài bảng"),
@@ -223,9 +269,11 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
     }
     const QString label = QString::fromUtf8(rule.label);
     if (removal == Removal::voiding)
-        throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
-                                          "thể hủy.")
-                               .arg(label));
+        throw RefusalError(
+            QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
+                           "thể hủy.")
+                .arg(label) +
+            (rule.instead_of_void ? QStringLiteral(" ") + QString::fromUtf8(rule.instead_of_void) : QString()));
     throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ "
                                       "duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")
                            .arg(label));
@@ -367,6 +415,15 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal) {
         if ((rule.refuses & asked) == 0) continue;
         if (const auto row = holds(conn, rule, voucher_id)) refuse(rule, *row, removal);
     }
+}
+
+void check_replaceable(Connection& conn, qint64 voucher_id) {
+    if (const auto row = holds(conn, OFFSET_HALF, voucher_id)) refuse(OFFSET_HALF, *row, Removal::unapproval);
+    const std::vector<qint64> together = vouchers_deleted_with(conn, voucher_id);
+    if (together.size() > 1)
+        throw RefusalError(QStringLiteral("Chứng từ này được lập cùng %1 chứng từ khác và chỉ được xóa cùng chúng, nên "
+                                          "không thể sửa riêng. Hãy xóa chứng từ rồi lập lại.")
+                               .arg(together.size() - 1));
 }
 
 std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {

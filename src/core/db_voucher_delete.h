@@ -111,6 +111,13 @@ void check_einvoice_not_sent(Connection& conn, qint64 voucher_id);
 // caller's own checks (existence, lock, stock) come first.
 void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal = Removal::deletion);
 
+// Refuses replacing the voucher by a new version (an edit: the old one
+// deleted, its new version posted) when it goes only together with other
+// vouchers (vouchers_deleted_with): the deletion would take them too. A half
+// of a debt offset between two partner records names the other half. Reads
+// only.
+void check_replaceable(Connection& conn, qint64 voucher_id);
+
 // What a voucher owns beyond its header and journal lines, or what the
 // approval queue could not keep of it: the label of the first kind that
 // hangs on it, or no value when it has none. A screen that can carry only

@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -121,9 +122,18 @@ QStringList subtitle_lines(const QString& subtitle) {
 // The width a column starts from before its rows: its header's longest word.
 int header_width(const QString& header) {
     int longest = 0;
-    for (const QString& word : header.split(QChar(' '), Qt::SkipEmptyParts))
+    for (const QString& word : header.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         longest = std::max(longest, int(word.size()));
     return longest;
+}
+
+// The lines a bold header takes wrapped in a column `width` characters wide
+// (a bold character counted BOLD_CHAR_UNITS, a word never broken), so that
+// its row is made tall enough for every line of it.
+int header_lines(const QString& header, double width) {
+    const auto bold = [](const QString& piece) { return piece.size() * BOLD_CHAR_UNITS; };
+    const double room = std::max(width - 2, header_width(header) * BOLD_CHAR_UNITS);
+    return static_cast<int>(cell_wrap::wrap(header.trimmed(), room, bold).size());
 }
 
 void check_fits(qint64 rows, int columns, bool footer, const QString& subtitle, const db::CompanyInfo& company) {
@@ -238,6 +248,17 @@ struct SheetWriter::Impl {
         number_formats.emplace(decimals, f);
         return f;
     }
+    QStringList headers;
+    lxw_row_t header_row = 0;
+    bool streamed = false;
+    // The header row's height from the columns' widths as they now stand.
+    void set_header_height() {
+        int lines = 1;
+        for (int c = 0; c < static_cast<int>(headers.size()); ++c)
+            lines = std::max(lines, header_lines(headers.at(c), column_width(static_cast<size_t>(c))));
+        check(worksheet_set_row(ws, header_row, lines > 1 ? LINE_POINTS * lines : LXW_DEF_ROW_HEIGHT, nullptr), path);
+    }
+    double column_width(size_t c) const { return std::clamp(longest[c] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH); }
     void write_text(lxw_row_t r, lxw_col_t c, const QString& text, lxw_format* f) {
         check(worksheet_write_string(ws, r, c, utf8(text).constData(), f), path);
     }
@@ -348,6 +369,13 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
         d->write_text(row, static_cast<lxw_col_t>(c), headers.at(c), d->header_fmt);
         d->longest[static_cast<size_t>(c)] = header_width(headers.at(c));
     }
+    // The header row as tall as its most lines: at the columns' narrowest
+    // here (a streamed sheet writes the row before the widths are known),
+    // at their final widths when the sheet is finished otherwise.
+    d->headers = headers;
+    d->header_row = row;
+    d->streamed = d->options.constant_memory == LXW_TRUE;
+    d->set_header_height();
     worksheet_freeze_panes(ws, row + 1, 0);
     // Printed on A4, one page wide, the header on every page.
     worksheet_set_paper(ws, PAPER_A4);
@@ -386,9 +414,10 @@ void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
 
 bool SheetWriter::finish(const std::function<bool()>& go_on) {
     if (!d->footer.isEmpty()) d->write_text(d->row + 1, 0, d->footer, nullptr);
+    if (!d->streamed) d->set_header_height();
     double all = 0;
     for (size_t c = 0; c < d->longest.size(); ++c) {
-        const double width = std::clamp(d->longest[c] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
+        const double width = d->column_width(c);
         worksheet_set_column(d->ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         all += width;
     }

@@ -4,6 +4,7 @@
 #include "core/bounded_read.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
+#include "core/read_stop.h"
 #include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
@@ -61,16 +62,46 @@ struct Relationship {
     QString target;  // resolved
 };
 
+const std::set<int> BUILTIN_DATE_FORMATS = {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33,
+                                            34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
+
+// The XML reader of a part's bytes, decoding them a few KB at a time
+// rather than all at once. Every so many tokens the read asks whether the
+// user stopped it.
+struct PartXml {
+    explicit PartXml(const QByteArray& bytes) {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        xml.setDevice(&device);
+    }
+    QXmlStreamReader::TokenType next() {
+        if ((++tokens & 4095) == 0) read_stop::check();
+        return xml.readNext();
+    }
+    // Reads on to the end of the element the reader stands on the start of.
+    void skip() {
+        for (int depth = 1; depth > 0 && !xml.atEnd();) {
+            next();
+            if (xml.isStartElement()) ++depth;
+            if (xml.isEndElement()) --depth;
+        }
+    }
+    QBuffer device;
+    QXmlStreamReader xml;
+    unsigned tokens = 0;
+};
+
 // The text of the current element, <t> pieces of a string item joined: the
 // reader stands on the start of an <si> or <is>; phonetic runs are skipped.
 // No value once the pieces pass MAX_CELL_TEXT characters: the reading stops
 // there, however many pieces follow.
-std::optional<QString> string_item(QXmlStreamReader& xml) {
+std::optional<QString> string_item(PartXml& reader) {
+    QXmlStreamReader& xml = reader.xml;
     QString text;
     const QString outer = xml.name().toString();
     int phonetic = 0;
     while (!xml.atEnd()) {
-        xml.readNext();
+        reader.next();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
@@ -87,21 +118,6 @@ std::optional<QString> string_item(QXmlStreamReader& xml) {
     }
     return text;
 }
-
-const std::set<int> BUILTIN_DATE_FORMATS = {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33,
-                                            34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
-
-// The XML reader of a part's bytes, decoding them a few KB at a time
-// rather than all at once.
-struct PartXml {
-    explicit PartXml(const QByteArray& bytes) {
-        device.setData(bytes);
-        device.open(QIODevice::ReadOnly);
-        xml.setDevice(&device);
-    }
-    QBuffer device;
-    QXmlStreamReader xml;
-};
 
 // A cell reference "C12" as (row 11, column 2); no value when malformed.
 std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
@@ -349,6 +365,11 @@ std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cel
                    "ô %1 có định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá "
                    "trị trong ô")
             .arg(place);
+    if (cell.condition_hides)
+        return QStringLiteral(
+                   "ô %1 có định dạng có điều kiện (Conditional Formatting) với định dạng số không hiện giá trị "
+                   "(như \";;;\"), người dùng không nhìn thấy giá trị trong ô")
+            .arg(place);
     if (cell.formula && sheet.stale_cached_values)
         return QStringLiteral(
                    "ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
@@ -426,6 +447,104 @@ const Cell& Sheet::cell(int row, int column) const {
     return found != rows.end() && found->index == row ? found->cell(column) : EMPTY_CELL;
 }
 
+// ================================================================ conditional formats
+
+namespace {
+
+// A rule of a conditional format whose number format shows nothing of some
+// values: which values, and for which its condition holds.
+struct HidingRule {
+    HiddenValues hidden;
+    // A comparison of the value with numbers ("cellIs"); empty when the
+    // condition cannot be told without working out a formula (an
+    // expression, a comparison with a cell or a text, any other kind): it
+    // may hold for any value.
+    QString op;
+    double first = 0, second = 0;
+
+    bool holds(double v) const {
+        const double low = std::min(first, second), high = std::max(first, second);
+        if (op == QLatin1String("lessThan")) return v < first;
+        if (op == QLatin1String("lessThanOrEqual")) return v <= first;
+        if (op == QLatin1String("greaterThan")) return v > first;
+        if (op == QLatin1String("greaterThanOrEqual")) return v >= first;
+        if (op == QLatin1String("equal")) return v == first;
+        if (op == QLatin1String("notEqual")) return v != first;
+        if (op == QLatin1String("between")) return v >= low && v <= high;
+        if (op == QLatin1String("notBetween")) return v < low || v > high;
+        return true;
+    }
+
+    bool hides(const Cell& cell) const {
+        if (cell.type == Cell::Type::text) return hidden.text;
+        if (cell.type != Cell::Type::number && cell.type != Cell::Type::date_time) return false;
+        const double v = cell.number;
+        return (v > 0 ? hidden.positive : v < 0 ? hidden.negative : hidden.zero) && holds(v);
+    }
+};
+
+// The rule of a cfRule element, of its kind, operator and formulas; no value
+// when its number format hides nothing.
+std::optional<HidingRule> hiding_rule(const HiddenValues& hidden, QStringView type, QStringView op,
+                                      const QStringList& formulas) {
+    if (hidden == HiddenValues{}) return std::nullopt;
+    HidingRule rule{hidden};
+    const bool two = op == QLatin1String("between") || op == QLatin1String("notBetween");
+    if (type != QLatin1String("cellIs") || formulas.size() != (two ? 2 : 1)) return rule;
+    double numbers[2] = {0, 0};
+    for (qsizetype i = 0; i < formulas.size(); ++i) {
+        bool ok = false;
+        numbers[i] = formulas[i].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(numbers[i])) return rule;
+    }
+    static const QStringList known = {"lessThan", "lessThanOrEqual", "greaterThan", "greaterThanOrEqual",
+                                      "equal",    "notEqual",        "between",     "notBetween"};
+    if (!known.contains(op)) return rule;
+    rule.op = op.toString();
+    rule.first = numbers[0];
+    rule.second = two ? numbers[1] : numbers[0];
+    return rule;
+}
+
+// A range a hiding rule covers.
+struct HidingRange {
+    Range range;
+    size_t rule;
+};
+
+// The most cells (and rows) the hiding ranges of a sheet may cover, counted
+// once per range: ranges over each other cost each their own.
+constexpr qint64 MAX_CONDITIONAL_VISITS = 8LL * MAX_CELLS;
+
+// Marks each held cell whose value a hiding rule over it may show nothing
+// of. Only the rows and cells held within each range are walked.
+void mark_conditional(std::vector<Row>& rows, const std::vector<HidingRule>& rules,
+                      const std::vector<HidingRange>& ranges, const QString& sheet_name) {
+    qint64 visits = 0;
+    const auto visit = [&] {
+        if (++visits <= MAX_CONDITIONAL_VISITS) return;
+        throw XlsxError(QStringLiteral("trang tính '%1' có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn "
+                                       "để đọc.")
+                            .arg(outside_text::quoted(sheet_name)));
+    };
+    for (const HidingRange& h : ranges) {
+        const HidingRule& rule = rules[h.rule];
+        auto row = std::lower_bound(rows.begin(), rows.end(), h.range.top,
+                                    [](const Row& r, int wanted) { return r.index < wanted; });
+        for (; row != rows.end() && row->index <= h.range.bottom; ++row) {
+            visit();
+            auto c = std::lower_bound(row->cells.begin(), row->cells.end(), h.range.left,
+                                      [](const RowCell& x, int wanted) { return x.column < wanted; });
+            for (; c != row->cells.end() && c->column <= h.range.right; ++c) {
+                visit();
+                if (!c->cell.condition_hides && rule.hides(c->cell)) c->cell.condition_hides = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 // ================================================================ the workbook
 
 struct Workbook::Impl {
@@ -443,19 +562,30 @@ struct Workbook::Impl {
         HiddenValues hidden;
     };
     std::vector<Style> styles;  // by cell style index
+    // What the number format of each conditional format's style (by its
+    // index, dxfId) shows nothing of; nothing for a style without one.
+    std::vector<HiddenValues> dxf_hidden;
 
     // A part's bytes; no value when the archive has no such part. No piece
     // of text is kept past MAX_CELL_TEXT + 1 characters, as the part is
     // unpacked: a cell's text that long is refused as too long for a cell,
-    // naming it, and what a reader skips (a formula) costs nothing.
+    // naming it, and what a reader skips (a formula) costs nothing. A part of
+    // more than MAX_PART_ELEMENTS elements is refused as it is unpacked.
     std::optional<QByteArray> part(const QString& name) const {
         const std::optional<int> index = zip->index_of(name, Qt::CaseInsensitive);
         if (!index) return std::nullopt;
         try {
             QByteArray data;
             xml_bounds::PieceCutter cutter(MAX_CELL_TEXT + 1);
-            zip->read_pieces(*index, PART_LIMIT,
-                             [&](const char* piece, qsizetype size) { cutter.feed(piece, size, data); });
+            zip->read_pieces(*index, PART_LIMIT, [&](const char* piece, qsizetype size) {
+                cutter.feed(piece, size, data);
+                // Counted as the bytes come: what passes the bound is never
+                // unpacked, let alone parsed.
+                if (cutter.nodes() > MAX_PART_ELEMENTS)
+                    throw XlsxError(QStringLiteral("phần %1 của file %2 có hơn %3 phần tử XML, quá lớn để đọc.")
+                                        .arg(outside_text::quoted(name), QFileInfo(path).fileName(),
+                                             numtext::money(MAX_PART_ELEMENTS)));
+            });
             cutter.finish(data);
             // A workbook's parts are UTF-8 and declare no DTD, so no entity
             // or attribute default is ever expanded.
@@ -487,11 +617,14 @@ struct Workbook::Impl {
         const QString name = rels_of(source);
         const auto data = part(name);
         if (!data) return out;
+        Budget budget{QStringLiteral("phần ") + outside_text::quoted(name), QFileInfo(path).fileName(),
+                      QStringLiteral("liên kết"), MAX_RELATIONSHIPS};
         PartXml reader(*data);
         QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
-            xml.readNext();
+            reader.next();
             if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
+            budget.take();
             const auto a = xml.attributes();
             // A link outside the file is never followed.
             if (a.value(QLatin1String("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
@@ -517,11 +650,13 @@ struct Workbook::Impl {
             throw XlsxError(QStringLiteral("thiếu phần ") + outside_text::quoted(name) +
                             QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
         QStringList ids;
+        Budget budget{QStringLiteral("danh sách trang tính"), QFileInfo(path).fileName(), QStringLiteral("trang tính"),
+                      MAX_SHEETS};
         PartXml reader(*data);
         QXmlStreamReader& xml = reader.xml;
         bool have_active = false;
         while (!xml.atEnd()) {
-            xml.readNext();
+            reader.next();
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("workbookPr")) {
@@ -533,6 +668,7 @@ struct Workbook::Impl {
                 have_active = true;
                 active = a.value(QLatin1String("activeTab")).toInt();
             } else if (xml.name() == QLatin1String("sheet")) {
+                budget.take();
                 names << a.value(QLatin1String("name")).toString();
                 const auto state = a.value(QLatin1String("state"));
                 hidden.push_back(state.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0 ||
@@ -566,10 +702,10 @@ struct Workbook::Impl {
         PartXml reader(*data);
         QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
-            xml.readNext();
+            reader.next();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
                 budget.take();
-                const std::optional<QString> item = string_item(xml);
+                const std::optional<QString> item = string_item(reader);
                 if (item) shared_strings << item->normalized(QString::NormalizationForm_C);
                 if (!item || shared_strings.back().size() > MAX_CELL_TEXT)
                     throw XlsxError(QStringLiteral("bảng chuỗi dùng chung của file có chuỗi dài hơn %1 ký tự, quá "
@@ -588,15 +724,29 @@ struct Workbook::Impl {
         PartXml reader(*data);
         QXmlStreamReader& xml = reader.xml;
         bool in_cell_xfs = false;
+        bool in_dxfs = false, in_dxf = false;  // the formats of the conditional formats
         while (!xml.atEnd()) {
-            xml.readNext();
+            reader.next();
             if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) in_cell_xfs = false;
+            if (xml.isEndElement() && xml.name() == QLatin1String("dxfs")) in_dxfs = false;
+            if (xml.isEndElement() && xml.name() == QLatin1String("dxf")) in_dxf = false;
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("numFmt")) {
                 budget.take();
                 const QString code = a.value(QLatin1String("formatCode")).toString();
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), {is_date_format(code), hidden_values(code)});
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                if (in_dxf)  // the number format a conditional format puts on its cells
+                    dxf_hidden.back() =
+                        a.hasAttribute(QLatin1String("formatCode")) ? hidden_values(code) : custom.value(id).hidden;
+                else
+                    custom.insert(id, {is_date_format(code), hidden_values(code)});
+            } else if (xml.name() == QLatin1String("dxfs")) {
+                in_dxfs = true;
+            } else if (xml.name() == QLatin1String("dxf") && in_dxfs) {
+                budget.take();
+                in_dxf = true;
+                dxf_hidden.emplace_back();
             } else if (xml.name() == QLatin1String("cellXfs")) {
                 in_cell_xfs = true;
             } else if (xml.name() == QLatin1String("xf") && in_cell_xfs) {
@@ -684,6 +834,67 @@ struct Workbook::Impl {
         return cell;
     }
 
+    // A conditional format, the reader on its start: its ranges (the sqref
+    // attribute, or the element of the later kind kept in extLst) and its
+    // rules whose number format (of the styles' dxfs, or of the rule's own
+    // dxf) hides values, each counted in the sheet's budget.
+    void read_conditional(PartXml& reader, Budget& budget, std::vector<HidingRule>& rules,
+                          std::vector<HidingRange>& ranges) const {
+        QXmlStreamReader& xml = reader.xml;
+        QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
+        std::vector<HidingRule> found;
+        bool in_rule = false;
+        QString type, op;
+        QStringList formulas;
+        HiddenValues hidden;
+        while (!xml.atEnd()) {
+            reader.next();
+            if (xml.isEndElement()) {
+                if (xml.name() == QLatin1String("conditionalFormatting")) break;
+                if (xml.name() == QLatin1String("cfRule") && in_rule) {
+                    in_rule = false;
+                    if (const auto rule = hiding_rule(hidden, type, op, formulas)) found.push_back(*rule);
+                }
+                continue;
+            }
+            if (!xml.isStartElement()) continue;
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("cfRule")) {
+                budget.take();
+                in_rule = true;
+                type = a.value(QLatin1String("type")).toString();
+                op = a.value(QLatin1String("operator")).toString();
+                formulas.clear();
+                bool ok = false;
+                const int dxf = a.value(QLatin1String("dxfId")).toInt(&ok);
+                hidden = ok && dxf >= 0 && dxf < static_cast<int>(dxf_hidden.size())
+                             ? dxf_hidden[static_cast<size_t>(dxf)]
+                             : HiddenValues{};
+            } else if (in_rule && (xml.name() == QLatin1String("formula") || xml.name() == QLatin1String("f"))) {
+                formulas << xml.readElementText();
+            } else if (in_rule && xml.name() == QLatin1String("numFmt")) {
+                hidden = hidden_values(a.value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("sqref")) {
+                sqref += QLatin1Char(' ') + xml.readElementText();
+            }
+        }
+        if (found.empty()) return;
+        const size_t first = rules.size();
+        rules.insert(rules.end(), found.begin(), found.end());
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString& piece : sqref.split(blanks, Qt::SkipEmptyParts)) {
+            budget.take();
+            const QStringList ends = piece.split(QLatin1Char(':'));
+            const auto top_left = parse_ref(ends.value(0));
+            const auto bottom_right = ends.size() == 2 ? parse_ref(ends[1]) : top_left;
+            if (!top_left || !bottom_right) continue;
+            const Range range{
+                std::min(top_left->first, bottom_right->first), std::min(top_left->second, bottom_right->second),
+                std::max(top_left->first, bottom_right->first), std::max(top_left->second, bottom_right->second)};
+            for (size_t r = first; r < rules.size(); ++r) ranges.push_back({range, r});
+        }
+    }
+
     Sheet read_sheet(int index) const {
         if (index < 0 || index >= names.size())
             throw XlsxError(QStringLiteral("file không có trang tính số %1.").arg(index + 1));
@@ -698,6 +909,8 @@ struct Workbook::Impl {
 
         std::vector<Range> merges;
         std::vector<Placed> stray;
+        std::vector<HidingRule> hiding_rules;
+        std::vector<HidingRange> hiding_ranges;
         Budget budget{QStringLiteral("trang tính '%1'").arg(outside_text::quoted(sheet.name)),
                       QFileInfo(path).fileName(), QStringLiteral("ô")};
         Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
@@ -724,7 +937,7 @@ struct Workbook::Impl {
             sheet.column_count = std::max(sheet.column_count, c + 1);
         };
         while (!xml.atEnd()) {
-            xml.readNext();
+            reader.next();
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("row")) {
@@ -783,16 +996,16 @@ struct Workbook::Impl {
                                          .arg(numtext::money(MAX_CELL_TEXT)));
                 };
                 while (!xml.atEnd()) {
-                    xml.readNext();
+                    reader.next();
                     if (xml.isStartElement() && xml.name() == QLatin1String("v")) {
                         v = xml.readElementText();
                         if (v->size() > MAX_CELL_TEXT) throw too_long();
                     } else if (xml.isStartElement() && xml.name() == QLatin1String("is")) {
-                        inline_text = string_item(xml);
+                        inline_text = string_item(reader);
                         if (!inline_text) throw too_long();
                     } else if (xml.isStartElement()) {
                         formula = formula || xml.name() == QLatin1String("f");
-                        xml.skipCurrentElement();  // the formula and the rest
+                        reader.skip();  // the formula and the rest
                     } else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                         break;
                 }
@@ -815,6 +1028,8 @@ struct Workbook::Impl {
                     sheet.rows.push_back({r, {{c, std::move(cell)}}});
                 else
                     stray.push_back({r, c, std::move(cell)});
+            } else if (xml.name() == QLatin1String("conditionalFormatting")) {
+                read_conditional(reader, budget, hiding_rules, hiding_ranges);
             } else if (xml.name() == QLatin1String("mergeCell")) {
                 budget.take();
                 const QStringList ends = a.value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
@@ -832,6 +1047,7 @@ struct Workbook::Impl {
 
         if (!stray.empty()) place_stray(sheet.rows, stray);
         clear_merged(sheet.rows, merges);
+        mark_conditional(sheet.rows, hiding_rules, hiding_ranges, sheet.name);
         if (columns_narrow) {  // every column without a width of its own
             std::sort(sized_columns.begin(), sized_columns.end());
             int next = 0;

@@ -20,16 +20,19 @@
 // nothing. The cells of a hidden row, or of a row too low to show a
 // character, are left out (the sheet counts the rows so left out); the
 // hidden columns, and those too narrow to show one, are listed and a cell
-// whose number format shows nothing of its value says so, for the readers to
-// refuse what they would read of them; styles beyond number formats and
-// comments are not read. The texts
+// whose number format shows nothing of its value says so, and so does one
+// whose value a conditional format's number format may show nothing of, for
+// the readers to refuse what they would read of them; styles beyond number
+// formats and comments are not read. The texts
 // are composed (NFC), a text longer than MAX_CELL_TEXT refused as soon as it
 // passes it.
 //
 // A sheet is held sparsely: only the cells that hold a value, row by row, so
 // that the memory and the time of reading and walking a sheet follow the
 // cells in the file, never the area of its used range. A sheet of more than
-// MAX_CELLS cells is refused.
+// MAX_CELLS cells is refused, and so is a part of more than
+// MAX_PART_ELEMENTS elements, as it is unpacked. A read run under a
+// read_stop::Scope ends with read_stop::Stopped once the user stops it.
 //
 // Positions count from 0: row 0 is the sheet's row 1, column 0 its column A.
 
@@ -63,6 +66,16 @@ inline constexpr int MAX_COLUMNS = 16384;
 // formats of a workbook; past it the workbook is refused (XlsxError) before
 // more of it is read. A sheet may hold no more row entries than MAX_ROWS.
 inline constexpr int MAX_CELLS = 1000000;
+// The most elements one part may hold (comments, CDATA sections and
+// instructions counted with them): four for each cell of the largest sheet
+// read, its value, its formula and its row. The elements a reader skips cost
+// what those it reads do, so a part past it is refused before it is parsed.
+inline constexpr int MAX_PART_ELEMENTS = 4 * MAX_CELLS;
+// The most sheets a workbook may list, and relationships one part may have
+// (a workbook's are its sheets' and a few of its own); past them the
+// workbook is refused before more of the list is read.
+inline constexpr int MAX_SHEETS = 4096;
+inline constexpr int MAX_RELATIONSHIPS = 65536;
 // The most characters a cell may hold, as in the spreadsheet programs: a
 // longer text (a shared string or a cell's) refuses the workbook.
 inline constexpr int MAX_CELL_TEXT = 32767;
@@ -93,6 +106,10 @@ struct Cell {
     // The cell's number format shows nothing of its value (";;;", or an
     // empty section for its sign or for texts).
     bool format_hides = false;
+    // A conditional format over the cell has a number format that shows
+    // nothing of its value, and its condition holds for the value or cannot
+    // be told without working out a formula.
+    bool condition_hides = false;
 
     bool is_empty() const { return type == Type::empty; }
     bool operator==(const Cell&) const = default;
@@ -181,9 +198,9 @@ Sheet read_visible_sheet(const QString& path);
 
 // Why a reader may not take the value of the cell at (row, column) as the
 // user sees it: its column is hidden or too narrow to show it ("ô B5 nằm
-// trong cột B đang ẩn"), its number format shows nothing of it, or it is a
-// formula whose cached value the file declares out of date; no value when
-// none of these.
+// trong cột B đang ẩn"), its number format or a conditional format over it
+// shows nothing of it, or it is a formula whose cached value the file
+// declares out of date; no value when none of these.
 std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cell& cell);
 
 // The date-time of a serial day number of the workbook's date system, to

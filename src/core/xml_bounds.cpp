@@ -239,7 +239,9 @@ std::optional<Excess> excess(const QByteArray& data) {
 // ================================================================ pieces of text
 
 void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
-    for (qsizetype i = 0; i < size; ++i) {
+    // The last byte gone through is remembered, whatever it was, so that an
+    // LF knows it follows a CR, in this piece or at the end of the last one.
+    for (qsizetype i = 0; i < size; after_cr_ = data[i] == '\r', ++i) {
         // Past the bound, the rest of the piece goes at once, up to the next
         // markup (the end of its section within a CDATA section).
         if (dropping_ && (state_ == State::text || (state_ == State::cdata && tail_ == 0))) {
@@ -248,6 +250,16 @@ void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
             const qsizetype end = next ? next - data : size;
             if (end > i) {
                 keeping_ = false;
+                i = end - 1;
+                continue;
+            }
+        }
+        // A quoted value in a tag goes at once up to its closing quote.
+        if (state_ == State::tag && quote_) {
+            const char* close = static_cast<const char*>(std::memchr(data + i, quote_, static_cast<size_t>(size - i)));
+            const qsizetype end = close ? close - data : size;
+            if (end > i) {
+                out.append(data + i, end - i);
                 i = end - 1;
                 continue;
             }
@@ -262,8 +274,9 @@ void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
                 continue;
             }
         }
-        // A run of plain text goes at once while the piece is within its bound.
-        if (state_ == State::text && !dropping_) {
+        // A run of plain text goes at once while the piece is within its
+        // bound (an LF after a CR goes alone: the CR counted for both).
+        if (state_ == State::text && !dropping_ && !(after_cr_ && data[i] == '\n')) {
             qsizetype end = i;
             while (end < size && chars_ < max_chars_) {
                 const auto c = static_cast<unsigned char>(data[end]);
@@ -298,8 +311,13 @@ void PieceCutter::content(char c, QByteArray& out) {
         if (keeping_) out += c;
         return;
     }
-    // The reader makes CR LF one line break: a CR counts for nothing.
-    take(QByteArrayView(&c, 1), c == '\r' ? 0 : u >= 0xF0 ? 2 : 1, out);
+    // The reader makes CR LF one line break, and a lone CR one too: a CR
+    // counts, the LF right after it does not (kept with it or dropped with it).
+    if (c == '\n' && after_cr_) {
+        if (keeping_) out += c;
+        return;
+    }
+    take(QByteArrayView(&c, 1), u >= 0xF0 ? 2 : 1, out);
 }
 
 void PieceCutter::take(QByteArrayView character, int units, QByteArray& out) {
@@ -329,6 +347,7 @@ void PieceCutter::reference_done(QByteArray& out) {
 // A comment, a CDATA section or an instruction begins: copied unless the
 // piece around it is already past its bound (nothing of it is text then).
 void PieceCutter::opened(State markup, QByteArray& out) {
+    ++nodes_;
     markup_kept_ = !dropping_;
     if (markup_kept_) out += pending_;
     pending_.clear();
@@ -360,6 +379,7 @@ void PieceCutter::step(char c, QByteArray& out) {
         case State::opening:
             // Most markup is a tag, told by its first character.
             if (c != '!' && c != '?') {
+                if (c != '/') ++nodes_;
                 out += '<';
                 state_ = State::tag;
                 quote_ = 0;
@@ -386,6 +406,7 @@ void PieceCutter::step(char c, QByteArray& out) {
                 const QByteArray rest = pending_.mid(2);
                 out += "<!";
                 pending_.clear();
+                ++nodes_;
                 state_ = State::declaration;
                 quote_ = 0;
                 brackets_ = 0;

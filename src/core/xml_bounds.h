@@ -68,8 +68,12 @@ std::optional<Excess> excess(const QByteArray& data);
 // comments; the markup is copied whole, so that the bytes kept are as
 // well-formed as those given. A cell's text of 250 million characters
 // becomes one of `max_chars`, which a reader bounding its cells refuses,
-// and a formula it skips costs nothing. Bytes that are no XML or no UTF-8
-// are copied on as they come, for excess() to refuse.
+// and a formula it skips costs nothing. A CR counts as a character unless an
+// LF follows it (the reader makes CR LF one line feed, a lone CR another),
+// wherever the bytes were split. Bytes that are no XML or no UTF-8 are copied
+// on as they come, for excess() to refuse. The elements (and the comments,
+// CDATA sections, instructions and declarations) begun so far are counted,
+// for a reader to stop the bytes coming past its bound.
 class PieceCutter {
 public:
     explicit PieceCutter(qsizetype max_chars) : max_chars_(max_chars) {}
@@ -77,6 +81,9 @@ public:
     // Copies what is still held (the start of a markup or a reference the
     // bytes ended in).
     void finish(QByteArray& out);
+    // The nodes of markup begun so far: each start tag ("<a>", "<a/>"),
+    // comment, CDATA section, instruction or declaration; an end tag is none.
+    qint64 nodes() const { return nodes_; }
 
 private:
     // opening: after "<"; bang: after "<!", until the markup is told.
@@ -97,7 +104,9 @@ private:
     char quote_ = 0;           // within a tag or declaration: the quote open
     int brackets_ = 0;         // within a declaration
     int tail_ = 0;             // of the end of a comment, section or instruction seen so far
-    QByteArray pending_;       // the start of a markup or a reference not yet told
+    bool after_cr_ = false;    // the last byte gone through was a CR
+    qint64 nodes_ = 0;
+    QByteArray pending_;  // the start of a markup or a reference not yet told
 };
 
 }  // namespace xml_bounds

@@ -2,6 +2,7 @@
 #include "core/zip_archive.h"
 
 #include "core/bounded_read.h"
+#include "core/read_stop.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +132,7 @@ void Reader::read_pieces(int index, qint64 limit, const std::function<void(const
         if (n == 0) break;
         read += n;
         if (read > limit) throw MemberTooLarge(names_.value(index));
+        read_stop::check();
         sink(chunk, static_cast<qsizetype>(n));
     }
 }

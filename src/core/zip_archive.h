@@ -45,7 +45,8 @@ public:
     QByteArray read(int index, qint64 limit) const;
     // The same bytes handed to `sink` as they are unpacked, in pieces of at
     // most 64 KB, never kept whole here; the same failures, the cap counted
-    // on the bytes unpacked.
+    // on the bytes unpacked. A read the user stops ends at the next piece
+    // (read_stop::Stopped).
     void read_pieces(int index, qint64 limit, const std::function<void(const char*, qsizetype)>& sink) const;
 
 private:

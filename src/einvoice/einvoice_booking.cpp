@@ -29,7 +29,28 @@ voucher_approval::VoucherExtras invoice_fields(const ParsedInvoice& inv, const Q
 }
 
 QString with_number(const QString& text, const ParsedInvoice& inv) {
-    return (text + inv.invoice_no.value_or(QString())).trimmed();
+    return (text + inv.invoice_no.value_or(QString())).trimmed() + currency_note(inv);
+}
+
+// Refuses an account of `lines` the chart does not hold, before anything is
+// written.
+void refuse_unknown_accounts(db::Connection& conn, const std::vector<voucher_approval::PostingLine>& lines) {
+    QStringList accounts;
+    for (const auto& line : lines)
+        for (const QString& code : {line.debit_account, line.credit_account})
+            if (!accounts.contains(code)) accounts << code;
+    if (accounts.isEmpty()) return;
+    db::Params params;
+    const QString marks = db::placeholders(accounts, params);
+    QStringList known;
+    for (const db::Row& row :
+         db::query(conn, QStringLiteral("SELECT code FROM accounts WHERE code IN (%1)").arg(marks), params))
+        known << row.text(QStringLiteral("code"));
+    for (const QString& code : accounts)
+        if (!known.contains(code))
+            throw RefusalError(QStringLiteral("Tài khoản ") + code +
+                               QStringLiteral(" chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong "
+                                              "Danh mục tài khoản rồi lập lại phiếu."));
 }
 
 // The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
@@ -121,19 +142,53 @@ double invoice_gross_total(const ParsedInvoice& inv) {
     return goods + invoice_vat(inv.lines, inv.tax_summary);
 }
 
+QString currency_note(const ParsedInvoice& inv) {
+    if (!inv.currency) return QString();
+    // The rate with the decimals it has, up to four.
+    QString rate = numtext::money(inv.currency->rate, 4);
+    while (rate.endsWith(QLatin1Char('0'))) rate.chop(1);
+    if (rate.endsWith(QLatin1Char('.'))) rate.chop(1);
+    return QStringLiteral(" (%1 %2, tỷ giá %3)").arg(numtext::money(inv.currency->total, 2), inv.currency->code, rate);
+}
+
 QString receipt_description(const ParsedInvoice& inv) {
     return with_number(QStringLiteral("Nhập mua theo hóa đơn điện tử số "), inv);
 }
 
+std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
+                                                     const QString& credit_account) {
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const einvoice_import::InvoiceFee& fee : inv.fees)
+        lines.push_back({.debit_account = fee_account,
+                         .credit_account = credit_account,
+                         .amount = fee.amount,
+                         .note = fee.name + QStringLiteral(" theo hóa đơn số ") + inv.invoice_no.value_or(QString())});
+    return lines;
+}
+
+QString fee_description(const ParsedInvoice& inv) {
+    return with_number(QStringLiteral("Phí theo hóa đơn điện tử số "), inv);
+}
+
 Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
-                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date) {
+                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date,
+                    const QString& fee_account) {
     db::Tx tx(conn);
+    const std::vector<voucher_approval::PostingLine> fees = fee_lines(inv, fee_account, QStringLiteral("331"));
+    refuse_unknown_accounts(conn, fees);
     Posted posted;
     posted.voucher_no = db::next_voucher_no(conn, QStringLiteral("PNM"));
     trading_vouchers::VoucherHeader header;
     static_cast<voucher_approval::VoucherExtras&>(header) = invoice_fields(inv, date);
     posted.voucher_id = trading_vouchers::purchase_in_multi(conn, lines, partner_id, date, posted.voucher_no,
                                                             receipt_description(inv), QStringLiteral("331"), header);
+    if (!fees.empty()) {
+        posted.fee_voucher_no = db::next_voucher_no(conn, QStringLiteral("PKT"));
+        posted.fee_voucher_id = voucher_approval::submit_or_post(conn, QStringLiteral("PKT"), posted.fee_voucher_no,
+                                                                 date, fee_description(inv), partner_id, fees,
+                                                                 db::get_current_username(conn), header)
+                                    .voucher_id;
+    }
     tx.commit();
     return posted;
 }
@@ -221,21 +276,7 @@ std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& s
 Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QString& voucher_type, const QString& date,
                     std::optional<qint64> partner_id, const std::vector<voucher_approval::PostingLine>& lines) {
     db::Tx tx(conn);
-    QStringList accounts;
-    for (const auto& line : lines)
-        for (const QString& code : {line.debit_account, line.credit_account})
-            if (!accounts.contains(code)) accounts << code;
-    db::Params params;
-    const QString marks = db::placeholders(accounts, params);
-    QStringList known;
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT code FROM accounts WHERE code IN (%1)").arg(marks), params))
-        known << row.text(QStringLiteral("code"));
-    for (const QString& code : accounts)
-        if (!known.contains(code))
-            throw RefusalError(QStringLiteral("Tài khoản ") + code +
-                               QStringLiteral(" chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong "
-                                              "Danh mục tài khoản rồi lập lại phiếu."));
+    refuse_unknown_accounts(conn, lines);
     Posted posted;
     posted.voucher_no = db::next_voucher_no(conn, voucher_type);
     posted.voucher_id =

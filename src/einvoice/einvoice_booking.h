@@ -1,6 +1,11 @@
 #pragma once
 // Booking a supplier's e-invoice: as a purchase receipt of the matched goods
 // lines, or as one expense voucher of all its lines summed by VAT rate.
+// The invoice is booked in đồng (einvoice_import::in_dong: an invoice in
+// another currency at its stated rate, its currency, total and rate named in
+// the voucher's description), its fees (DSLPhi) to the account the user
+// chooses: on the expense voucher's own lines, or beside a receipt on an
+// accounting voucher "PKT" of their own.
 //
 // The import dialog asks its questions between these steps; the figures and
 // the postings are here. Both postings take their voucher number inside
@@ -75,18 +80,41 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
 // the search for the same invoice under another supplier uses.
 double invoice_gross_total(const ParsedInvoice& inv);
 
-// "Nhập mua theo hóa đơn điện tử số <number>", trimmed.
+// What a voucher of an invoice in another currency says of it:
+// " (1,100.00 USD, tỷ giá 25,000)"; empty for an invoice in đồng.
+QString currency_note(const ParsedInvoice& inv);
+
+// "Nhập mua theo hóa đơn điện tử số <number>", trimmed, with currency_note.
 QString receipt_description(const ParsedInvoice& inv);
+
+// The account the fees are proposed to.
+inline const QString FEE_ACCOUNT = QStringLiteral("6422");
+
+// One line per fee of the invoice: debit `fee_account`, credit
+// `credit_account`, its name in the note; nothing recorded of a VAT invoice
+// (a fee bears none).
+std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
+                                                     const QString& credit_account);
+// "Phí theo hóa đơn điện tử số <number>", trimmed, with currency_note.
+QString fee_description(const ParsedInvoice& inv);
 
 struct Posted {
     qint64 voucher_id = 0;
     QString voucher_no;
+    // The accounting voucher of the fees beside a receipt; none without fees.
+    std::optional<qint64> fee_voucher_id;
+    QString fee_voucher_no;
 };
 
 // Posts the purchase receipt "PNM" of `lines` for the supplier on `date`,
-// numbered at that moment, with the invoice's number, serial and date.
+// numbered at that moment, with the invoice's number, serial and date; and,
+// when the invoice charges fees, in the same transaction the accounting
+// voucher "PKT" of its fee_lines against 331 of the supplier, with the same
+// invoice fields. Refuses a fee account the chart does not hold before
+// anything is written.
 Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
-                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date);
+                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date,
+                    const QString& fee_account = FEE_ACCOUNT);
 
 // ---------------------------------------------------------------- expense voucher
 
@@ -119,7 +147,7 @@ QString rate_label(const RateGroup& group);
 // The first group whose lines sum below zero, or no value.
 std::optional<RateGroup> negative_group(const ExpenseSummary& summary);
 
-// "Chi phí theo hóa đơn điện tử số <number>", trimmed.
+// "Chi phí theo hóa đơn điện tử số <number>", trimmed, with currency_note.
 QString expense_description(const ParsedInvoice& inv);
 
 // Per group above 0, by ascending rate: the expense line (debit `expense_account`)

@@ -85,15 +85,18 @@ QString too_large_text(const QString& source_name) {
 // subtree, so that lines nested in lines cost no more than lines side by side.
 struct Document {
     struct Element {
-        int name = 0;  // index into by_name and with_text
-        QString text;  // its own text
-        int end = 0;   // one past the last element of its subtree
+        int name = 0;    // index into by_name and with_text
+        QString text;    // its own text
+        int end = 0;     // one past the last element of its subtree
+        int child = -1;  // the name of its first child element; -1 for none
     };
-    std::vector<Element> elements;            // elements[0] is the document element
-    QHash<QString, int> name_ids;             // local name in lower case -> index
-    std::vector<std::vector<int>> by_name;    // the elements of each name, in document order
-    std::vector<std::vector<int>> with_text;  // those of them that have text
-    std::vector<QString> spelled;             // each name as the file first writes it
+    std::vector<Element> elements;          // elements[0] is the document element
+    QHash<QString, int> name_ids;           // local name in lower case -> index
+    std::vector<std::vector<int>> by_name;  // the elements of each name, in document order
+    // Those of them that have text, or an element inside (a field holding
+    // one is refused where it is read).
+    std::vector<std::vector<int>> with_text;
+    std::vector<QString> spelled;  // each name as the file first writes it
 
     // The indices of the names (any letter case) for the searches below,
     // -1 for a name no element has: looked up once per reading.
@@ -159,8 +162,6 @@ Document read_document(QIODevice& source, const QString& source_name) {
             if (open.empty()) {
                 if (have_root) break;  // the reader reports a second root itself
                 have_root = true;
-            } else {
-                had_child.back() = true;
             }
             if (doc.elements.size() >= static_cast<size_t>(MAX_XML_ELEMENTS))
                 throw EInvoiceParseError(QStringLiteral("File ") + source_name +
@@ -179,7 +180,11 @@ Document read_document(QIODevice& source, const QString& source_name) {
                 doc.spelled.push_back(reader.name().toString());
             }
             const int index = static_cast<int>(doc.elements.size());
-            doc.elements.push_back({*id, QString(), 0});
+            if (!open.empty() && !had_child.back()) {
+                had_child.back() = true;
+                doc.elements[static_cast<size_t>(open.back())].child = *id;
+            }
+            doc.elements.push_back({*id, QString(), 0, -1});
             doc.by_name[static_cast<size_t>(*id)].push_back(index);
             open.push_back(index);
             had_child.push_back(false);
@@ -202,12 +207,12 @@ Document read_document(QIODevice& source, const QString& source_name) {
                                      .arg(reader.columnNumber()));
     doc.with_text.resize(doc.by_name.size());
     for (size_t i = 0; i < doc.elements.size(); ++i) {
-        if (doc.elements[i].text.isEmpty()) continue;
+        Document::Element& element = doc.elements[i];
         // Compared with the catalogues and stored composed, however the file
         // wrote it, on one line and without control or format characters.
-        doc.elements[i].text = outside_text::cleaned(doc.elements[i].text);
-        if (non_empty(doc.elements[i].text))
-            doc.with_text[static_cast<size_t>(doc.elements[i].name)].push_back(static_cast<int>(i));
+        if (!element.text.isEmpty()) element.text = outside_text::cleaned(element.text);
+        if (element.child >= 0 || non_empty(element.text))
+            doc.with_text[static_cast<size_t>(element.name)].push_back(static_cast<int>(i));
     }
     return doc;
 }
@@ -215,12 +220,15 @@ Document read_document(QIODevice& source, const QString& source_name) {
 // Refuses a record holding a figure that is not finite or is larger than
 // any amount the books take, naming the file and the figure's place.
 void check_figures(const ParsedInvoice& inv, const QString& source_name) {
+    // A figure in another currency is booked at its rate: bounded in đồng.
+    const double rate = inv.currency && inv.in_currency ? inv.currency->rate : 1;
     // `place` gives the figure's place in the file, worked out only for a refusal.
     const auto refuse_if_bad = [&](double value, const auto& place, const char* what) {
-        if (std::isfinite(value) && std::abs(value) <= numtext::MAX_AMOUNT) return;
+        if (std::isfinite(value) && std::abs(value) * rate <= numtext::MAX_AMOUNT) return;
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + place() + QStringLiteral(": ") +
                                  QString::fromUtf8(what) + QStringLiteral(" không phải số hợp lệ hoặc vượt quá ") +
-                                 numtext::money(numtext::MAX_AMOUNT) + QStringLiteral("."));
+                                 numtext::money(numtext::MAX_AMOUNT) +
+                                 (rate != 1 ? QStringLiteral(" đồng khi quy đổi theo tỷ giá.") : QStringLiteral(".")));
     };
     for (size_t i = 0; i < inv.lines.size(); ++i) {
         const ParsedInvoiceLine& line = inv.lines[i];
@@ -252,6 +260,11 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
     if (inv.total_payable)
         refuse_if_bad(
             *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
+    for (size_t i = 0; i < inv.fees.size(); ++i)
+        refuse_if_bad(
+            inv.fees[i].amount,
+            [&] { return QStringLiteral(", khoản phí %1").arg(numtext::integer(static_cast<long long>(i + 1))); },
+            "tiền phí");
 }
 
 // Refuses a text read longer than a form takes: a code or number over
@@ -275,6 +288,11 @@ void check_texts(const ParsedInvoice& inv, const QString& source_name) {
     refuse_if_long(inv.invoice_serial, code, QString(), "ký hiệu hóa đơn");
     refuse_if_long(inv.invoice_date, code, QString(), "ngày lập");
     refuse_if_long(inv.amount_in_words, text, QString(), "số tiền viết bằng chữ");
+    if (inv.currency) refuse_if_long(inv.currency->code, code, QString(), "đơn vị tiền tệ");
+    for (size_t i = 0; i < inv.fees.size(); ++i)
+        refuse_if_long(inv.fees[i].name, text,
+                       QStringLiteral(", khoản phí %1").arg(numtext::integer(static_cast<long long>(i + 1))),
+                       "tên khoản phí");
     for (size_t i = 0; i < inv.lines.size(); ++i) {
         const QString place = QStringLiteral(", dòng hàng %1 (%2)")
                                   .arg(numtext::integer(static_cast<long long>(i + 1)), elided(inv.lines[i].name));
@@ -292,15 +310,30 @@ QString money_text(long double value) { return numtext::money(static_cast<double
 
 const QString NOT_READ_TAIL = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
 
+// What a group's VAT may be once rounded, in units of `unit`: from `low` to
+// `high`, the VAT of each line rounded (a tie either way) and summed, or the
+// group's VAT rounded.
+struct Rounded {
+    long double low = 0, high = 0;
+    void add(long double vat, long double unit) {
+        const long double units = vat / unit, slack = 1e-7L;
+        low += std::ceil(units - 0.5L - slack);
+        high += std::floor(units + 0.5L + slack);
+    }
+    bool holds(long double units) const { return units >= low - 1e-6L && units <= high + 1e-6L; }
+};
+
 // Refuses lines whose rates are not the invoice's own, or groups whose
 // figures are not their lines': each line of an amount has the rate of one
 // of the rate groups (by _rate_key: a "KCT" line is none of a 10 % group's),
 // no two groups have one rate, the lines of each group add up to its amount
-// (trade discounts taken off), and each group's VAT is its amount × its rate
-// within rounding, a đồng per line (VAT rounded line by line or on the
-// group), none for a group of no VAT (0 %, KCT, KKKNT). The VAT booked of a
-// line is then its group's stated VAT. An invoice without groups is not
-// checked.
+// (trade discounts taken off), and each group's VAT is what rounding gives
+// of its amount × its rate, none for a group of no VAT (0 %, KCT, KKKNT):
+// the VAT of its lines each rounded and summed, or the group's VAT rounded,
+// to the đồng (to the cent where the VAT is written with decimals). A line
+// whose VAT is whole allows nothing, so lines of 1 đồng allow what their
+// rounding gives, not a đồng each. The VAT booked of a line is then its
+// group's stated VAT. An invoice without groups is not checked.
 void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
     if (!inv.tax_summary || inv.tax_summary->empty()) return;
     const QString file = QStringLiteral("File ") + source_name;
@@ -323,7 +356,14 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
                                      NOT_READ_TAIL);
     }
     std::vector<long double> sums(keys.size(), 0.0L);
-    std::vector<int> counts(keys.size(), 0);
+    // The unit each group's VAT is rounded to: the đồng (or a currency's
+    // unit), a hundredth of it where the group writes its VAT with decimals.
+    std::vector<long double> units(keys.size(), 1.0L);
+    for (size_t g = 0; g < keys.size(); ++g) {
+        const double tax = (*inv.tax_summary)[g].tax;
+        if (std::abs(tax - std::nearbyint(tax)) > 0.005) units[g] = 0.01L;
+    }
+    std::vector<Rounded> by_line(keys.size());
     for (size_t i = 0; i < inv.lines.size(); ++i) {
         const ParsedInvoiceLine& line = inv.lines[i];
         if (line.amount == 0) continue;  // a note, a line given away: no VAT of its own
@@ -346,7 +386,8 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
                 NOT_READ_TAIL);
         }
         sums[static_cast<size_t>(g)] += signed_amount(line);
-        ++counts[static_cast<size_t>(g)];
+        by_line[static_cast<size_t>(g)].add(static_cast<long double>(signed_amount(line)) * line.vat_rate / 100,
+                                            units[static_cast<size_t>(g)]);
     }
     for (size_t g = 0; g < sums.size(); ++g) {
         const TaxSummaryEntry& group = (*inv.tax_summary)[g];
@@ -358,14 +399,23 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
                     .arg(elided(group.rate_text), money_text(sums[g]), numtext::money(group.amount, 2)) +
                 NOT_READ_TAIL);
         const long double vat = static_cast<long double>(group.amount) * group.rate / 100;
-        if (std::abs(vat - group.tax) > std::max(1, counts[g]))
+        Rounded whole;
+        whole.add(vat, units[g]);
+        const long double stated = group.tax / units[g];
+        if (!by_line[g].holds(stated) && !whole.holds(stated)) {
+            const auto range = [&](const Rounded& r) {
+                return r.low == r.high ? money_text(r.low * units[g])
+                                       : QStringLiteral("từ %1 đến %2")
+                                             .arg(money_text(r.low * units[g]), money_text(r.high * units[g]));
+            };
             throw EInvoiceParseError(
                 file + group_place(g) +
-                QStringLiteral(" (%1): tiền thuế %2 khác thành tiền %3 × %4% = %5 quá mức làm tròn (1 đồng mỗi dòng "
-                               "hàng).")
+                QStringLiteral(" (%1): tiền thuế %2 khác thành tiền %3 × %4% = %5, không phải số làm tròn của nó "
+                               "(làm tròn từng dòng hàng cho %6, cả nhóm cho %7).")
                     .arg(elided(group.rate_text), numtext::money(group.tax, 2), numtext::money(group.amount, 2),
-                         numtext::g(group.rate), money_text(vat)) +
+                         numtext::g(group.rate), money_text(vat), range(by_line[g]), range(whole)) +
                 NOT_READ_TAIL);
+        }
     }
 }
 
@@ -403,14 +453,41 @@ void check_totals(const ParsedInvoice& inv, const QString& source_name) {
             QStringLiteral("tổng tiền thuế ghi trên hóa đơn (%1) khác tổng tiền thuế theo các thuế suất (%2).")
                 .arg(numtext::money(*inv.vat_total, 2), money_text(taxes)) +
             NOT_READ_TAIL);
-    if (inv.total_payable && *inv.total_payable != 0 && !same_amount(lines + taxes, *inv.total_payable))
+    long double fees = 0;
+    for (const InvoiceFee& fee : inv.fees) fees += fee.amount;
+    if (inv.total_payable && *inv.total_payable != 0 && !same_amount(lines + taxes + fees, *inv.total_payable))
         throw EInvoiceParseError(
             file +
-            QStringLiteral("các dòng hàng cộng lại %1, cùng tiền thuế theo các thuế suất %2 là %3, "
-                           "khác tổng tiền thanh toán ghi trên hóa đơn (%4).")
-                .arg(money_text(lines), money_text(taxes), money_text(lines + taxes),
-                     numtext::money(*inv.total_payable, 2)) +
+            (fees == 0 ? QStringLiteral("các dòng hàng cộng lại %1, cùng tiền thuế theo các thuế suất %2 là %3, "
+                                        "khác tổng tiền thanh toán ghi trên hóa đơn (%4).")
+                             .arg(money_text(lines), money_text(taxes), money_text(lines + taxes),
+                                  numtext::money(*inv.total_payable, 2))
+                       : QStringLiteral("các dòng hàng cộng lại %1, cùng tiền thuế theo các thuế suất %2 và các khoản "
+                                        "phí %3 là %4, khác tổng tiền thanh toán ghi trên hóa đơn (%5).")
+                             .arg(money_text(lines), money_text(taxes), money_text(fees),
+                                  money_text(lines + taxes + fees), numtext::money(*inv.total_payable, 2))) +
             NOT_READ_TAIL);
+}
+
+// Whether a currency text names the đồng.
+bool is_dong(const QString& currency) {
+    const QString code = currency.trimmed().toUpper();
+    return code == QLatin1String("VND") || code == QStringLiteral("VNĐ");
+}
+
+// The rate of an invoice in another currency: a figure above 0, at most
+// MAX_EXCHANGE_RATE; the file is refused naming its currency otherwise.
+InvoiceCurrency read_rate(const QString& currency, const std::optional<QString>& rate_text,
+                          const QString& source_name) {
+    const std::optional<double> rate = rate_text ? _parse_number(rate_text) : std::nullopt;
+    if (rate && std::isfinite(*rate) && *rate > 0 && *rate <= MAX_EXCHANGE_RATE) return {currency, *rate, 0};
+    const QString given = rate_text
+                              ? QStringLiteral("ghi tỷ giá (TGia) \"%1\" không đọc được thành số từ trên 0 đến %2")
+                                    .arg(elided(*rate_text), numtext::money(MAX_EXCHANGE_RATE))
+                              : QStringLiteral("không ghi tỷ giá (TGia)");
+    throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": hóa đơn ghi bằng ngoại tệ \"") +
+                             elided(currency) + QStringLiteral("\" nhưng ") + given +
+                             QStringLiteral(", nên không quy đổi được ra đồng.") + NOT_READ_TAIL);
 }
 
 }  // namespace
@@ -485,11 +562,24 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
                                  QStringLiteral(", không biết lấy giá trị nào. Hóa đơn không được đọc; hãy kiểm tra "
                                                 "lại file với người bán."));
     };
+    // A field holding an element of its own ("0101234567<b/>-001", "1<b/>23")
+    // is read otherwise by every viewer than by its own text: refused,
+    // naming it, instead of its first piece being taken.
+    const auto refuse_split = [&](const Document::Element& field, const QString& place) {
+        throw EInvoiceParseError(
+            QStringLiteral("File ") + source_name + place + QStringLiteral(": phần tử ") +
+            elided(doc.spelled[static_cast<size_t>(field.name)]) + QStringLiteral(" chứa phần tử con ") +
+            elided(doc.spelled[static_cast<size_t>(field.child)]) +
+            QStringLiteral(" xen giữa giá trị của nó, không biết đọc giá trị nào.") + NOT_READ_TAIL);
+    };
     // The trimmed text of the first candidate that has one within `root`.
     const auto text_in = [&](int root, const std::vector<int>& names,
                              const QString& place = QString()) -> std::optional<QString> {
         const std::span<const int> found = doc.first_with_text(root, names);
         if (found.empty()) return std::nullopt;
+        for (const int e : found)
+            if (doc.elements[static_cast<size_t>(e)].child >= 0)
+                refuse_split(doc.elements[static_cast<size_t>(e)], place);
         if (found.size() > 1) refuse_twice(found, place);
         return doc.elements[static_cast<size_t>(found.front())].text.trimmed();
     };
@@ -518,6 +608,10 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     inv.invoice_no = text_in(data, ids(INVOICE_NO_CANDIDATES));
     inv.invoice_date = text_in(data, ids(INVOICE_DATE_CANDIDATES));
     inv.invoice_serial = text_in(data, ids(INVOICE_SERIAL_CANDIDATES));
+    if (const std::optional<QString> currency = text_in(data, ids({QStringLiteral("dvtte")}));
+        currency && !is_dong(*currency))
+        inv.currency = read_rate(*currency, text_in(data, ids({QStringLiteral("tgia")})), source_name);
+    inv.in_currency = inv.currency.has_value();
 
     // A figure written but not readable exactly refuses the file, naming it
     // and its place.
@@ -584,6 +678,20 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     if (text_in(data, ids({QStringLiteral("tgtthue")})))
         inv.vat_total = figure(data, ids({QStringLiteral("tgtthue")}), QString(), "tổng tiền thuế");
     inv.amount_in_words = text_in(data, ids({QStringLiteral("tgtttbchu")}));
+    const std::vector<int> fee_name = ids({QStringLiteral("tlphi")}), fee_amount = ids({QStringLiteral("tphi")});
+    int fee_number = 0;
+    for (const int fee : doc.first_found(data, ids({QStringLiteral("lphi")}))) {
+        const QString place =
+            QStringLiteral(", khoản phí %1").arg(numtext::integer(static_cast<long long>(++fee_number)));
+        const std::optional<QString> named = text_in(fee, fee_name, place);
+        const double amount = figure(fee, fee_amount, place, "tiền phí");
+        if (amount < 0)
+            throw EInvoiceParseError(QStringLiteral("File ") + source_name + place +
+                                     QStringLiteral(": tiền phí âm (%1).").arg(numtext::money(amount, 2)) +
+                                     NOT_READ_TAIL);
+        if (amount == 0) continue;  // a fee listed at nothing
+        inv.fees.push_back({named.value_or(QStringLiteral("Phí")), amount});
+    }
     check_figures(inv, source_name);
     check_texts(inv, source_name);
     check_totals(inv, source_name);
@@ -878,6 +986,74 @@ std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInv
         result[idx.back()] = tax - running;
     }
     return result;
+}
+
+// ================================================================ currencies and fees
+
+double fees_total(const ParsedInvoice& inv) {
+    double total = 0;
+    for (const InvoiceFee& fee : inv.fees) total += fee.amount;
+    return total;
+}
+
+ParsedInvoice in_dong(const ParsedInvoice& inv) {
+    if (!inv.currency || !inv.in_currency) return inv;
+    const long double rate = inv.currency->rate;
+    // Whole đồng, half away from zero, of a figure of a few decimals: the
+    // product first cut to millionths, so that 0.5 is not 0.4999999.
+    const auto dong = [rate](long double value) {
+        return static_cast<double>(std::round(std::round(value * rate * 1e6L) / 1e6L));
+    };
+    ParsedInvoice out = inv;
+    out.in_currency = false;
+
+    long double goods = 0, taxes = 0;
+    for (const ParsedInvoiceLine& line : inv.lines) goods += signed_amount(line);
+    const bool grouped = inv.tax_summary && !inv.tax_summary->empty();
+    if (grouped)
+        for (const TaxSummaryEntry& group : *inv.tax_summary) taxes += group.tax;
+    else
+        taxes = inv.vat_total.value_or(0);
+    const bool payable = inv.total_payable && *inv.total_payable != 0;
+    out.currency->total = payable ? *inv.total_payable : static_cast<double>(goods + taxes + fees_total(inv));
+
+    // The lines of each rate, rounded on their running sum: they add up to
+    // their rate's amount rounded, each within a đồng of its own.
+    QHash<QString, long double> running;
+    long double goods_dong = 0;
+    for (size_t i = 0; i < inv.lines.size(); ++i) {
+        const ParsedInvoiceLine& line = inv.lines[i];
+        long double& sum = running[_rate_key(line.vat_rate_text)];
+        const double before = dong(sum);
+        sum += signed_amount(line);
+        const double share = dong(sum) - before;
+        ParsedInvoiceLine& booked = out.lines[i];
+        // A discount keeps the sign the file writes it with.
+        booked.amount = line.discount && line.amount > 0 ? -share : share;
+        booked.unit_price = line.unit_price * static_cast<double>(rate);
+        goods_dong += share;
+    }
+    double taxes_dong = 0;
+    if (grouped)
+        for (TaxSummaryEntry& group : *out.tax_summary) {
+            const auto found = running.constFind(_rate_key(group.rate_text));
+            group.amount = found != running.cend() ? dong(*found) : dong(group.amount);
+            group.tax = dong(group.tax);
+            taxes_dong += group.tax;
+        }
+    for (InvoiceFee& fee : out.fees) fee.amount = dong(fee.amount);
+    if (out.goods_total)
+        out.goods_total = grouped ? [&] {
+            double sum = 0;
+            for (const TaxSummaryEntry& group : *out.tax_summary) sum += group.amount;
+            return sum;
+        }()
+                                  : static_cast<double>(goods_dong);
+    if (out.vat_total) out.vat_total = grouped ? taxes_dong : dong(*inv.vat_total);
+    if (payable)
+        out.total_payable =
+            static_cast<double>(goods_dong) + (grouped ? taxes_dong : out.vat_total.value_or(0)) + fees_total(out);
+    return out;
 }
 
 }  // namespace einvoice_import

@@ -24,9 +24,14 @@
 // group add up to the group's amount, each group's VAT is its amount × its
 // rate within a đồng per line (none for a group without VAT), the totals
 // before VAT and of VAT are the groups', and the total payable is what the
-// lines and the groups' VAT come to: what is booked is what the invoice
-// states. A fact stated twice (two SHDon, two seller blocks, two MST in one,
-// two amounts in one line...) refuses the file naming the element.
+// lines, the groups' VAT and the fees (DSLPhi) come to: what is booked is
+// what the invoice states. A fact stated twice (two SHDon, two seller
+// blocks, two MST in one, two amounts in one line...) refuses the file
+// naming the element, and so does a field holding an element of its own
+// ("0101234567<b/>-001": a viewer shows "0101234567-001", the field's own
+// text is "0101234567"). An invoice in another currency than the đồng
+// (DVTTe) states its rate (TGia), or is refused naming its currency; its
+// figures stay in its currency, in_dong gives them in đồng.
 
 #include "core/errors.h"
 
@@ -103,6 +108,26 @@ struct TaxSummaryEntry {
     bool operator==(const TaxSummaryEntry&) const = default;
 };
 
+// A fee the invoice charges beside its goods and VAT (an environmental
+// protection fee): not subject to VAT, part of the payable.
+struct InvoiceFee {
+    QString name;  // never empty
+    double amount = 0;
+
+    bool operator==(const InvoiceFee&) const = default;
+};
+
+// The currency of an invoice written in another than the đồng.
+struct InvoiceCurrency {
+    QString code;     // as the file writes it ("USD")
+    double rate = 0;  // đồng for one unit, above 0
+    // What the invoice comes to in its currency (its payable as stated,
+    // else its lines, VAT and fees): set by in_dong.
+    double total = 0;
+
+    bool operator==(const InvoiceCurrency&) const = default;
+};
+
 struct ParsedInvoice {
     std::optional<QString> seller_name;
     std::optional<QString> seller_tax_code;
@@ -121,7 +146,27 @@ struct ParsedInvoice {
     std::optional<double> goods_total;
     std::optional<double> vat_total;
     std::optional<QString> amount_in_words;
+    std::vector<InvoiceFee> fees;  // XML only; in document order
+    // No value for an invoice in đồng.
+    std::optional<InvoiceCurrency> currency;
+    // The figures are in that currency, as the file writes them; in_dong
+    // turns them into đồng and clears it.
+    bool in_currency = false;
 };
+
+// The most đồng a unit of a currency may be worth (the dearest currency is
+// worth under 100,000 đồng).
+inline constexpr double MAX_EXCHANGE_RATE = 1000000;
+
+// The invoice with its figures in whole đồng at its stated rate: each rate
+// group's amount and VAT rounded (half away from zero), its lines rounded so
+// that they add up to its amount (each within a đồng of its own
+// conversion), unit prices multiplied unrounded, each fee rounded, the
+// totals the sums of what is booked; the currency kept, with the invoice's
+// total in it. An invoice already in đồng is returned as it is.
+ParsedInvoice in_dong(const ParsedInvoice& inv);
+// What all the fees of the invoice come to.
+double fees_total(const ParsedInvoice& inv);
 
 // ---------------------------------------------------------------- reading files
 

@@ -40,14 +40,20 @@ struct Direction {
     // The voucher's total over the journal lines `jl`: fixed texts, never
     // built from input.
     const char* total_expr;
+    // The type of the vouchers booked beside the first for the same
+    // invoice, whose totals count in its own: the fees of a purchase
+    // invoice beside its receipt (einvoice_booking::post_receipt).
+    const char* companion_type;
 };
 
 const Direction PURCHASE{"PNM", &InvoiceListRow::seller_tax_code,
                          "COALESCE(SUM(CASE WHEN jl.debit_account != '1331' THEN jl.amount ELSE 0 END), 0) + "
-                         "COALESCE(SUM(CASE WHEN jl.debit_account = '1331' THEN jl.amount ELSE 0 END), 0)"};
+                         "COALESCE(SUM(CASE WHEN jl.debit_account = '1331' THEN jl.amount ELSE 0 END), 0)",
+                         "PKT"};
 const Direction SOLD{"HDBH", &InvoiceListRow::buyer_tax_code,
                      "COALESCE(SUM(CASE WHEN jl.credit_account IN ('511','5111','5112','5113','3331') "
-                     "THEN jl.amount ELSE 0 END), 0)"};
+                     "THEN jl.amount ELSE 0 END), 0)",
+                     nullptr};
 
 // An invoice number without its leading "0" characters, as the database's
 // LTRIM(invoice_no, '0') gives it.
@@ -102,12 +108,34 @@ std::vector<InvoiceListRow> _reconcile(db::Connection& conn, const std::vector<I
              QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact))},
             [&](const db::Row& r) {
                 const MatchKey key{r.text(QStringLiteral("number_key")), r.text(QStringLiteral("serial_key")),
-                                   r.text(QStringLiteral("tax_key"))};
+                                   partners::canonical_tax_code(r.text(QStringLiteral("tax_key")))};
                 const qint64 id = r.integer(QStringLiteral("id"));
                 auto found = booked.find(key);
                 if (found == booked.end() || id < found->second.id)
                     booked[key] = {id, r.text(QStringLiteral("voucher_no")), r.real(QStringLiteral("total"))};
             });
+        if (direction.companion_type) {
+            // Their totals count in the voucher's they stand beside.
+            std::map<MatchKey, double> beside;
+            db::query_each(
+                conn,
+                QStringLiteral(
+                    "SELECT LTRIM(v.invoice_no, '0') AS number_key, COALESCE(v.invoice_serial, '') AS "
+                    "serial_key, COALESCE(p.tax_code, '') AS tax_key, TOTAL(jl.amount) AS total "
+                    "FROM vouchers v JOIN partners p ON p.id = v.partner_id "
+                    "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
+                    "WHERE v.voucher_type = ? AND LTRIM(v.invoice_no, '0') IN (SELECT value FROM json_each(?)) "
+                    "GROUP BY v.id"),
+                {QString::fromLatin1(direction.companion_type),
+                 QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact))},
+                [&](const db::Row& r) {
+                    beside[{r.text(QStringLiteral("number_key")), r.text(QStringLiteral("serial_key")),
+                            partners::canonical_tax_code(r.text(QStringLiteral("tax_key")))}] +=
+                        r.real(QStringLiteral("total"));
+                });
+            for (auto& [key, voucher] : booked)
+                if (const auto found = beside.find(key); found != beside.end()) voucher.total += found->second;
+        }
     }
 
     for (const InvoiceListRow& row : list_rows) {
@@ -119,7 +147,7 @@ std::vector<InvoiceListRow> _reconcile(db::Connection& conn, const std::vector<I
         result.diff.reset();
         if (row.invoice_no) {
             const MatchKey key{number_key(*row.invoice_no), row.invoice_serial.value_or(QString()),
-                               (row.*direction.partner_tax_code).value_or(QString())};
+                               partners::canonical_tax_code((row.*direction.partner_tax_code).value_or(QString()))};
             const auto found = booked.find(key);
             if (found != booked.end()) {
                 const double diff = found->second.total - row.total_amount;
@@ -259,7 +287,10 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, i
     return rows;
 }
 
-InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const QString& file_path) {
+InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& read, const QString& file_path) {
+    // In đồng, as it is booked; its fees in its total, as the portal's list
+    // counts them.
+    const einvoice_import::ParsedInvoice inv = einvoice_import::in_dong(read);
     InvoiceListRow row;
     row.invoice_no = inv.invoice_no;
     row.invoice_serial = inv.invoice_serial;
@@ -271,7 +302,8 @@ InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const Q
     row.buyer_address = inv.buyer_address;
     for (const auto& line : inv.lines) row.amount_before_tax += einvoice_import::signed_amount(line);
     row.vat_amount = einvoice_booking::invoice_vat(inv.lines, inv.tax_summary);
-    row.total_amount = row.amount_before_tax + row.vat_amount;
+    row.fee_amount = einvoice_import::fees_total(inv);
+    row.total_amount = row.amount_before_tax + row.vat_amount + row.fee_amount;
     row._lines = inv.lines;
     row._tax_summary = inv.tax_summary;
     row._file_path = file_path;
@@ -325,7 +357,7 @@ qint64 _find_or_create_customer(db::Connection& conn, const std::optional<QStrin
         const QVariant id = db::scalar(conn,
                                        QStringLiteral("SELECT id FROM partners WHERE partner_type = 'customer' "
                                                       "AND tax_code = ? ORDER BY id LIMIT 1"),
-                                       {*buyer_tax_code});
+                                       {partners::canonical_tax_code(*buyer_tax_code)});
         if (!id.isNull()) return id.toLongLong();
     }
     return db::in_transaction(conn, [&] {

@@ -64,6 +64,8 @@ struct InvoiceListRow {
     double amount_before_tax = 0;
     double vat_amount = 0;
     double total_amount = 0;
+    // File rows: what of total_amount the invoice's fees are.
+    double fee_amount = 0;
     // A list row: the portal's status text of the invoice; after matching:
     // "matched", "mismatch" or "missing".
     std::optional<QString> status;

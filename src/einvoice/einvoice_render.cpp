@@ -32,7 +32,8 @@ const char* const STYLE =
     "body{font-family:Arial,sans-serif;font-size:10pt;margin:18pt;color:#111}\n"
     "h1{text-align:center;font-size:15pt;margin:0 0 4pt} .sub{text-align:center;margin-bottom:10pt}\n"
     ".box{border:1px solid #999;padding:6pt;margin-bottom:6pt} table{width:100%;border-collapse:collapse}\n"
-    "th,td{border:1px solid #999;padding:3pt} th{background:#eee} .r{text-align:right} .c{text-align:center}\n"
+    "th,td{border:1px solid #999;padding:3pt} th{background:#eee} .r{text-align:right;white-space:nowrap} "
+    ".c{text-align:center}\n"
     ".warn{margin-top:8pt;font-weight:bold;color:#b00000}\n"
     ".note{margin-top:12pt;font-size:8pt;color:#666;font-style:italic}";
 
@@ -48,9 +49,12 @@ QString rate_text(const einvoice_import::ParsedInvoiceLine& line) {
 
 }  // namespace
 
-QString _money(std::optional<double> v) {
+QString _money(std::optional<double> v, int decimals) {
     if (!v || *v == 0) return QStringLiteral("0");
-    return numtext::money(*v).replace(QLatin1Char(','), QLatin1Char('.'));
+    return numtext::money(*v, decimals)
+        .replace(QLatin1Char(','), QLatin1Char('X'))
+        .replace(QLatin1Char('.'), QLatin1Char(','))
+        .replace(QLatin1Char('X'), QLatin1Char('.'));
 }
 
 QString _qty(std::optional<double> v) {
@@ -78,18 +82,20 @@ Totals totals_of(const ParsedInvoice& parsed) {
         t.lines_goods += amount;
         t.lines_vat += amount * line.vat_rate / 100;
     }
-    t.lines_vat = std::round(t.lines_vat);
+    const double unit = parsed.currency && parsed.in_currency ? 0.01 : 1;
+    t.lines_vat = std::round(t.lines_vat / unit) * unit;
     t.goods = parsed.goods_total.value_or(t.lines_goods);
     t.vat = parsed.vat_total.value_or(t.lines_vat);
+    t.fees = einvoice_import::fees_total(parsed);
     const bool stated_total =
         parsed.total_payable && (*parsed.total_payable != 0 || parsed.goods_total || parsed.vat_total);
-    t.total = stated_total ? *parsed.total_payable : t.goods + t.vat;
+    t.total = stated_total ? *parsed.total_payable : t.goods + t.vat + t.fees;
     // The lines add up when their amounts make the stated goods total, their
     // VAT the stated VAT within one đồng a line (each line rounds), and goods
     // and VAT the stated total.
     const double per_line = std::max<double>(1, static_cast<double>(parsed.lines.size()));
     t.adds_up = std::abs(t.lines_goods - t.goods) < 0.5 && std::abs(t.lines_vat - t.vat) <= per_line &&
-                std::abs(t.goods + t.vat - t.total) < 0.5;
+                std::abs(t.goods + t.vat + t.fees - t.total) < 0.5 * unit;
     return t;
 }
 
@@ -102,21 +108,32 @@ Copy copy_of(const ParsedInvoice& parsed) {
                    parsed.seller_tax_code.value_or(QString()), parsed.seller_address.value_or(QString())};
     copy.buyer = {QStringLiteral("Người mua:"), parsed.buyer_name.value_or(QString()),
                   parsed.buyer_tax_code.value_or(QString()), parsed.buyer_address.value_or(QString())};
+    // An invoice in another currency is shown in it, to the cent.
+    const bool foreign = parsed.currency && parsed.in_currency;
+    const int decimals = foreign ? 2 : 0;
+    const auto money = [decimals](std::optional<double> v) { return _money(v, decimals); };
+    if (parsed.currency) {
+        QString rate = _qty(parsed.currency->rate);
+        copy.currency = QStringLiteral("Đơn vị tiền tệ: ") + parsed.currency->code + QStringLiteral(" - Tỷ giá: ") +
+                        (rate.isEmpty() ? QStringLiteral("0") : rate);
+    }
     int number = 0;
     for (const auto& line : parsed.lines)
         copy.lines.push_back({QString::number(++number), line.name, line.unit, _qty(line.quantity),
-                              _money(line.unit_price), rate_text(line), _money(line.amount)});
+                              money(line.unit_price), rate_text(line), money(line.amount)});
     const Totals totals = totals_of(parsed);
-    copy.totals = {{QStringLiteral("Cộng tiền hàng"), _money(totals.goods)},
-                   {QStringLiteral("Tiền thuế GTGT"), _money(totals.vat)},
-                   {QStringLiteral("Tổng cộng thanh toán"), _money(totals.total), true}};
+    copy.totals = {{QStringLiteral("Cộng tiền hàng"), money(totals.goods)},
+                   {QStringLiteral("Tiền thuế GTGT"), money(totals.vat)}};
+    for (const einvoice_import::InvoiceFee& fee : parsed.fees) copy.totals.push_back({fee.name, money(fee.amount)});
+    copy.totals.push_back({QStringLiteral("Tổng cộng thanh toán"), money(totals.total), true});
     copy.amount_in_words = parsed.amount_in_words.value_or(QString());
     if (!totals.adds_up)
         copy.warning = QStringLiteral(
                            "Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. "
                            "Theo các dòng: cộng tiền hàng ") +
-                       _money(totals.lines_goods) + QStringLiteral(", tiền thuế GTGT ") + _money(totals.lines_vat) +
-                       QStringLiteral(", tổng cộng ") + _money(totals.lines_goods + totals.lines_vat) +
+                       money(totals.lines_goods) + QStringLiteral(", tiền thuế GTGT ") + money(totals.lines_vat) +
+                       (totals.fees != 0 ? QStringLiteral(", phí ") + money(totals.fees) : QString()) +
+                       QStringLiteral(", tổng cộng ") + money(totals.lines_goods + totals.lines_vat + totals.fees) +
                        QStringLiteral(".");
     copy.note = QStringLiteral("Bản thể hiện do phần mềm ") + app_branding::APP_NAME +
                 QStringLiteral(" dựng lại từ dữ liệu XML tải về từ ") + QLatin1String(einvoice_import::PORTAL_HOST) +
@@ -139,6 +156,8 @@ QString render_invoice_html(const ParsedInvoice& parsed) {
     html += QStringLiteral("<div class=sub>Ký hiệu: <b>") + esc(copy.serial) + QStringLiteral("</b> &nbsp; Số: <b>") +
             esc(copy.number) + QStringLiteral("</b>\n &nbsp; Ngày: <b>") + esc(copy.date) +
             QStringLiteral("</b></div>\n");
+    if (!copy.currency.isEmpty())
+        html += QStringLiteral("<div class=sub>") + esc(copy.currency) + QStringLiteral("</div>\n");
     for (const Copy::Party* party : {&copy.seller, &copy.buyer})
         html += QStringLiteral("<div class=box><b>") + party->role + QStringLiteral("</b> ") + esc(party->name) +
                 QStringLiteral("<br>Mã số thuế: ") + esc(party->tax_code) + QStringLiteral("\n<br>Địa chỉ: ") +

@@ -23,7 +23,8 @@ namespace einvoice_render {
 // lines; and what the lines add up to.
 struct Totals {
     double goods = 0, vat = 0, total = 0;
-    double lines_goods = 0, lines_vat = 0;  // the lines' VAT rounded to the đồng
+    double lines_goods = 0, lines_vat = 0;  // the lines' VAT rounded to the đồng (the cent in another currency)
+    double fees = 0;                        // the fees the invoice charges, in the total
     bool adds_up = true;
 };
 Totals totals_of(const einvoice_import::ParsedInvoice& parsed);
@@ -44,7 +45,10 @@ struct Copy {
     // The goods lines under COPY_HEADERS: number, name, unit, quantity,
     // unit price, rate as written, amount.
     std::vector<std::array<QString, 7>> lines;
-    std::vector<Total> totals;  // the goods, the VAT, the total payable
+    // An invoice in another currency: "Đơn vị tiền tệ: USD - Tỷ giá: 25.000"
+    // (its figures are shown in it, with cents); empty for the đồng.
+    QString currency;
+    std::vector<Total> totals;  // the goods, the VAT, each fee, the total payable
     QString amount_in_words;    // empty when the invoice gives none
     QString warning;            // empty when the lines add up to the totals
     QString note;               // the copy is not the record of legal value
@@ -60,8 +64,9 @@ QString render_invoice_html(const einvoice_import::ParsedInvoice& parsed);
 QString render_invoice_html_from_file(const QString& xml_path);
 
 // Vietnamese figures: "." between thousands, "," before decimals.
-// Money: whole, ties to even ("1.234.568"; 0 gives "0").
-QString _money(std::optional<double> v);
+// Money: whole, ties to even ("1.234.568"; 0 gives "0"), or with
+// `decimals` decimals ("1.234,50").
+QString _money(std::optional<double> v, int decimals = 0);
 // Quantities: up to three decimals, trailing zeros dropped ("1.234,5"; 0
 // gives the empty text).
 QString _qty(std::optional<double> v);

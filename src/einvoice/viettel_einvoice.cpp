@@ -284,25 +284,6 @@ EInvoiceResult _create_answer(int status, const QString& text) {
                                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
     }
 
-    const auto code = doc->find("code");
-    // A refusal quotes the service's own text, or else the body's first
-    // characters: a value of another kind is never written out again.
-    const auto refusal = [&](std::initializer_list<const char*> keys) {
-        for (const char* key : keys)
-            if (const std::optional<QString> said = text_of(present(*doc, key)))
-                return ViettelEInvoiceError(outside_text::quoted(*said));
-        return ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
-                                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
-    };
-    if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200))
-        throw refusal({"message", "data"});
-    if (present(*doc, "errorCode")) throw refusal({"description", "errorCode"});
-    // An answer the service did not mean as a success is never recorded as
-    // published.
-    if (status < 200 || status > 299)
-        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
-                                   outside_text::first_chars(text, CREATE_BODY_SHOWN));
-
     const ordered_json* found = present(*doc, "result");
     const ordered_json result = found && found->is_object() ? *found : ordered_json::object();
     // A code of the invoice is text: a number in its place (a long one read
@@ -331,12 +312,64 @@ EInvoiceResult _create_answer(int status, const QString& text) {
                 QStringLiteral("Viettel S-Invoice trả lời một mã hóa đơn không hợp lệ (quá dài hoặc có ký tự điều "
                                "khiển): ") +
                 outside_text::quoted(*code));
+
+    // The service's codes: "code" 200 (or none) and no "errorCode" say
+    // success; so do the success values some gateways write ("200", "0",
+    // "00", as text or number).
+    const auto says_success = [](const ordered_json& v) {
+        if (v.is_null()) return true;
+        if (v.is_number()) return v.get<double>() == 200 || v.get<double>() == 0;
+        if (!v.is_string()) return false;
+        const std::string& said = v.get_ref<const std::string&>();
+        return said.empty() || said == "200" || said == "0" || said == "00";
+    };
+    const auto code = doc->find("code");
+    const ordered_json* error_code = present(*doc, "errorCode");
+    const bool code_refuses =
+        code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200);
+    const bool codes_succeed =
+        (code == doc->end() || says_success(*code)) && (!error_code || says_success(*error_code));
+    // A refusal quotes the service's own text, or else the body's first
+    // characters: a value of another kind is never written out again.
+    const auto said = [&](std::initializer_list<const char*> keys) -> std::optional<QString> {
+        for (const char* key : keys)
+            if (const std::optional<QString> given = text_of(present(*doc, key))) return given;
+        return std::nullopt;
+    };
+    const auto refusal = [&](std::initializer_list<const char*> keys) {
+        if (const std::optional<QString> given = said(keys)) return ViettelEInvoiceError(outside_text::quoted(*given));
+        return ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
+                                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
+    };
+
+    // An answer naming an invoice (its number or the transaction) tells
+    // that one was made, or may have been: never a failure, so that a
+    // second publication makes no second invoice. It is a success only when
+    // nothing in it says otherwise.
+    if (!out.invoice_no.isEmpty() || !out.transaction_id.isEmpty()) {
+        if (status >= 200 && status <= 299 && codes_succeed) return out;
+        QStringList named;
+        if (!out.invoice_no.isEmpty()) named << QStringLiteral("số hóa đơn ") + out.invoice_no;
+        if (!out.transaction_id.isEmpty()) named << QStringLiteral("mã giao dịch ") + out.transaction_id;
+        const std::optional<QString> words = said({"description", "message", "errorCode", "data"});
+        throw OutcomeUnknown(
+            QStringLiteral("Viettel S-Invoice trả lời (HTTP %1) có %2 nhưng kèm mã lỗi hoặc thông báo khác thành công")
+                .arg(status)
+                .arg(named.join(QStringLiteral(", "))) +
+            (words ? QStringLiteral(" (") + outside_text::quoted(*words) + QStringLiteral(")") : QString()) +
+            QStringLiteral(": ") + outside_text::first_chars(text, CREATE_BODY_SHOWN));
+    }
+    if (code_refuses) throw refusal({"message", "data"});
+    if (error_code) throw refusal({"description", "errorCode"});
+    // An answer the service did not mean as a success is never recorded as
+    // published.
+    if (status < 200 || status > 299)
+        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
+                                   outside_text::first_chars(text, CREATE_BODY_SHOWN));
     // Without a number or a transaction identifier nothing tells which
     // invoice, if any, the service made.
-    if (out.invoice_no.isEmpty() && out.transaction_id.isEmpty())
-        throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ") +
-                             outside_text::first_chars(text, CREATE_BODY_SHOWN));
-    return out;
+    throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ") +
+                         outside_text::first_chars(text, CREATE_BODY_SHOWN));
 }
 
 EInvoiceResult publish_sales_invoice(const db::Row& voucher, const std::vector<EInvoiceLine>& lines,

@@ -40,8 +40,10 @@ PALVERO_ERROR_KIND(ViettelEInvoiceError);
 // The create call was sent, or perhaps sent, and what came back does not
 // tell whether the invoice was made: no whole answer (time-out, connection
 // lost), a gateway's error (HTTP 502, 503, 504), a success (any 2xx) whose
-// body cannot be read as one JSON object, or a success that names neither
-// an invoice number nor a transaction.
+// body cannot be read as one JSON object, a success that names neither
+// an invoice number nor a transaction, or an answer that names one beside
+// an error code, another status or a "code" other than a success ("200",
+// "0", "00"): an answer naming an invoice is never a failure.
 class OutcomeUnknown : public ViettelEInvoiceError {
 public:
     using ViettelEInvoiceError::ViettelEInvoiceError;

@@ -31,8 +31,15 @@ QStringList kc_vouchers(db::Connection& conn, const QString& from_date, const QS
     return numbers;
 }
 
-bool has_active_employee(db::Connection& conn) {
-    return db::scalar(conn, "SELECT EXISTS (SELECT 1 FROM employees WHERE active = 1)").toInt() == 1;
+// Whether an active employee is still employed in the month: one whose
+// employment ended before it (employees.end_date, its last day) is paid no
+// more.
+bool has_employee_in(db::Connection& conn, const QString& month) {
+    return db::scalar(conn,
+                      "SELECT EXISTS (SELECT 1 FROM employees WHERE active = 1 "
+                      "AND (end_date IS NULL OR end_date >= ? || '-01'))",
+                      {month})
+               .toInt() == 1;
 }
 
 bool payroll_done(db::Connection& conn, const QString& month) {
@@ -93,7 +100,7 @@ struct PeriodFacts {
         QString month;
         bool depreciation_pending = false;
         bool tools_pending = false;
-        bool payroll_missing = false;  // only with an active employee
+        bool payroll_missing = false;  // only with an employee employed in the month
     };
     std::vector<Month> months;
     double vat_offset = 0;
@@ -109,10 +116,12 @@ PeriodFacts read_facts(db::Connection& conn, const QString& from_date, const QSt
     PeriodFacts f;
     f.closed = kc_vouchers(conn, from_date, to_date);
     if (!f.closed.isEmpty()) f.left_to_close = !compute_closing_lines(conn, from_date, to_date).lines.empty();
-    f.employees = has_active_employee(conn);
-    for (const QString& month : _months_in_range(from_date, to_date))
+    for (const QString& month : _months_in_range(from_date, to_date)) {
+        const bool employed = has_employee_in(conn, month);
+        f.employees = f.employees || employed;
         f.months.push_back({month, pending_depreciation_rows(conn, month) > 0,
-                            pending_tool_allocation_rows(conn, month) > 0, f.employees && !payroll_done(conn, month)});
+                            pending_tool_allocation_rows(conn, month) > 0, employed && !payroll_done(conn, month)});
+    }
     f.vat_offset = vat_offset_amount(conn, to_date).offset;
     f.cit_posted = cit_expense_posted(conn, from_date, to_date);
     if (!f.cit_posted) f.profit = profit_before_tax(conn, from_date, to_date);

@@ -115,7 +115,10 @@ qint64 post_offset(db::Connection& conn, const QString& date, const QString& vou
         id = post(voucher_no, receivable_partner_id, QStringLiteral("331"), QStringLiteral("131"));
     } else {
         id = post(voucher_no, payable_partner_id, QStringLiteral("331"), QStringLiteral("3388"));
-        post(voucher_no + QStringLiteral("-B"), receivable_partner_id, QStringLiteral("3388"), QStringLiteral("131"));
+        const qint64 second = post(voucher_no + QStringLiteral("-B"), receivable_partner_id, QStringLiteral("3388"),
+                                   QStringLiteral("131"));
+        // One document: the halves go together (core/db_voucher_delete.h).
+        db::exec(conn, QStringLiteral("UPDATE vouchers SET operation_id = ? WHERE id IN (?, ?)"), {id, id, second});
     }
     tx.commit();
     return id;

@@ -47,7 +47,10 @@ std::pair<double, double> partner_debt_balance(db::Connection& conn, qint64 part
 // the (first) voucher. One record: one "PKT" voucher Dr 331 / Cr 131. Two
 // records: "<voucher_no>" Dr 331 / Cr 3388 on the payable side, then
 // "<voucher_no>-B" Dr 3388 / Cr 131 on the receivable side, both in one
-// db::Tx, so that neither stays without the other. Refusals, before any
+// db::Tx, so that neither stays without the other, and one document: both
+// name the first in `operation_id`, so that deleting either deletes both,
+// and an edit, un-approval or void of one alone is refused naming the other
+// (core/db_voucher_delete.h). Refusals, before any
 // write: an amount not above 0; above the receivable + 1 đồng; above the
 // payable + 1 đồng; a locked date (the posting's). An empty description
 // gives DEFAULT_DESCRIPTION.

@@ -82,6 +82,8 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
             partner_accounts::refuse_missing_partner(partner_id, line.debit_account, line.credit_account);
     }
     db::Tx tx(conn);
+    for (const PostingLine& line : lines)
+        db::refuse_inside_revaluation(conn, voucher_date, 0, line.debit_account, line.credit_account);
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
                             "created_by, invoice_no, invoice_serial, invoice_date, due_date, contact_person, "
@@ -259,6 +261,8 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     const bool reversal = !pending.is_null(QStringLiteral("voided_voucher_id"));
     for (const db::Row& line : lines) {
         db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
+        db::refuse_inside_revaluation(conn, voucher_date, 0, line.text(QStringLiteral("debit_account")),
+                                      line.text(QStringLiteral("credit_account")));
         if (!reversal)
             partner_accounts::refuse_missing_partner(partner_id, line.text(QStringLiteral("debit_account")),
                                                      line.text(QStringLiteral("credit_account")));

@@ -119,6 +119,7 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
         carried = attachments::list_attachments(conn, *request.replaces);
         adjustments.emplace(conn, *request.replaces);
         try {
+            db::check_replaceable(conn, *request.replaces);
             db::delete_voucher(conn, *request.replaces);
         } catch (const RefusalError& e) {
             throw ReplaceRefused(e.message());

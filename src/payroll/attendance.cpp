@@ -1,5 +1,8 @@
 #include "payroll/attendance.h"
 
+#include "core/date_utils.h"
+#include "payroll/payroll.h"
+
 #include <QStringList>
 
 namespace attendance {
@@ -29,6 +32,23 @@ void upsert(db::Connection& conn, qint64 employee_id, const QString& work_date, 
              {employee_id, work_date, status, db::opt_value(note)});
 }
 
+// Refuses a day after the employment of one of `employee_ids` ended.
+void refuse_after_employment(db::Connection& conn, const QString& work_date, const std::vector<qint64>& employee_ids) {
+    if (employee_ids.empty()) return;
+    db::Params params{work_date};
+    const QString marks = db::placeholders(employee_ids, params);
+    if (const auto left = db::query_one(conn,
+                                        QStringLiteral("SELECT code, name, end_date FROM employees WHERE end_date < ? "
+                                                       "AND id IN (%1) ORDER BY code LIMIT 1")
+                                            .arg(marks),
+                                        params))
+        throw RefusalError(QStringLiteral("Nhân viên %1 - %2 đã nghỉ việc (làm việc đến hết ngày %3), không thể chấm "
+                                          "công ngày %4.")
+                               .arg(left->text(QStringLiteral("code")), left->text(QStringLiteral("name")),
+                                    date_utils::format_date_vn(left->text(QStringLiteral("end_date"))),
+                                    date_utils::format_date_vn(work_date)));
+}
+
 }  // namespace
 
 void _validate_status(const QString& status) {
@@ -45,14 +65,20 @@ void record_attendance(db::Connection& conn, qint64 employee_id, const QString& 
                        const std::optional<QString>& note) {
     _validate_status(status);
     db::Tx tx(conn);
+    refuse_after_employment(conn, work_date, {employee_id});
     upsert(conn, employee_id, work_date, status, note);
     tx.commit();
 }
 
 int record_attendance_bulk(db::Connection& conn, const QString& work_date,
                            const std::vector<AttendanceInput>& entries) {
-    for (const AttendanceInput& e : entries) _validate_status(e.status);
+    std::vector<qint64> ids;
+    for (const AttendanceInput& e : entries) {
+        _validate_status(e.status);
+        ids.push_back(e.employee_id);
+    }
     db::Tx tx(conn);
+    refuse_after_employment(conn, work_date, ids);
     int count = 0;
     for (const AttendanceInput& e : entries) {
         upsert(conn, e.employee_id, work_date, e.status, e.note);
@@ -90,16 +116,18 @@ double monthly_work_days(db::Connection& conn, qint64 employee_id, const QString
 
 std::vector<AttendanceSummaryRow> monthly_summary(db::Connection& conn, const QString& period) {
     const auto [from, to] = month_date_range(period);
-    // One statement: each active employee with the count of each status of
-    // the month (a single row with no status when there is none).
+    // One statement: each active employee still employed in the month with
+    // the count of each status of the month up to the end of the employment
+    // (a single row with no status when there is none).
     std::vector<AttendanceSummaryRow> out;
-    for (const db::Row& row :
-         db::query(conn,
-                   QStringLiteral("SELECT e.id, e.code, e.name, a.status, COUNT(a.id) AS entries "
-                                  "FROM employees e LEFT JOIN attendance_entries a ON a.employee_id = e.id "
-                                  "AND a.work_date BETWEEN ? AND ? "
-                                  "WHERE e.active = 1 GROUP BY e.id, a.status ORDER BY e.code, e.id"),
-                   {from, to})) {
+    for (const db::Row& row : db::query(
+             conn,
+             QStringLiteral("SELECT e.id, e.code, e.name, a.status, COUNT(a.id) AS entries "
+                            "FROM employees e LEFT JOIN attendance_entries a ON a.employee_id = e.id "
+                            "AND a.work_date BETWEEN ? AND ? AND a.work_date <= COALESCE(e.end_date, a.work_date) "
+                            "WHERE e.active = 1 AND %1 GROUP BY e.id, a.status ORDER BY e.code, e.id")
+                 .arg(payroll::employed_on_sql(QStringLiteral("e"), QStringLiteral("?"))),
+             {from, to, from})) {
         const qint64 id = row.integer(QStringLiteral("id"));
         if (out.empty() || out.back().employee_id != id)
             out.push_back({id, row.text(QStringLiteral("code")), row.text(QStringLiteral("name")), 0, 0});

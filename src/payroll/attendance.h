@@ -56,14 +56,15 @@ void _validate_status(const QString& status);
 
 // Records one employee's day (an upsert on employee and date: the row keeps
 // its id; its status and note are replaced, an absent note clearing the
-// earlier one) and commits. An unknown employee is refused by the database.
+// earlier one) and commits. An unknown employee is refused by the database;
+// a day after the employment ended is refused.
 void record_attendance(db::Connection& conn, qint64 employee_id, const QString& work_date, const QString& status,
                        const std::optional<QString>& note = std::nullopt);
 
 // Records one day for many employees, in list order, and returns the number
 // of entries written. Every status is checked before anything is written, and
-// the day is written as one unit: a refused or failing entry leaves the day
-// as it was.
+// the day is written as one unit: a refused or failing entry (a day after an
+// employment ended among them) leaves the day as it was.
 int record_attendance_bulk(db::Connection& conn, const QString& work_date, const std::vector<AttendanceInput>& entries);
 
 // The first and the last day of the month: the period text followed by
@@ -77,8 +78,9 @@ std::vector<db::Row> get_month_attendance(db::Connection& conn, qint64 employee_
 // The employee's converted work days of the month.
 double monthly_work_days(db::Connection& conn, qint64 employee_id, const QString& period);
 
-// One row per active employee, by code as text (NV10 before NV2), with the
-// month's totals; an employee without entries has 0 and 0.
+// One row per active employee still employed in the month, by code as text
+// (NV10 before NV2), with the month's totals up to the last day of the
+// employment; an employee without entries has 0 and 0.
 std::vector<AttendanceSummaryRow> monthly_summary(db::Connection& conn, const QString& period);
 
 }  // namespace attendance

@@ -1,9 +1,13 @@
 #include "payroll/payroll.h"
 
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +60,54 @@ double base_of(const PayrollResult& row, const QString& account) {
     return it == row.insurance_base_by_account.end() ? row.insurance_base : it->second;
 }
 
+void refuse_invalid_month(const QString& period) {
+    if (period.size() != 7 || !db::is_iso_day(period + QStringLiteral("-01")))
+        throw RefusalError(QStringLiteral("Kỳ '%1' không hợp lệ: cần dạng năm-tháng (yyyy-MM).").arg(period));
+}
+
+// The employee's last payroll month from `period` on, with its voucher.
+std::optional<db::Row> last_paid_from(db::Connection& conn, qint64 employee_id, const QString& period) {
+    return db::query_one(
+        conn,
+        QStringLiteral("SELECT p.period, COALESCE(v.voucher_no, '') AS voucher_no FROM payroll_entries p "
+                       "LEFT JOIN vouchers v ON v.id = p.voucher_id WHERE p.employee_id = ? "
+                       "AND p.period >= ? ORDER BY p.period DESC LIMIT 1"),
+        {employee_id, period});
+}
+
+// The month after `period` ("yyyy-MM").
+QString next_month(const QString& period) {
+    return QDate::fromString(period + QStringLiteral("-01"), Qt::ISODate)
+        .addMonths(1)
+        .toString(QStringLiteral("yyyy-MM"));
+}
+
+// The month's payroll vouchers deleted in the open transaction.
+MonthPayroll remove_month(db::Connection& conn, const QString& period) {
+    refuse_invalid_month(period);
+    MonthPayroll month;
+    month.employees = static_cast<int>(
+        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM payroll_entries WHERE period = ?"), {period})
+            .toLongLong());
+    std::vector<qint64> ids;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT v.id, v.voucher_no FROM vouchers v WHERE v.id IN "
+                                  "(SELECT voucher_id FROM payroll_entries WHERE period = ?) ORDER BY v.id"),
+                   {period})) {
+        ids.push_back(r.integer(QStringLiteral("id")));
+        month.voucher_numbers << r.text(QStringLiteral("voucher_no"));
+    }
+    if (ids.empty()) throw RefusalError(MSG_NO_PAYROLL.arg(date_utils::format_month_vn(period)));
+    for (const qint64 id : ids) db::delete_voucher(conn, id);
+    return month;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- computation
+
+bool contributions_due(double work_days) { return STANDARD_WORK_DAYS - work_days < UNPAID_DAYS_WITHOUT_CONTRIBUTION; }
 
 PayrollResult compute_payroll(const db::Row& employee, double work_days, double allowance,
                               std::optional<double> luong_co_so, std::optional<double> luong_toi_thieu_vung) {
@@ -71,8 +120,10 @@ PayrollResult compute_payroll(const db::Row& employee, double work_days, double 
     const double share = work_days / STANDARD_WORK_DAYS;
     r.gross_salary = whole_dong(base_salary * share + allowance);
 
-    r.insurance_base = std::min(base_salary, insurance_cap(luong_co_so));
-    const double unemployment_base = std::min(base_salary, insurance_cap(luong_toi_thieu_vung));
+    // A month without work or pay bears no contribution, whatever the base.
+    const double insured = contributions_due(work_days) ? base_salary : 0;
+    r.insurance_base = std::min(insured, insurance_cap(luong_co_so));
+    const double unemployment_base = std::min(insured, insurance_cap(luong_toi_thieu_vung));
     for (const auto* rates : {&EMPLOYEE_INSURANCE_RATES, &EMPLOYER_INSURANCE_RATES})
         for (const auto& [account, rate] : *rates)
             r.insurance_base_by_account[account] = account == BHTN_ACCOUNT ? unemployment_base : r.insurance_base;
@@ -132,15 +183,14 @@ std::vector<PayrollResult> preview_payroll(db::Connection& conn, const QString& 
     std::vector<PayrollResult> out;
     if (inputs.empty()) return out;
 
+    // Every employee of the month, on the month's figures (inactive ones too).
+    std::map<qint64, db::Row> employees;
+    for (db::Row& row : employees_on(conn, period + QStringLiteral("-01"), Leavers::left_out, Inactive::included))
+        employees.emplace(row.integer(QStringLiteral("id")), std::move(row));
     std::vector<qint64> ids;
     for (const PayrollInput& in : inputs) ids.push_back(in.employee_id);
-    db::Params params;
+    db::Params params{period};
     const QString marks = db::placeholders(ids, params);
-    std::map<qint64, db::Row> employees;
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT * FROM employees WHERE id IN (%1)").arg(marks), params))
-        employees.emplace(row.integer(QStringLiteral("id")), row);
-    params.insert(params.begin(), period);
     std::set<qint64> paid;
     for (const db::Row& row :
          db::query(conn,
@@ -162,10 +212,28 @@ std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, 
                                    const std::vector<PayrollResult>& preview_rows) {
     db::refuse_posting_date(conn, date);
     if (preview_rows.empty()) return std::nullopt;
+    const QString month = date_utils::format_month_vn(period);
     for (const PayrollResult& row : preview_rows) {
         db::refuse_invalid_figure(row.work_days, QStringLiteral("Số ngày công"));
         db::refuse_invalid_amount(row.allowance, QStringLiteral("Phụ cấp"));
         db::refuse_invalid_amount(row.net_salary, QStringLiteral("Lương thực lĩnh"));
+        const QString code = row.employee.text(QStringLiteral("code"));
+        if (row.net_salary < 0) throw RefusalError(MSG_NEGATIVE_NET.arg(code, month, numtext::money(row.net_salary)));
+    }
+    // The employment as it stands now, not as the preview read it.
+    {
+        std::vector<qint64> ids;
+        for (const PayrollResult& row : preview_rows) ids.push_back(row.employee.integer(QStringLiteral("id")));
+        db::Params params{period + QStringLiteral("-01")};
+        const QString marks = db::placeholders(ids, params);
+        if (const auto left = db::query_one(
+                conn,
+                QStringLiteral(
+                    "SELECT code, end_date FROM employees WHERE end_date < ? AND id IN (%1) ORDER BY code LIMIT 1")
+                    .arg(marks),
+                params))
+            throw RefusalError(MSG_LEFT_BEFORE.arg(left->text(QStringLiteral("code")), month,
+                                                   date_utils::format_date_vn(left->text(QStringLiteral("end_date")))));
     }
 
     const QString payable = QStringLiteral("334");
@@ -181,6 +249,7 @@ std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, 
         acc.add_line(payable, QStringLiteral("3335"), row.personal_income_tax);
     }
 
+    if (acc.lines.empty()) throw RefusalError(MSG_NOTHING_TO_BOOK.arg(month));
     std::vector<voucher_approval::PostingLine> lines;
     for (const auto& line : acc.lines) lines.push_back({line.debit, line.credit, line.amount, std::nullopt, note});
     db::Tx tx(conn);
@@ -209,6 +278,153 @@ void register_employee(db::Connection& conn, const QString& code, const QString&
              QStringLiteral("INSERT INTO employees (code, name, department, position, base_salary, dependents, "
                             "expense_account) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {code, name, department, position, base_salary, dependents, expense_account});
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- deleting a month
+
+MonthPayroll check_month_deletion(db::Connection& conn, const QString& period) {
+    db::Tx tx(conn);  // rolled back
+    return remove_month(conn, period);
+}
+
+MonthPayroll delete_month_payroll(db::Connection& conn, const QString& period) {
+    db::Tx tx(conn);
+    MonthPayroll month = remove_month(conn, period);
+    tx.commit();
+    return month;
+}
+
+// ---------------------------------------------------------------- pay terms and employment
+
+db::Row employee_row(db::Connection& conn, qint64 employee_id) {
+    std::optional<db::Row> row =
+        db::query_one(conn, QStringLiteral("SELECT * FROM employees WHERE id = ?"), {employee_id});
+    if (!row) throw RefusalError(QStringLiteral("Không tìm thấy nhân viên (có thể đã bị xóa)."));
+    return std::move(*row);
+}
+
+QString terms_join_sql(const QString& employee, const QString& change, const QString& month) {
+    return QStringLiteral(
+               "LEFT JOIN employee_pay_changes %2 ON %2.id = (SELECT t.id FROM employee_pay_changes t "
+               "WHERE t.employee_id = %1.id AND t.from_period <= %3 ORDER BY t.from_period DESC LIMIT 1)")
+        .arg(employee, change, month);
+}
+
+QString terms_columns_sql(const QString& employee, const QString& change) {
+    return QStringLiteral(
+               "COALESCE(%2.base_salary, %1.base_salary) AS base_salary, "
+               "COALESCE(%2.dependents, %1.dependents) AS dependents")
+        .arg(employee, change);
+}
+
+QString employed_on_sql(const QString& employee, const QString& day) {
+    return QStringLiteral("(%1.end_date IS NULL OR %1.end_date >= %2)").arg(employee, day);
+}
+
+std::vector<db::Row> employees_on(db::Connection& conn, const QString& day, Leavers leavers, Inactive inactive) {
+    db::Params params{day.left(7)};
+    QStringList conditions;
+    if (inactive == Inactive::left_out) conditions << QStringLiteral("e.active = 1");
+    if (leavers == Leavers::left_out) {
+        conditions << employed_on_sql(QStringLiteral("e"), QStringLiteral("?"));
+        params.push_back(day);
+    }
+    return db::query(
+        conn,
+        QStringLiteral("SELECT e.id, e.code, e.name, e.department, e.position, %1, e.expense_account, "
+                       "e.active, e.end_date FROM employees e %2 %3 ORDER BY e.code")
+            .arg(
+                terms_columns_sql(QStringLiteral("e"), QStringLiteral("c")),
+                terms_join_sql(QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("?")),
+                conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "))),
+        params);
+}
+
+std::vector<PayTerms> pay_history(db::Connection& conn, qint64 employee_id) {
+    std::vector<PayTerms> out;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT '' AS from_period, base_salary, dependents, 0 AS k "
+                                  "FROM employees WHERE id = ?1 UNION ALL "
+                                  "SELECT from_period, base_salary, dependents, 1 FROM "
+                                  "employee_pay_changes WHERE employee_id = ?1 ORDER BY k, from_period"),
+                   {employee_id}))
+        out.push_back({r.text(QStringLiteral("from_period")), r.real(QStringLiteral("base_salary")),
+                       static_cast<int>(r.integer(QStringLiteral("dependents")))});
+    return out;
+}
+
+PayTerms pay_terms_in(db::Connection& conn, qint64 employee_id, const QString& period) {
+    PayTerms in_force;
+    for (PayTerms& terms : pay_history(conn, employee_id))
+        if (terms.from_period <= period) in_force = std::move(terms);
+    return in_force;
+}
+
+void change_pay_terms(db::Connection& conn, qint64 employee_id, const QString& period, double base_salary,
+                      int dependents) {
+    refuse_invalid_month(period);
+    db::refuse_invalid_amount(base_salary, QStringLiteral("Lương cơ bản"));
+    if (base_salary < 0) throw RefusalError(QStringLiteral("Lương cơ bản không được âm."));
+    if (dependents < 0) throw RefusalError(QStringLiteral("Số người phụ thuộc không được âm."));
+    db::Tx tx(conn);
+    const db::Row employee = employee_row(conn, employee_id);
+    const QString code = employee.text(QStringLiteral("code"));
+    const QString month = date_utils::format_month_vn(period);
+    if (!employee.is_null(QStringLiteral("end_date"))) {
+        const QString end = employee.text(QStringLiteral("end_date"));
+        if (period + QStringLiteral("-01") > end)
+            throw RefusalError(
+                QStringLiteral("Nhân viên %1 đã nghỉ việc (làm việc đến hết ngày %2): không thể thay đổi "
+                               "lương từ kỳ %3. Nếu nhân viên làm việc lại, hãy bỏ ngày nghỉ việc trước.")
+                    .arg(code, date_utils::format_date_vn(end), month));
+    }
+    if (const auto paid = last_paid_from(conn, employee_id, period)) {
+        const QString last = paid->text(QStringLiteral("period"));
+        throw RefusalError(
+            QStringLiteral("Nhân viên %1 đã có bảng lương đến kỳ %2 (chứng từ %3), tính theo lương cơ bản và số người "
+                           "phụ thuộc đang áp dụng: không thể thay đổi từ kỳ %4. Hãy chọn kỳ áp dụng từ %5 trở đi, "
+                           "hoặc xóa bảng lương các kỳ từ %4 đến %2 (Bảng lương, nút \"Xóa bảng lương kỳ này\") rồi "
+                           "lập lại sau khi thay đổi.")
+                .arg(code, date_utils::format_month_vn(last), paid->text(QStringLiteral("voucher_no")), month,
+                     date_utils::format_month_vn(next_month(last))));
+    }
+    // The figures of the month before: a change back to them is no change.
+    const QString month_before = QDate::fromString(period + QStringLiteral("-01"), Qt::ISODate)
+                                     .addMonths(-1)
+                                     .toString(QStringLiteral("yyyy-MM"));
+    const PayTerms before = pay_terms_in(conn, employee_id, month_before);
+    if (before.base_salary == base_salary && before.dependents == dependents)
+        db::exec(conn, QStringLiteral("DELETE FROM employee_pay_changes WHERE employee_id = ? AND from_period = ?"),
+                 {employee_id, period});
+    else
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO employee_pay_changes (employee_id, from_period, base_salary, dependents) "
+                                "VALUES (?, ?, ?, ?) ON CONFLICT (employee_id, from_period) DO UPDATE SET "
+                                "base_salary = excluded.base_salary, dependents = excluded.dependents"),
+                 {employee_id, period, base_salary, dependents});
+    tx.commit();
+}
+
+void set_end_date(db::Connection& conn, qint64 employee_id, const std::optional<QString>& end_date) {
+    if (end_date) db::refuse_invalid_date(*end_date);
+    db::Tx tx(conn);
+    const db::Row employee = employee_row(conn, employee_id);
+    if (end_date) {
+        if (const auto paid = last_paid_from(conn, employee_id, next_month(end_date->left(7)))) {
+            const QString last = paid->text(QStringLiteral("period"));
+            throw RefusalError(
+                QStringLiteral("Nhân viên %1 đã có bảng lương kỳ %2 (chứng từ %3), sau ngày nghỉ việc %4. Hãy chọn "
+                               "ngày làm việc cuối cùng từ %5 trở đi, hoặc xóa bảng lương các kỳ sau ngày nghỉ việc "
+                               "(Bảng lương, nút \"Xóa bảng lương kỳ này\") trước.")
+                    .arg(employee.text(QStringLiteral("code")), date_utils::format_month_vn(last),
+                         paid->text(QStringLiteral("voucher_no")), date_utils::format_date_vn(*end_date),
+                         date_utils::format_date_vn(last + QStringLiteral("-01"))));
+        }
+    }
+    db::exec(conn, QStringLiteral("UPDATE employees SET end_date = ? WHERE id = ?"),
+             {db::opt_value(end_date), employee_id});
     tx.commit();
 }
 

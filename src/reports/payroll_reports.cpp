@@ -64,14 +64,21 @@ std::vector<PaymentRow> payment_sheet(db::Connection& conn, const QString& perio
 std::vector<InsuranceRow> insurance_contribution(db::Connection& conn, const QString& period) {
     const double cap = payroll::insurance_cap(payroll::get_luong_co_so(conn));
     std::vector<InsuranceRow> out;
-    for (const db::Row& r : db::query(conn,
-                                      month_sql("SELECT e.code, e.name, e.base_salary, p.employee_insurance, "
-                                                "p.employer_insurance ",
-                                                "ORDER BY e.code"),
-                                      {period}))
-        out.push_back({r.text(QStringLiteral("code")), r.text(QStringLiteral("name")),
-                       std::min(r.real(QStringLiteral("base_salary")), cap),
-                       r.real(QStringLiteral("employee_insurance")), r.real(QStringLiteral("employer_insurance"))});
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT e.code, e.name, %1, p.employee_insurance, p.employer_insurance "
+                            "FROM payroll_entries p JOIN employees e ON e.id = p.employee_id %2 "
+                            "WHERE p.period = ? ORDER BY e.code")
+                 .arg(payroll::terms_columns_sql(QStringLiteral("e"), QStringLiteral("c")),
+                      payroll::terms_join_sql(QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("p.period"))),
+             {period})) {
+        const double employee_part = r.real(QStringLiteral("employee_insurance"));
+        const double employer_part = r.real(QStringLiteral("employer_insurance"));
+        // A month that recorded no contribution had none due: nothing was insured.
+        const double base = employee_part == 0 && employer_part == 0 ? 0 : r.real(QStringLiteral("base_salary"));
+        out.push_back({r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), std::min(base, cap),
+                       employee_part, employer_part});
+    }
     return out;
 }
 
@@ -111,15 +118,13 @@ std::vector<PeriodRow> payroll_summary_by_period(db::Connection& conn, const QSt
     return out;
 }
 
-std::vector<EmployeeRow> employee_list(db::Connection& conn) {
+std::vector<EmployeeRow> employee_list(db::Connection& conn, const QString& on_day, payroll::Leavers leavers) {
     std::vector<EmployeeRow> out;
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT id, code, name, department, position, base_salary, dependents, "
-                                        "expense_account FROM employees WHERE active = 1 ORDER BY code")))
+    for (const db::Row& r : payroll::employees_on(conn, on_day, leavers))
         out.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("code")), r.text(QStringLiteral("name")),
                        r.opt_text(QStringLiteral("department")), r.opt_text(QStringLiteral("position")),
                        r.real(QStringLiteral("base_salary")), static_cast<int>(r.integer(QStringLiteral("dependents"))),
-                       r.text(QStringLiteral("expense_account"))});
+                       r.text(QStringLiteral("expense_account")), r.opt_text(QStringLiteral("end_date"))});
     return out;
 }
 

@@ -9,6 +9,7 @@
 // "yyyy-MM", compared as text; nothing here writes.
 
 #include "core/db.h"
+#include "payroll/payroll.h"
 
 #include <QString>
 
@@ -60,8 +61,9 @@ std::vector<PaymentRow> payment_sheet(db::Connection& conn, const QString& perio
 struct InsuranceRow {
     QString code;
     QString name;
-    // The catalogue's base salary capped at SO_LAN_TRAN_DONG_BHXH × the
-    // stored lương cơ sở, as the payroll caps it.
+    // The base salary in force in the month capped at SO_LAN_TRAN_DONG_BHXH ×
+    // the stored lương cơ sở, as the payroll caps it; 0 for a month that
+    // recorded no contribution.
     double insurance_base = 0;
     double employee_insurance = 0;
     double employer_insurance = 0;
@@ -108,8 +110,12 @@ struct EmployeeRow {
     double base_salary = 0;
     int dependents = 0;
     QString expense_account;
+    std::optional<QString> end_date;  // the last day of the employment
 };
-// The employees in use, by code.
-std::vector<EmployeeRow> employee_list(db::Connection& conn);
+// The employees in use, by code, with the base salary and dependents in force
+// in the month of `on_day` ("yyyy-MM-dd"); those whose employment ended
+// before that day only when `leavers` includes them.
+std::vector<EmployeeRow> employee_list(db::Connection& conn, const QString& on_day,
+                                       payroll::Leavers leavers = payroll::Leavers::left_out);
 
 }  // namespace payroll_reports

@@ -39,6 +39,7 @@ void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, 
                  const QString& note) {
     db::refuse_invalid_amount(amount, QStringLiteral("Giá trị hàng"));
     if (numtext::sql_round(amount, 0) == 0) return;  // no line of 0 đồng
+    db::refuse_inside_revaluation(conn, std::nullopt, voucher_id, debit, credit);
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
                             "VALUES (?, ?, ?, ?, ?)"),

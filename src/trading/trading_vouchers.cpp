@@ -186,6 +186,7 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
     // nothing and is not written (the journal would list it, the trial
     // balance not); the stock move keeps its value.
     if (!(numtext::sql_round(amount, 0) > 0)) return;
+    db::refuse_inside_revaluation(conn, std::nullopt, voucher_id, debit, credit);
     // The line is written with its voucher's date at once, so the dating
     // trigger has nothing to correct afterwards.
     db::exec(

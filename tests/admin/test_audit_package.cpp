@@ -89,7 +89,7 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     ASSERT_EQ(lines.size(), 11);  // ten lines, each ended
     EXPECT_EQ(lines[0], "HỒ SƠ ĐỐI CHIẾU CHO KẾ TOÁN TRƯỞNG / KIỂM TOÁN VIÊN ĐỘC LẬP");
     EXPECT_EQ(lines[1], "Kỳ đối chiếu: 01/02/2025 đến 28/02/2025");
-    EXPECT_EQ(lines[2], "Ngày xuất: 20250301_090507");
+    EXPECT_EQ(lines[2], "Ngày xuất: 01/03/2025 09:05");
     EXPECT_EQ(lines[3], "");
     EXPECT_TRUE(lines[9].startsWith("5. Phần mềm này do công ty tự phát triển"));
     EXPECT_EQ(lines[10], "");

@@ -13,6 +13,9 @@ class ImportCorpus : public testing_support::DbTest {};
 
 const QString FRACTION =
     QStringLiteral(" có phần lẻ của đồng; sổ sách ghi số đồng chẵn: hãy làm tròn số tiền trong file rồi nhập lại.");
+const QString THREE_DECIMALS = QStringLiteral(
+    " không đọc được chắc chắn: ba chữ số sau dấu \".\" có thể là hàng nghìn hoặc phần thập phân. Hãy ghi số tiền đồng "
+    "chẵn, không có phần thập phân (như 1500000), rồi nhập lại.");
 const QString EXPONENT = QStringLiteral(
     " viết dạng số mũ, có thể đã bị làm tròn: hãy định dạng cột Số tiền là Số (Number), ghi đủ các chữ số rồi nhập "
     "lại.");
@@ -40,6 +43,13 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"voucher_no_rtl_override.csv", control},
         {"voucher_no_200_chars.csv", "Số CT dài hơn 100 ký tự, không nhập được."},
         {"description_nul.csv", "Diễn giải chứa ký tự điều khiển, không nhập được."},
+        // Said to be "viết dạng số mũ", which they are not.
+        {"amount_three_decimals.csv", "Số tiền '1500000.000' ở ô F2" + THREE_DECIMALS},
+        {"amount_grouped_three_decimals.csv", "Số tiền '1,500.000' ở ô F2" + THREE_DECIMALS},
+        {"amount_currency_sign.csv",
+         "Số tiền '1.500.000 ₫' ở ô F2 có ký hiệu tiền tệ (₫): hãy bỏ ký hiệu để ô chỉ còn con số (như 1500000) rồi "
+         "nhập lại."},
+        {"amount_negative.csv", "Số tiền '-1500000' ở ô F2 phải lớn hơn 0."},
     };
     // Refused as a whole, naming the file's row and cell: what the user does
     // not see of it.
@@ -60,8 +70,25 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"partners_tax_code_9_digits.xlsx", number.arg("MST", "E2", "101234567")},
         {"partners_tax_code_malformed.csv",
          "MST '0101 234 567' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
-         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân)."},
+         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0))."},
         {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
+        // A person's number begins with its province's code.
+        {"partners_tax_code_personal_not_0.csv",
+         "MST '123456789012' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
+         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0))."},
+    };
+    // The dates of a file in one order: a file month-first is read so
+    // ("6/7/2025" was posted on 6 July beside "6/15/2025" refused); one
+    // mixing the two orders, or telling none, is refused as a whole.
+    const std::map<QString, QString> dated = {
+        {"dates_month_first.csv", ""},
+        {"dates_two_orders.csv",
+         "Ngày CT trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
+         "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự (hoặc "
+         "dạng yyyy-mm-dd) rồi nhập lại."},
+        {"dates_both_ways.csv",
+         "Ngày CT của 2 dòng đọc được theo hai cách (dòng 2 (6/7/2025), dòng 3 (5/3/2025)) mà không ngày nào trong "
+         "file cho biết thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại."},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
     const QString catalogues_before = db::scalar(conn,
@@ -69,11 +96,40 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
                                                  "(SELECT COUNT(*) FROM items)")
                                           .toString();
     QStringList names;
-    for (const auto& table : {expected, files, catalogue})
+    for (const auto& table : {expected, files, catalogue, dated})
         for (const auto& [name, message] : table) names << name;
+    // One branch written two ways was two suppliers: one form of its code.
+    names << "partners_tax_code_13_digits.csv";
     for (const QString& path : hostile_corpus::files("import", names)) {
         const QString name = QFileInfo(path).fileName();
         SCOPED_TRACE(name.toStdString());
+        if (name == "partners_tax_code_13_digits.csv") {
+            const import_excel::ImportResult read = import_excel::import_partners(conn, path);
+            EXPECT_EQ(read.success, 2);
+            EXPECT_EQ(db::scalar(conn,
+                                 "SELECT group_concat(tax_code, ' ') FROM partners WHERE code IN ('NCC01', "
+                                 "'NCC02')")
+                          .toString(),
+                      "0101234567-001 0101234567-001");
+            db::exec(conn, "DELETE FROM partners WHERE code IN ('NCC01', 'NCC02')");
+            continue;
+        }
+        if (dated.count(name)) {
+            if (!dated.at(name).isEmpty()) {
+                EXPECT_EQ(testing_support::refusal_message([&] { import_excel::import_vouchers(conn, path); }),
+                          dated.at(name));
+                continue;
+            }
+            const import_excel::ImportResult read = import_excel::import_vouchers(conn, path);
+            EXPECT_EQ(read.success, 3);
+            EXPECT_EQ(db::scalar(conn,
+                                 "SELECT group_concat(voucher_date, ' ') FROM (SELECT voucher_date FROM vouchers "
+                                 "ORDER BY voucher_no)")
+                          .toString(),
+                      "2025-06-07 2025-06-15 2025-05-03");
+            db::exec(conn, "DELETE FROM vouchers");
+            continue;
+        }
         if (files.count(name)) {
             EXPECT_EQ(testing_support::refusal_message([&] { import_excel::import_vouchers(conn, path); }),
                       files.at(name));
@@ -88,7 +144,9 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
             EXPECT_EQ(result.errors[0].msg, catalogue.at(name));
             continue;
         }
-        const import_excel::ImportResult result = import_excel::import_vouchers(conn, path, QString("admin"));
+        // As read once the user confirmed the day-first order asked about.
+        const import_excel::ImportResult result =
+            import_excel::import_vouchers(conn, path, QString("admin"), date_utils::SlashOrder::day_first);
         EXPECT_EQ(result.success, 0);
         ASSERT_EQ(result.errors.size(), 1u);
         EXPECT_EQ(result.errors[0].row_no, "2");

@@ -234,7 +234,7 @@ TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
                            "9: " + lost.arg("MST", "E9", "11080001234")}));
     EXPECT_EQ(partners::find_partner(conn, "NCC06")->text("tax_code"), "001080001234");
     EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
-    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
+    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456-001");  // one form
     EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
 }
 
@@ -365,8 +365,8 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
     EXPECT_EQ(r.success, 1);
     EXPECT_EQ(errors(r), (QStringList{
                              "3: TK Có '9999' không tồn tại.",
-                             "4: Số tiền phải lớn hơn 0.",
-                             "5: Số tiền phải lớn hơn 0.",
+                             "4: Số tiền '0' ở ô F4 phải lớn hơn 0.",
+                             "5: Số tiền '-5' ở ô F5 phải lớn hơn 0.",
                              "6: Số tiền 'abc' ở ô F6 không đọc được thành số.",
                              "7: Số tiền '1500,5' ở ô F7" + FRACTION,
                              "8: Dòng chỉ có 5 cột, thiếu cột 6.",

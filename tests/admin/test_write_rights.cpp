@@ -169,6 +169,8 @@ protected:
             {"currency", [&c] { forex::register_currency(c, "LAK", "Kíp Lào"); }},
             {"exchange rate", [&c, day] { forex::set_exchange_rate(c, "USD", day, 25400); }},
             {"employee", [&c] { payroll::register_employee(c, "NV02", "Trần B", "Kho", "Thủ kho", 8000000); }},
+            {"employee pay change", [&c, this] { payroll::change_pay_terms(c, employee_id, "2024-04", 12000000, 1); }},
+            {"employee leaving", [&c, this] { payroll::set_end_date(c, employee_id, "2024-04-30"); }},
             {"insurance bases", [&c] { payroll::set_bhxh_settings(c, 2340000, 4960000); }},
             {"attendance", [&c, this, day] { attendance::record_attendance(c, employee_id, day, "X"); }},
             {"warehouse", [&c] { inventory::register_warehouse(c, "KHO9", "Kho phụ"); }},

@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -113,9 +114,15 @@ TEST_F(FixedAssets, RegistrationStoresDefaultsAndRefusesATakenCode) {
 TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVoucherGone) {
     const QString refused[] = {
         "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
-        "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí.",
+        "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc "
+        "TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ KH2604001). "
+        "Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
+        "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
         "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
-        "tháng phân bổ hoặc TK chi phí."};
+        "tháng phân bổ hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa "
+        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi chứng từ phân bổ "
+        "gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi "
+        "sửa, hãy phân bổ lại các kỳ đó."};
     for (const Kind kind : BOTH) {
         SCOPED_TRACE(static_cast<int>(kind));
         const QString table = kind == Kind::asset ? "fixed_assets" : "tools";
@@ -491,6 +498,90 @@ TEST_F(FixedAssets, DisposalRefusalsAndFailuresWriteNothing) {
     }
 }
 
+// A disposal dated before months already charged would write off what those
+// months charged and leave them on an item no longer held: an asset of
+// 12,000,000 over 12 months from 01/2025 depreciated to June and disposed of
+// on 15/03 would leave 214 with a debit of 3,000,000 at 31/03 and a loss of
+// 6,000,000 for the quarter. Refused naming the months; once they are
+// deleted the disposal writes off March's 3,000,000 and 9,000,000 to 811,
+// and the months posted again charge the other asset alone. The same for a
+// tool of 6,000,000 over 6 months allocated to June and disposed of on
+// 10/02, and before the start date for both.
+TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused) {
+    const QString day = opening_balance::opening_date_of(2025);
+    add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
+    add(Kind::asset, "TS002", 12000000, 12, "2025-01-01");
+    add(Kind::tool, "CC001", 6000000, 6, "2025-01-01");
+    opening_balance::set_account_opening_balance(conn, "211", 24000000, 0, day);
+    opening_balance::set_account_opening_balance(conn, "242", 6000000, 0, day);
+    std::map<QString, qint64> month_vouchers;  // "KH 2025-04" -> voucher
+    for (int month = 1; month <= 6; ++month) {
+        const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
+        for (const Kind kind : BOTH)
+            month_vouchers[(kind == Kind::asset ? "KH " : "PBCC ") + period] =
+                *fixed_assets::post(conn, kind, period, fixed_assets::preview(conn, kind, period));
+    }
+    const auto number = [&](const QString& key) {
+        return db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id = ?", {month_vouchers.at(key)}).toString();
+    };
+    const QStringList before = books();
+    const qint64 asset = id_of(Kind::asset, "TS001");
+    const qint64 tool = id_of(Kind::tool, "CC001");
+
+    EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_asset(conn, asset, "2025-03-15", {}, "TL1", ""); }),
+              QString("Tài sản TS001 đã được trích khấu hao các kỳ sau tháng thanh lý 03/2025: kỳ 04/2025 (chứng từ "
+                      "%1), kỳ 05/2025 (chứng từ %2), kỳ 06/2025 (chứng từ %3). Thanh lý vào ngày 15/03/2025 sẽ để "
+                      "lại khấu hao của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó "
+                      "trước (mỗi chứng từ gồm khấu hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại "
+                      "khấu hao các kỳ đó cho các tài sản còn lại.")
+                  .arg(number("KH 2025-04"), number("KH 2025-05"), number("KH 2025-06")));
+    EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_tool(conn, tool, "2025-02-10", {}, "TL2", ""); }),
+              QString("Công cụ CC001 đã được phân bổ các kỳ sau tháng thanh lý 02/2025: kỳ 03/2025 (chứng từ %1), "
+                      "kỳ 04/2025 (chứng từ %2), kỳ 05/2025 (chứng từ %3), kỳ 06/2025 (chứng từ %4). Thanh lý vào "
+                      "ngày 10/02/2025 sẽ để lại chi phí phân bổ của các kỳ đó cho một công cụ đã không còn. Hãy xóa "
+                      "các chứng từ phân bổ đó trước (mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ), thanh lý "
+                      "công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.")
+                  .arg(number("PBCC 2025-03"), number("PBCC 2025-04"), number("PBCC 2025-05"), number("PBCC 2025-06")));
+    EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_asset(conn, asset, "2024-12-20", {}, "TL3", ""); }),
+              "Ngày thanh lý 20/12/2024 trước ngày bắt đầu khấu hao 01/01/2025 của tài sản TS001: tài sản chưa đưa "
+              "vào sử dụng thì không thể thanh lý. Hãy chọn ngày thanh lý từ 01/01/2025 trở đi.");
+    EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_tool(conn, tool, "2024-12-31", {}, "TL4", ""); }),
+              "Ngày thanh lý 31/12/2024 trước ngày bắt đầu phân bổ 01/01/2025 của công cụ CC001: công cụ chưa đưa "
+              "vào sử dụng thì không thể thanh lý. Hãy chọn ngày thanh lý từ 01/01/2025 trở đi.");
+    EXPECT_EQ(books(), before);
+    // In the month of the last one charged, the disposal goes.
+    {
+        db::Tx attempt(conn);  // rolled back
+        EXPECT_EQ(fixed_assets::dispose_tool(conn, tool, "2025-06-10", {}, "TL5", "").remaining, 0);
+    }
+    EXPECT_EQ(books(), before);
+
+    // The way round: the later months deleted, the disposal, the months again.
+    for (const char* period : {"2025-06", "2025-05", "2025-04"})
+        db::delete_voucher(conn, month_vouchers.at(QString("KH ") + period));
+    const auto disposal = fixed_assets::dispose_asset(conn, asset, "2025-03-15", QString("Bán"), "TL1", "Bán");
+    EXPECT_EQ(disposal.remaining, 9000000);
+    EXPECT_EQ(lines_of(disposal.voucher_id),
+              (std::vector<Line>{{"214", "211", 3000000, "Thanh lý TSCĐ TS001 - hao mòn lũy kế"},
+                                 {"811", "211", 9000000, "Thanh lý TSCĐ TS001 - giá trị còn lại"}}));
+    for (const char* period : {"2025-04", "2025-05", "2025-06"}) {
+        const auto rows = fixed_assets::preview(conn, Kind::asset, period);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].row.text("code"), "TS002");
+        EXPECT_EQ(rows[0].amount, 1000000);
+        fixed_assets::post(conn, Kind::asset, period, rows);
+    }
+    const auto balance = [&](const QString& account, const QString& date) {
+        return financial_statements::account_balance_as_of(conn, {account}, date);
+    };
+    // At 31/03 only TS002 stands: its cost and its three months.
+    EXPECT_EQ(balance("211", "2025-03-31"), 12000000);
+    EXPECT_EQ(balance("214", "2025-03-31"), -3000000);
+    EXPECT_EQ(financial_statements::account_period_debit_minus_credit(conn, {"811"}, "2025-01-01", "2025-03-31"),
+              9000000);
+    EXPECT_EQ(balance("214", "2025-06-30"), -6000000);
+}
+
 TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
     for (const Kind kind : BOTH) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -740,16 +831,22 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::Carried carried;
             QString refusal;
         } cases[] = {
-            {{1001, 5}, "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
-                        "trình (200) vượt nguyên giá (1,200)."},
-            {{100, 11}, "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
-                        "trình (2) vượt số tháng của " + noun + " (12)."},
+            {{1001, 5},
+             "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
+             "trình (200) vượt nguyên giá (1,200)."},
+            {{100, 11},
+             "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
+             "trình (2) vượt số tháng của " +
+                 noun + " (12)."},
             {{100, 0}, "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
             {{1300, 5}, "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
         };
         const QStringList before = books();
-        for (const auto& c : cases) EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, 999, {0, 0}); }),
+        for (const auto& c : cases)
+            EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
+        EXPECT_EQ(refusal_message([&] {
+                      fixed_assets::set_carried(conn, kind, 999, {0, 0});
+                  }),
                   kind == Kind::asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
         EXPECT_EQ(books(), before);
         // The whole rest carried: nothing more is charged.
@@ -760,8 +857,11 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::dispose_asset(conn, id, "2025-03-31", std::nullopt, "TL01", "Thanh lý");
         else
             fixed_assets::dispose_tool(conn, id, "2025-03-31", std::nullopt, "TL02", "Thanh lý");
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, {0, 0}); }),
-                  kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
+        EXPECT_EQ(
+            refusal_message([&] {
+                fixed_assets::set_carried(conn, kind, id, {0, 0});
+            }),
+            kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
     }
 }
 

@@ -230,4 +230,107 @@ TEST_F(BankStatements, ManualMatchAndTheReport) {
     EXPECT_EQ(parent.book_balance, r.book_balance);
 }
 
+TEST_F(BankStatements, LinesStoredAlreadyAreLeftOutAndAnUnmatchedImportIsRemoved) {
+    // Two fees alike on one day are two lines, in one file as in the next.
+    const QByteArray march =
+        "Ngày;Diễn giải;Số tiền\n"
+        "05/03/2024;KH A chuyển khoản;2.000.000\n"
+        "06/03/2024;Phí SMS;-11.000\n"
+        "06/03/2024;Phí SMS;-11.000\n";
+    const br::ImportResult first =
+        br::import_statement_lines(conn, "1121", br::read_statement_file(file("t3.csv", march)), "t3.csv");
+    EXPECT_EQ(first.stored, 3);
+    ASSERT_TRUE(first.statement_id);
+    EXPECT_TRUE(first.already_stored.empty());
+
+    // The same file again stores nothing, naming every line left out.
+    const br::ImportResult again =
+        br::import_statement_lines(conn, "1121", br::read_statement_file(file("t3.csv", march)), "t3.csv");
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_FALSE(again.statement_id);
+    EXPECT_EQ(again.already_stored, (std::vector<br::StatementRow>{{"2024-03-05", "KH A chuyển khoản", 2000000},
+                                                                   {"2024-03-06", "Phí SMS", -11000},
+                                                                   {"2024-03-06", "Phí SMS", -11000}}));
+    // A statement reaching over those days adds only what is new: a third
+    // fee of that day, another amount, another description, another day; and
+    // the same lines on another account are its own.
+    const QString longer = file("t3_full.csv", march +
+                                                   "06/03/2024;Phí SMS;-11.000\n"
+                                                   "05/03/2024;KH A chuyển khoản;2.000.001\n"
+                                                   "05/03/2024;KH B chuyển khoản;2.000.000\n"
+                                                   "07/03/2024;Lãi;5.000\n");
+    const br::ImportResult full =
+        br::import_statement_lines(conn, "1121", br::read_statement_file(longer), "t3_full.csv");
+    EXPECT_EQ(full.stored, 4);
+    EXPECT_EQ(full.already_stored.size(), 3u);
+    EXPECT_EQ(br::import_statement_file(conn, "1122", longer), 7);
+    const auto total = [&] {
+        return br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31").statement_total;
+    };
+    EXPECT_EQ(total(), 2000000 - 3 * 11000 + 2000001 + 2000000 + 5000);
+
+    // Each import as it stands; one with a matched line is not removed.
+    const br::StatementImport s = br::statement_import(conn, *full.statement_id);
+    EXPECT_EQ(s.file_name, "t3_full.csv");
+    EXPECT_EQ(s.account_code, "1121");
+    EXPECT_EQ(s.lines, 4);
+    EXPECT_EQ(s.first_date, "2024-03-05");
+    EXPECT_EQ(s.last_date, "2024-03-07");
+    EXPECT_EQ(s.total, -11000 + 2000001 + 2000000 + 5000);
+    const qint64 interest = db::scalar(conn,
+                                       "SELECT id FROM bank_statement_lines WHERE amount = 5000 AND "
+                                       "account_code = '1121'")
+                                .toLongLong();
+    br::match_manual(conn, interest, book("2024-03-07", "1121", "515", 5000));
+    EXPECT_EQ(refusal_message([&] { br::remove_statement(conn, s.id); }),
+              "Sao kê này có 1 dòng đã khớp với sổ sách, không xóa được; hãy bỏ khớp các dòng đó (nút 'Bỏ khớp dòng "
+              "sao kê đang chọn') rồi xóa lại.");
+    EXPECT_EQ(br::statement_import(conn, s.id).lines, 4);
+    br::unmatch(conn, interest);
+    br::remove_statement(conn, s.id);
+    EXPECT_EQ(total(), 2000000 - 2 * 11000);
+    EXPECT_EQ(refusal_message([&] { br::remove_statement(conn, s.id); }),
+              "Không tìm thấy lần nhập sao kê này; hãy bấm 'Đối chiếu' để tải lại.");
+    // The other account's lines stay.
+    EXPECT_EQ(br::reconciliation_report(conn, "1122", "2024-03-01", "2024-03-31").statement_lines.size(), 7u);
+}
+
+TEST_F(BankStatements, LinesOfEarlierVersionsBecomeImportsOfTheirOwnOnce) {
+    // Stored before imports were kept apart: a statement imported twice and
+    // another account's, told apart by when each import stored them.
+    const auto old_line = [&](const char* account, const char* date, double amount, const char* at) {
+        db::exec(conn,
+                 "INSERT INTO bank_statement_lines (account_code, stmt_date, description, amount, created_at) "
+                 "VALUES (?, ?, 'Phí', ?, ?)",
+                 {account, date, amount, at});
+    };
+    for (const char* at : {"2024-03-10 02:00:00", "2024-03-11 02:00:05"}) {
+        old_line("1121", "2024-03-05", -11000, at);
+        old_line("1121", "2024-03-06", -22000, at);
+    }
+    old_line("1122", "2024-03-05", -11000, "2024-03-10 02:00:00");
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    const auto imports = db::query(conn,
+                                   "SELECT s.id, s.account_code, s.file_name, s.imported_at, COUNT(l.id) AS n "
+                                   "FROM bank_statements s JOIN bank_statement_lines l ON l.statement_id = s.id "
+                                   "GROUP BY s.id ORDER BY s.id");
+    ASSERT_EQ(imports.size(), 3u);
+    EXPECT_EQ(imports[0].text("account_code"), "1121");
+    EXPECT_EQ(imports[0].integer("n"), 2);
+    EXPECT_TRUE(imports[0].is_null("file_name"));
+    EXPECT_EQ(imports[0].text("imported_at"),
+              db::scalar(conn, "SELECT datetime('2024-03-10 02:00:00', 'localtime')").toString());
+    EXPECT_EQ(imports[1].integer("n"), 2);
+    EXPECT_EQ(imports[2].text("account_code"), "1122");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM bank_statement_lines WHERE statement_id IS NULL").toInt(), 0);
+    // The second import of the statement goes as a new one would.
+    br::remove_statement(conn, imports[1].integer("id"));
+    EXPECT_EQ(br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31").statement_total, -33000);
+    // Migrating again changes nothing.
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM bank_statements").toInt(), 2);
+}
+
 }  // namespace

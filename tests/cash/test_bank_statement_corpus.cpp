@@ -3,7 +3,9 @@
 // a refused file stores nothing.
 #include "cash/bank_reconciliation.h"
 #include "hostile_corpus.h"
+#include "memory_bound.h"
 #include "support.h"
+#include "xlsx_files.h"
 
 #include <QFileInfo>
 
@@ -91,6 +93,11 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
          {"Dòng 2 của file sao kê amount_format_shows_nothing.xlsx: ô C2 có định dạng số không hiện giá trị (như "
           "\";;;\"), người dùng không nhìn thấy giá trị trong ô.",
           0}},
+        // As well as a conditional format "value < 0 → ;;;" over the amounts.
+        {"amount_conditional_format_hides.xlsx",
+         {"Dòng 2 của file sao kê amount_conditional_format_hides.xlsx: ô C2 có định dạng có điều kiện (Conditional "
+          "Formatting) với định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá trị trong ô.",
+          0}},
         {"utf16_sheet.xlsx",
          {"Không đọc được file Excel utf16_sheet.xlsx: phần xl/worksheets/sheet1.xml của file: tài liệu XML không "
           "viết bằng mã UTF-8 (dòng 1), không đọc được.",
@@ -140,6 +147,24 @@ TEST_F(BankStatementCorpus, RecordsAreCountedAsTheyAreRead) {
     file.write("Ngày;Diễn giải;Số tiền\n" + QByteArray(2 * 1024 * 1024, '\n'));
     file.close();
     expect(file.fileName(), "Tệp xuong_dong.csv có hơn 1,048,576 dòng, quá lớn để đọc.", 0);
+}
+
+TEST_F(BankStatementCorpus, ACellOfLoneCarriageReturnsStopsAtTheCellBound) {
+    // Made here: a workbook of 238 KB whose description holds 250 million
+    // lone CRs, each a line feed to the reader, once built whole (1,215 MB in
+    // 9 to 12 s) before the cell's bound refused it.
+    const QString path = tmp.path("xuong_dong.xlsx");
+    xlsx_files::write_filled(
+        path, {{"xl/worksheets/sheet1.xml",
+                {"<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"str\"><v>05/03/2024</v></c>"
+                 "<c r=\"B2\" t=\"str\"><v>",
+                 "\r", 250000000, "</v></c><c r=\"C2\"><v>-99000000</v></c></row></sheetData></worksheet>"}}});
+    EXPECT_TRUE(memory_bound::within(100, [&] {
+        return refusal_message([&] { bank_reconciliation::import_statement_file(conn, "1121", path); }) ==
+               "Không đọc được file Excel xuong_dong.xlsx: trang tính 'Sheet1' có ô ở dòng 2, cột 2 dài hơn 32,767 ký "
+               "tự, quá dài cho một ô.";
+    }));
+    EXPECT_EQ(stored(), 0);
 }
 
 TEST_F(BankStatementCorpus, AFileOverTheBoundIsRefusedBeforeItIsRead) {

@@ -91,14 +91,54 @@ TEST(PartnerTaxCodes, TheFormsOfATaxCode) {
     // personal identification number; ASCII digits and "-" alone.
     for (const char* good : {"0101243150", "0101243150-001", "0101243150001", "001080001234"})
         EXPECT_TRUE(partners::tax_code_form_ok(QString::fromUtf8(good))) << good;
+    // A personal number begins with its province's code, 001 to 096.
     for (const char* bad : {"101243150", "01012431500", "0010800012345-", "0101243150-01", "0101243150–001",
                             "0101243150—001", "0010 8000 1234", " 001080001234", "００１０８０００１２３４",
-                            "00108000123４", "0101243150-0010", "00108000123a", ""})
+                            "00108000123４", "0101243150-0010", "00108000123a", "", "123456789012", "901080001234"})
         EXPECT_FALSE(partners::tax_code_form_ok(QString::fromUtf8(bad))) << bad;
-    EXPECT_EQ(refusal_message([] { partners::require_tax_code_form(QString::fromUtf8("0010 8000 1234")); }),
-              "Mã số thuế '0010 8000 1234' không đúng dạng (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn "
-              "vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân).");
+    EXPECT_EQ(refusal_message([] { partners::require_tax_code_form(QString::fromUtf8("123456789012")); }),
+              "Mã số thuế '123456789012' không đúng dạng (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn "
+              "vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0)).");
     EXPECT_EQ(refusal_message([] { partners::require_tax_code_form("001080001234"); }), "");
+
+    // One form of each code: a dependent unit's 13 digits take their dash.
+    const std::pair<const char*, const char*> forms[] = {
+        {"0101243150001", "0101243150-001"},
+        {" 0101243150001 ", "0101243150-001"},
+        {"0101243150-001", "0101243150-001"},
+        {"0101243150", "0101243150"},
+        {"001080001234", "001080001234"},
+        {"010124315000a", "010124315000a"},
+        {"", ""},
+    };
+    for (const auto& [written, kept] : forms) EXPECT_EQ(partners::canonical_tax_code(written), kept) << written;
+}
+
+// One supplier is one partner whichever form its code is written in: stored
+// in one form, found as a duplicate across forms, and the codes stored
+// before in 13 digits put into that form by the upgrade.
+TEST_F(PartnersTest, OneTaxCodeWrittenTwoWaysIsOnePartner) {
+    partners::Partner branch = record("NCC01", "Chi nhánh Huế");
+    branch.tax_code = QStringLiteral("0101243150001");
+    partners::insert_partner(conn, branch);
+    EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "0101243150-001");
+    EXPECT_EQ(partners::find_duplicate(conn, "Tên khác", "0101243150-001")->code, "NCC01");
+    EXPECT_EQ(partners::find_duplicate(conn, "Tên khác", "0101243150001")->code, "NCC01");
+    branch.tax_code = QStringLiteral(" 0101243150002 ");
+    partners::save_partner(conn, branch, partners::find_partner(conn, "NCC01")->integer("id"));
+    EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "0101243150-002");
+
+    // What an earlier version stored: a duplicate across forms all the same,
+    // then one form after the upgrade; other codes as they were.
+    add("NCC02", "Chi nhánh Vinh", "supplier", "0101243150003");
+    add("NCC03", "Công ty mẹ", "supplier", "0101243150");
+    add("NCC04", "Hộ kinh doanh", "supplier", "001080001234");
+    EXPECT_EQ(partners::find_duplicate(conn, "Tên khác", "0101243150-003")->code, "NCC02");
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "0101243150-003");
+    EXPECT_EQ(partners::find_partner(conn, "NCC03")->text("tax_code"), "0101243150");
+    EXPECT_EQ(partners::find_partner(conn, "NCC04")->text("tax_code"), "001080001234");
 }
 
 TEST_F(PartnersTest, DuplicatesMatchByTrimmedNameOrTaxCode) {
@@ -177,7 +217,10 @@ TEST_F(PartnersTest, ADeletionThatAContractBlocksLeavesThePartner) {
     const qint64 kept = add("KH001", "A");
     const qint64 gone = add("KH002", "B");
     db::exec(conn, "INSERT INTO contracts (code, name, partner_id) VALUES ('HD001', 'HĐ', ?)", {kept});
-    EXPECT_THROW(partners::delete_partner(conn, kept), SQLite::Exception);
+    EXPECT_EQ(testing_support::refusal_message([&] { partners::delete_partner(conn, kept); }),
+              "Không thể xóa đối tượng KH001 - A: sổ sách còn ghi cho đối tượng này ở hợp đồng HD001. Đối tượng của "
+              "các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu chúng được lập nhầm, hãy xóa chúng trước "
+              "rồi xóa đối tượng.");
     partners::delete_partner(conn, gone);
     EXPECT_TRUE(partners::get_partner(conn, kept));
     EXPECT_FALSE(partners::get_partner(conn, gone));

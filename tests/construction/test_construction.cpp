@@ -312,6 +312,31 @@ TEST_F(ConstructionTest, AReturnCountsWhatTheProjectHoldsFromItsDate) {
     EXPECT_EQ(ct::project_total_cost(conn, p1), 6000);
 }
 
+// A handover takes the whole collected cost off 154 on its date: dated
+// before a cost of the project (10,000,000 on 05/03, 5,000,000 on 10/04,
+// handed over on 31/03) it would leave 154 at -5,000,000 on 31/03 and an
+// April cost in March's cost of sales. Refused naming the last cost's day;
+// a cost after the handover is refused naming the handover to delete.
+TEST_F(ConstructionTest, AHandoverBeforeTheProjectsOwnCostsIsRefused) {
+    ct::add_other_cost(conn, p1, "2025-03-05", 10000000, "334", "CPCT1", "Nhân công", "other");
+    ct::add_other_cost(conn, p1, "2025-04-10", 5000000, "334", "CPCT2", "Nhân công", "other");
+    const QString before = counts();
+    EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-31", "KCCT1", "Bàn giao"); }),
+              "Công trình còn phát sinh chi phí đến ngày 10/04/2025, không thể bàn giao (kết chuyển giá thành) vào "
+              "ngày 31/03/2025 trước đó.");
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(status(p1), "open");
+
+    // On the day of the last cost it goes, with all 15,000,000.
+    const ct::Handover handover = ct::close_project(conn, p1, "2025-04-10", "KCCT1", "Bàn giao");
+    EXPECT_EQ(handover.total_cost, 15000000);
+    const QString closed_books = counts();
+    EXPECT_EQ(refusal_of([&] { ct::add_other_cost(conn, p1, "2025-04-20", 1000000, "334", "CPCT3", "x"); }),
+              "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
+    EXPECT_EQ(counts(), closed_books);
+}
+
 TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens) {
     receive(hh, 1000, 50000);
     ct::issue_material_to_project(conn, p1, hh, 1000, "2025-02-01", "PXK1", "Xuất");
@@ -330,7 +355,8 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(status(p1), "closed");
     EXPECT_EQ(ct::project_total_cost(conn, p1), 60000000);
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
-              "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
+              "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     // Un-approval cannot carry the project it closed.
     EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 

@@ -207,6 +207,58 @@ TEST_F(ExcelExportTest, DatesNumbersWidthsWrappingAndTheFrozenHeaderInShortAndSt
     }
 }
 
+// A header that wraps in its column makes its row as tall as its lines, as
+// the body rows are, so that a spreadsheet prints no second line of it over
+// the first row of figures; a header that fits its column on one line, a
+// figure having widened it, leaves its row one line high. The lines are
+// counted here as a reader wraps them: words, one column unit a character.
+TEST_F(ExcelExportTest, AHeaderRowIsAsTallAsItsWrappedLines) {
+    const auto lines_in = [](const QString& text, double width) {
+        int lines = 1;
+        double used = 0;
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+            const double need = used == 0 ? word.size() : used + 1 + word.size();
+            if (used > 0 && need > width - 2) {
+                ++lines;
+                used = word.size();
+            } else {
+                used = need;
+            }
+        }
+        return lines;
+    };
+    ExportTable narrow;
+    narrow.headers = {"Ngày", "Giá thành đơn vị", "Số tiền gộp", "Tạm ứng"};
+    narrow.rows = {{{"31/01/2025", false}, {"1,500", true}, {"97,932,720,419", true}, {"0", true}}};
+    ExportTable streamed = narrow;
+    for (int r = 0; r < 6000; ++r) streamed.rows.push_back(narrow.rows.front());
+    for (const auto* table : {&narrow, &streamed}) {
+        const bool is_streamed = table == &streamed;
+        SCOPED_TRACE(is_streamed ? "streamed" : "short");
+        const QString path = tmp.path(is_streamed ? "dau_dai.xlsx" : "dau_ngan.xlsx");
+        ASSERT_TRUE(
+            excel_export::write_table_xlsx(path, *table, "BẢNG LƯƠNG", QString(), db::CompanyInfo{}, QString()));
+        const auto s = export_reader::read_sheet(path);
+        const int header = 4;  // under the title and one empty row
+        ASSERT_EQ(s.at("B4").value, "Giá thành đơn vị");
+        int most = 1;
+        for (int c = 0; c < narrow.headers.size(); ++c)
+            most = std::max(most, lines_in(narrow.headers.at(c), s.widths.value(c)));
+        ASSERT_GT(most, 1);  // "Giá thành đơn vị" does not fit its column of figures
+        ASSERT_TRUE(s.heights.contains(header));
+        EXPECT_GE(s.heights.value(header), 15.0 * most);
+    }
+    // Widened by a figure, the one header that would wrap fits on one line:
+    // its row keeps the height of one line in the sheet that knows its widths.
+    ExportTable fits;
+    fits.headers = {"Số tiền gộp"};
+    fits.rows = {{{"97,932,720,419", true}}};
+    const QString path = tmp.path("dau_vua.xlsx");
+    ASSERT_TRUE(excel_export::write_table_xlsx(path, fits, "T", QString(), db::CompanyInfo{}, QString()));
+    const auto s = export_reader::read_sheet(path);
+    EXPECT_FALSE(s.heights.contains(4)) << s.heights.value(4);
+}
+
 TEST_F(ExcelExportTest, WithoutCompanyTheTitleFollowsOneEmptyRow) {
     const QString path = tmp.path("no_company.xlsx");
     ExportTable t;

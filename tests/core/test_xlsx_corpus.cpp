@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -126,6 +127,12 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
         // The hidden active sheet gives way to the visible one, whose
         // hidden row is left out; its decomposed text reads composed.
         {"hidden_sheets_and_rows.xlsx", {.rows = 3, .columns = 1, .cells = {"A1=Xi măng", "A3=cuối"}}},
+        // Rules of conditional formats whose number format shows nothing:
+        // what each hides is told below.
+        {"conditional_formats.xlsx",
+         {.rows = 2,
+          .columns = 5,
+          .cells = {"A1=-5", "B1=7", "C1=7", "D1=chữ", "E1=0", "A2=5", "B2=8", "C2=-7", "D2=3", "E2=3"}}},
     };
     QStringList names;
     for (const auto& [name, e] : expected) names << name;
@@ -137,6 +144,22 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
     EXPECT_TRUE(hidden.is_hidden(0) && hidden.is_hidden(2) && !hidden.is_hidden(1));
     EXPECT_EQ(hidden.visible_sheet(), 1);
     EXPECT_EQ(hidden.read_visible_sheet().hidden_rows, 1);
+
+    // A comparison with numbers hides the values it holds for (A1 < 0, E1
+    // between -1 and 1 where the format hides zero), an expression any
+    // value under it (B1), a rule of the later kind in extLst with a format
+    // of its own the text and the number it covers (D1, D2); a format that
+    // shows everything (C) hides nothing.
+    const Sheet conditional = read_visible_sheet(hostile_corpus::folder("xlsx") + "/conditional_formats.xlsx");
+    QStringList hiding;
+    for (const Row& row : conditional.rows)
+        for (const RowCell& c : row.cells)
+            if (c.cell.condition_hides) hiding << column_name(c.column) + QString::number(row.index + 1);
+    EXPECT_EQ(hiding, (QStringList{"A1", "B1", "D1", "E1", "D2"}));
+    EXPECT_EQ(unseen(conditional, 0, 0, conditional.cell(0, 0)),
+              "ô A1 có định dạng có điều kiện (Conditional Formatting) với định dạng số không hiện giá trị (như "
+              "\";;;\"), người dùng không nhìn thấy giá trị trong ô");
+    EXPECT_EQ(unseen(conditional, 1, 0, conditional.cell(1, 0)), std::nullopt);
 }
 
 using xlsx_files::write_parts;
@@ -170,14 +193,34 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     const QString shared_runs = dir.filePath("shared_runs.xlsx");
     write_parts(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
     expect_sheet(shared_runs, {.message = "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự"});
+
+    // A hundred thousand ranges of a rule hiding values, each over the same
+    // hundred cells: the cells they cover are counted range by range.
+    const QString covered = dir.filePath("covered.xlsx");
+    QByteArray cells_of_row;
+    for (int c = 0; c < 100; ++c) cells_of_row += "<c r=\"" + column_name(c).toLatin1() + "1\"><v>-1</v></c>";
+    xlsx_files::write_filled(
+        covered, {{"xl/worksheets/sheet1.xml",
+                   {"<worksheet><sheetData><row r=\"1\">" + cells_of_row +
+                        "</row></sheetData><conditionalFormatting sqref=\"A1:XFD1\"><cfRule type=\"expression\" "
+                        "dxfId=\"0\"><formula>TRUE</formula></cfRule></conditionalFormatting>",
+                    "<conditionalFormatting sqref=\"A1:XFD1\"><cfRule type=\"expression\" dxfId=\"0\"><formula>TRUE"
+                    "</formula></cfRule></conditionalFormatting>",
+                    100000, "</worksheet>"}},
+                  {"xl/styles.xml",
+                   {R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs>)"
+                    "</styleSheet>"}}});
+    expect_sheet(covered,
+                 {.message = "trang tính 'Sheet1' có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn "
+                             "để đọc."});
 }
 
-// `head`, `length` times the character x, then `tail`.
-QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray& tail) {
+// `head`, `length` times the character `filler`, then `tail`.
+QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray& tail, char filler = 'x') {
     QByteArray out;
     out.reserve(head.size() + length + tail.size());
     out += head;
-    out.append(length, 'x');
+    out.append(length, filler);
     out += tail;
     return out;
 }
@@ -194,17 +237,18 @@ TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {
                 long_piece("<sst><si><t>", length, "</t></si></sst>"));
     write_parts(dir.filePath("v.xlsx"),
                 long_piece(sheet_head + "<c r=\"B1\" t=\"str\"><v>", length, "</v></c>" + sheet_tail));
+    // The formula of lone CRs, which the reader makes line feeds: each
+    // counts.
     write_parts(dir.filePath("f.xlsx"), long_piece(sheet_head + "<c r=\"C1\"><f>", length,
-                                                   "</f><v>7</v></c><c r=\"D1\"><v>8</v></c>" + sheet_tail));
-    // Five million elements one inside another: 924 MB once.
+                                                   "</f><v>7</v></c><c r=\"D1\"><v>8</v></c>" + sheet_tail, '\r'));
+    // Five million elements one inside another: 924 MB once, refused since
+    // by their count as they are unpacked.
     write_parts(dir.filePath("deep.xlsx"), "<worksheet>" + QByteArray("<a>").repeated(5000000) +
                                                QByteArray("</a>").repeated(5000000) + "</worksheet>");
     const std::pair<const char*, QString> refused[] = {
         {"t.xlsx", "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự, quá dài cho một ô."},
         {"v.xlsx", "trang tính 'Sheet1' có ô ở dòng 1, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."},
-        {"deep.xlsx",
-         "phần xl/worksheets/sheet1.xml của file: có các phần tử XML lồng nhau quá sâu (trên 256 cấp) (dòng 1), "
-         "không đọc được."},
+        {"deep.xlsx", "phần xl/worksheets/sheet1.xml của file deep.xlsx có hơn 4,000,000 phần tử XML, quá lớn để đọc."},
     };
     for (const auto& [name, message] : refused) {
         const QString path = dir.filePath(name);
@@ -220,6 +264,68 @@ TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {
         return sheet.rows.size() == 1 && sheet.rows[0].cells.size() == 2 && sheet.cell(0, 2).number == 7 &&
                sheet.cell(0, 2).formula && sheet.cell(0, 3).number == 8;
     }));
+}
+
+TEST(XlsxCorpus, ListsAndElementsAreCountedAsThePartsAreUnpacked) {
+    // Made here, each a few hundred KB packed and up to 250 MB once
+    // unpacked: what once took one to two GB, or half a minute to a minute
+    // for nothing read, is refused within seconds and a few hundred MB.
+    using xlsx_files::Filled;
+    QTemporaryDir dir;
+    const QString elements = QStringLiteral("có hơn 4,000,000 phần tử XML, quá lớn để đọc.");
+    const QByteArray sheet_head = "<worksheet><sheetData>", sheet_tail = "</sheetData></worksheet>";
+    const struct {
+        const char* name;
+        std::map<QString, Filled> parts;
+        QString message;
+    } cases[] = {
+        // 8.3 million sheets in the list (1,512 MB in 15 s), and one more than
+        // a workbook may list.
+        {"sheets.xlsx",
+         {{"xl/workbook.xml",
+           {"<workbook xmlns:r=\"r\"><sheets>", "<sheet name=\"a\" r:id=\"rId1\"/>", 8300000, "</sheets></workbook>"}}},
+         "phần xl/workbook.xml của file sheets.xlsx " + elements},
+        {"sheets_4097.xlsx",
+         {{"xl/workbook.xml",
+           {"<workbook xmlns:r=\"r\"><sheets>", "<sheet name=\"a\" r:id=\"rId1\"/>", MAX_SHEETS + 1,
+            "</sheets></workbook>"}}},
+         "danh sách trang tính của file sheets_4097.xlsx có hơn 4,096 trang tính, quá lớn để đọc."},
+        // 5 million relationships (1,418 MB), and one more than a part may have.
+        {"relationships.xlsx",
+         {{"xl/_rels/workbook.xml.rels",
+           {"<Relationships>", "<Relationship Id=\"r\" Target=\"a\"/>", 5000000, "</Relationships>"}}},
+         "phần xl/_rels/workbook.xml.rels của file relationships.xlsx " + elements},
+        {"relationships_65537.xlsx",
+         {{"xl/_rels/workbook.xml.rels",
+           {"<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>",
+            "<Relationship Id=\"r\" Target=\"a\"/>", MAX_RELATIONSHIPS, "</Relationships>"}}},
+         "phần xl/_rels/workbook.xml.rels của file relationships_65537.xlsx có hơn 65,536 liên kết, quá lớn để "
+         "đọc."},
+        // 62.5 million empty elements in the sheet (22 to 35 s for no row),
+        // and in its strings as well (the sheet, its strings and its styles:
+        // 67 to 75 s); the first part read is refused.
+        {"filler.xlsx",
+         {{"xl/worksheets/sheet1.xml", {sheet_head, "<a/>", 62500000, sheet_tail}}},
+         "phần xl/worksheets/sheet1.xml của file filler.xlsx " + elements},
+        {"filler_in_strings.xlsx",
+         {{"xl/worksheets/sheet1.xml", {sheet_head, "<a/>", 62500000, sheet_tail}},
+          {"xl/sharedStrings.xml", {"<sst>", "<a/>", 62500000, "</sst>"}}},
+         "phần xl/sharedStrings.xml của file filler_in_strings.xlsx " + elements},
+        // Comments count as elements do, in the styles as anywhere.
+        {"comments.xlsx",
+         {{"xl/styles.xml", {"<styleSheet>", "<!---->", MAX_PART_ELEMENTS + 1, "</styleSheet>"}}},
+         "phần xl/styles.xml của file comments.xlsx " + elements},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        xlsx_files::write_filled(path, c.parts);
+        EXPECT_TRUE(memory_bound::within(300, [&] {
+            const QString got = refusal_message([&] { read_visible_sheet(path); });
+            std::fprintf(stderr, "%s: %s\n", c.name, got.toUtf8().constData());
+            return got.endsWith(c.message);
+        })) << c.name;
+        QFile::remove(path);
+    }
 }
 
 TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {

@@ -1,4 +1,5 @@
 // The XLSX reader against workbooks written with libxlsxwriter.
+#include "core/read_stop.h"
 #include "core/xlsx_reader.h"
 #include "einvoice_files.h"
 #include "support.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -234,6 +238,50 @@ TEST_F(XlsxReader, AValueItsFormatHidesAndRowsAndColumnsTooSmallAreTold) {
     EXPECT_EQ(unseen(sheet, 0, 0, sheet.cell(0, 0)),
               "ô A1 có định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá trị trong ô");
     EXPECT_EQ(unseen(sheet, 0, 2, sheet.cell(0, 2)), std::nullopt);
+}
+
+TEST_F(XlsxReader, AValueAConditionalFormatHidesIsTold) {
+    // As a spreadsheet program writes it: the rules' number formats in the
+    // styles' dxfs. "value < 0 → ;;;" hides the withdrawal and not the
+    // deposit; a rule that only sets bold hides nothing.
+    const QString file = path("conditional.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_format* nothing = workbook_add_format(wb);
+    format_set_num_format(nothing, ";;;");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "SaoKe");
+    worksheet_write_number(ws, 0, 2, -99000000, nullptr);
+    worksheet_write_number(ws, 1, 2, 1500000, nullptr);
+    worksheet_write_number(ws, 0, 3, -5, nullptr);
+    lxw_conditional_format rule{};
+    rule.type = LXW_CONDITIONAL_TYPE_CELL;
+    rule.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN;
+    rule.value = 0;
+    rule.format = nothing;
+    worksheet_conditional_format_range(ws, 0, 2, 99, 2, &rule);
+    rule.format = bold;
+    worksheet_conditional_format_range(ws, 0, 3, 99, 3, &rule);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const Sheet sheet = read_visible_sheet(file);
+    EXPECT_TRUE(sheet.cell(0, 2).condition_hides);
+    EXPECT_FALSE(sheet.cell(0, 2).format_hides);
+    EXPECT_FALSE(sheet.cell(1, 2).condition_hides);
+    EXPECT_FALSE(sheet.cell(0, 3).condition_hides);
+    EXPECT_TRUE(unseen(sheet, 0, 2, sheet.cell(0, 2)));
+}
+
+TEST_F(XlsxReader, AReadTheUserStopsEndsAtItsNextCheck) {
+    const QString file = path("a.xlsx");
+    xlsx_files::write(file, std::vector<xlsx_files::Row>{{1.0, QStringLiteral("x")}});
+    std::atomic<bool> stop{false};
+    const read_stop::Scope scope(stop);
+    EXPECT_EQ(read_visible_sheet(file).rows.size(), 1u);
+    stop = true;
+    EXPECT_THROW(read_visible_sheet(file), read_stop::Stopped);
+    // Another thread is not stopped by this one's flag.
+    std::thread([&] { EXPECT_EQ(read_visible_sheet(file).rows.size(), 1u); }).join();
 }
 
 }  // namespace

@@ -50,8 +50,12 @@ TEST(PieceCutter, APieceStopsAtItsBoundAndTheMarkupStaysWhole) {
         // A CDATA section keeps its end; comments past the bound go.
         {"<r><t>ab<![CDATA[cd]e]]>fg<!--x--><![CDATA[h]]></t></r>", "<r><t>ab<![CDATA[cd]]]></t></r>"},
         {"<r><t>abc<!--x--><?p y?>defg</t></r>", "<r><t>abc<!--x--><?p y?>de</t></r>"},
-        // A CR is no character of its own: CR LF is one line break.
+        // CR LF is one line break, and so is a lone CR, as the reader reads
+        // them: a CR counts unless an LF follows it.
         {"<r><t>a\r\nb\r\nc</t></r>", "<r><t>a\r\nb\r\nc</t></r>"},
+        {"<r><t>a\rb\rc\rd</t></r>", "<r><t>a\rb\rc</t></r>"},
+        {"<r><t>\r\r\n\r\r\r\r</t></r>", "<r><t>\r\r\n\r\r\r</t></r>"},
+        {"<r><t>abcd\r\nx</t></r>", "<r><t>abcd\r\n</t></r>"},
         // The text between elements is a piece too.
         {"<r>          <t>a</t></r>", "<r>     <t>a</t></r>"},
     };
@@ -67,6 +71,17 @@ TEST(PieceCutter, APieceStopsAtItsBoundAndTheMarkupStaysWhole) {
     // text the reader refuses, never a shortened one it would take.
     const QByteArray long_text = "<r><t>" + QByteArray("&amp;\r\nx").repeated(50) + "</t></r>";
     EXPECT_EQ(texts(cut(long_text, 40, 7)).value(0).size(), 40);
+    const QByteArray lone_crs = "<r><t>" + QByteArray("\r\rx").repeated(50) + "</t></r>";
+    EXPECT_EQ(texts(cut(lone_crs, 40, 7)).value(0), QString("\n\nx").repeated(14).left(40));
+}
+
+TEST(PieceCutter, CountsTheNodesOfMarkupAsTheBytesCome) {
+    xml_bounds::PieceCutter cutter(5);
+    QByteArray out;
+    const QByteArray xml = "<?xml version=\"1.0\"?><r a=\"<b/>\"><!-- <c/> --><t>x<![CDATA[<d/>]]></t><e/></r>";
+    for (const char c : xml) cutter.feed(&c, 1, out);
+    // The declaration, r, the comment, t, the CDATA section and e; no end tag.
+    EXPECT_EQ(cutter.nodes(), 6);
 }
 
 TEST(XmlBounds, DepthNamespacesAndTheDeclarationAreBounded) {

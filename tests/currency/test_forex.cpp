@@ -1,7 +1,10 @@
 // Currencies, rates per day and the period-end revaluation of 1112 / 1122.
 #include "core/db_voucher_delete.h"
 #include "currency/forex.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +23,10 @@ protected:
         }
         return QStringLiteral("(no refusal)");
     }
-    void post(const QString& debit, const QString& credit, double amount, const QString& date) {
-        voucher_approval::submit_or_post(conn, "PKT", QString("PKT%1").arg(++seq), date, QStringLiteral("x"),
-                                         std::nullopt, {{debit, credit, amount, {}, {}}}, std::nullopt);
+    qint64 post(const QString& debit, const QString& credit, double amount, const QString& date) {
+        return voucher_approval::submit_or_post(conn, "PKT", QString("PKT%1").arg(++seq), date, QStringLiteral("x"),
+                                                std::nullopt, {{debit, credit, amount, {}, {}}}, std::nullopt)
+            .voucher_id;
     }
     std::pair<qint64, double> revalue(const QString& account, const QString& period, double foreign, double rate,
                                       const QString& date) {
@@ -113,6 +117,87 @@ TEST_F(Forex, RevaluationPostsTheDifferenceOncePerAccountAndMonth) {
     // The next month starts from the revalued balance (245,000,000 + 9,000,000).
     EXPECT_DOUBLE_EQ(forex::preview_revaluation(conn, "1112", "USD", 0, 1, "2026-07-31").current_vnd_balance,
                      254000000);
+}
+
+// 1,000 USD into 1122 on 10/06 at 25,000, June revalued at 25,500: a gain
+// of 500,000 on 413 for money the revaluation counted. Deleting the receipt
+// would leave 500,000 đồng on 1122 of no currency and that gain on money
+// that never was; any removal, edit or posting under the revaluation is
+// refused naming it, and the way round (the revaluation deleted first) goes.
+TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
+    const qint64 receipt = post("1122", "411", 25000000, "2025-06-10");
+    const qint64 fee = post("6422", "1122", 250000, "2025-06-20");
+    const qint64 waiting = voucher_approval::unapprove_voucher(conn, fee);  // back in the queue
+    const qint64 cash = post("1111", "411", 1000000, "2025-06-15");         // no foreign account
+    const auto [june, gain] = revalue("1122", "2025-06", 1000, 25500, "2025-06-30");
+    ASSERT_DOUBLE_EQ(gain, 500000);
+    const QString june_no = db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {june}).toString();
+    const auto books = [&] {
+        return db::scalar(conn,
+                          "SELECT COUNT(*) || '|' || TOTAL(amount) || '|' || (SELECT COUNT(*) FROM pending_vouchers) "
+                          "FROM journal_lines")
+            .toString();
+    };
+    const QString before = books();
+
+    const QString removal = QString(
+                                "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 06/2025 (chứng từ %1): "
+                                "xóa, sửa, bỏ duyệt hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã "
+                                "tính không còn đúng. Hãy xóa chứng từ đánh giá lại %1 (và các lần đánh giá lại TK "
+                                "1122 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh giá lại tỷ giá.")
+                                .arg(june_no);
+    const auto posting = [&](const QString& day) {
+        return QString(
+                   "Ngày %1 nằm trong kỳ đã đánh giá lại tỷ giá TK 1122 (kỳ 06/2025, chứng từ %2): ghi thêm vào TK "
+                   "1122 đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. Hãy xóa "
+                   "chứng từ đánh giá lại %2 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, ghi "
+                   "chứng từ rồi đánh giá lại tỷ giá.")
+            .arg(day, june_no);
+    };
+    voucher_entry::SaveRequest edit{.voucher_type = "PKT",
+                                    .voucher_no = "PKT1",
+                                    .voucher_date = "2025-06-10",
+                                    .description = "Góp vốn",
+                                    .lines = {{"1122", "411", 25100000, {}, {}}},
+                                    .replaces = receipt};
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QString message;
+    } refused[] = {
+        {"deletion", [&] { db::delete_voucher(conn, receipt); }, removal},
+        {"the deletion's check", [&] { db::check_voucher_deletion(conn, receipt); }, removal},
+        {"un-approval", [&] { voucher_approval::unapprove_voucher(conn, receipt); }, removal},
+        {"void", [&] { general_ledger_extras::void_voucher(conn, receipt, "2025-07-05", "HDH01", "Sai"); }, removal},
+        {"edit", [&] { voucher_entry::save_voucher(conn, edit); }, removal},
+        {"a posting back-dated", [&] { post("1122", "411", 1000000, "2025-06-20"); }, posting("20/06/2025")},
+        {"a posting on the revaluation's day", [&] { post("1122", "411", 1000000, "2025-06-30"); },
+         posting("30/06/2025")},
+        {"the approval of a waiting voucher", [&] { voucher_approval::approve_pending(conn, waiting); },
+         posting("20/06/2025")},
+        {"an opening", [&] { opening_balance::set_account_opening_balance(conn, "1122", 1000000, 0, "2024-12-31"); },
+         posting("31/12/2024")},
+        {"an earlier month revalued", [&] { revalue("1122", "2025-05", 1000, 25000, "2025-05-31"); },
+         posting("31/05/2025")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(refusal(r.act), r.message);
+        EXPECT_EQ(books(), before);
+    }
+    // What moves no revalued account, and a month after, go.
+    {
+        db::Tx attempt(conn);  // rolled back
+        db::delete_voucher(conn, cash);
+        post("1122", "411", 1000000, "2025-07-01");
+    }
+    EXPECT_EQ(books(), before);
+
+    // The way round: the revaluation first, then the correction, then June again.
+    db::delete_voucher(conn, june);
+    db::delete_voucher(conn, receipt);
+    EXPECT_DOUBLE_EQ(revalue("1122", "2025-06", 0, 25500, "2025-06-30").second, 0);
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 0);
 }
 
 TEST_F(Forex, DifferencesUnderOneDongAndFractions) {

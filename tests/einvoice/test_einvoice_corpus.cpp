@@ -31,6 +31,7 @@ const QString NAMESPACES = QStringLiteral(
     ": tài liệu XML khai báo quá nhiều không gian tên (xmlns: hơn 64 cùng lúc hoặc hơn 65,536 trong cả tài liệu) "
     "(dòng 2), không đọc được.");
 const QString CHECK = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
+const QString SPLIT = QStringLiteral(" xen giữa giá trị của nó, không biết đọc giá trị nào.") + CHECK;
 
 struct Expected {
     const char* folder;
@@ -86,6 +87,25 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
            "thuế suất này ghi trên hóa đơn (500,000.00)." +
                CHECK},
           {"discount_written_negative.xml", ""},
+          // A field split by an element was read by its first piece: the
+          // parent company's code for the branch's, "1" for "123".
+          {"tax_code_split.xml", "File tax_code_split.xml: phần tử MST chứa phần tử con b" + SPLIT},
+          {"invoice_no_split.xml", "File invoice_no_split.xml: phần tử SHDon chứa phần tử con b" + SPLIT},
+          {"total_split.xml", "File total_split.xml: phần tử TgTTTBSo chứa phần tử con b" + SPLIT},
+          // 1,000 USD once booked as 1,000 đồng.
+          {"currency_without_rate.xml",
+           "File currency_without_rate.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng không ghi tỷ giá (TGia), nên "
+           "không quy đổi được ra đồng." +
+               CHECK},
+          // A đồng of VAT a line let 40 lines of 1 đồng state 36 đồng more
+          // than any rounding gives.
+          {"vat_allowance_ones.xml",
+           "File vat_allowance_ones.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 1,000,040.00 khác thành tiền "
+           "10,000,040.00 × 10% = 1,000,004.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho "
+           "1,000,000.00, cả nhóm cho 1,000,004.00)." +
+               CHECK},
+          {"currency_usd_at_rate.xml", ""},
+          {"fee_environmental.xml", ""},
           // Read: see below.
           {"name_decomposed.xml", ""},
           {"seller_in_signature_first.xml", ""}}},
@@ -121,6 +141,18 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
     EXPECT_TRUE(discounted.lines[1].discount);
     EXPECT_EQ(signed_amount(discounted.lines[1]), -380000);
     EXPECT_EQ(signed_amount({.amount = 380000, .discount = true}), -380000);
+    // An invoice in US dollars with cents, booked in đồng at its rate; an
+    // environmental fee counted in the payable, where the file was refused.
+    const ParsedInvoice usd =
+        in_dong(parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/currency_usd_at_rate.xml"));
+    EXPECT_EQ(usd.currency->code, "USD");
+    EXPECT_EQ(usd.currency->total, 1100.41);
+    EXPECT_EQ(usd.lines.at(0).amount, 25009250);
+    EXPECT_EQ(usd.tax_summary->at(0).tax, 2501000);
+    EXPECT_EQ(usd.total_payable, 27510250);
+    const ParsedInvoice fee = parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/fee_environmental.xml");
+    EXPECT_EQ(fee.fees, (std::vector<InvoiceFee>{{"Phí bảo vệ môi trường", 100000}}));
+    EXPECT_EQ(fee.total_payable, 1200000);
 }
 
 TEST(EInvoiceCorpus, UnreadableEncodingsAndDocumentTypesAreRefusedBeforeTheReaderRuns) {

@@ -299,6 +299,28 @@ TEST_F(Reconcile, TheMatchRule) {
     EXPECT_TRUE(reconcile_purchase_invoices(conn, {}).empty());
 }
 
+// A branch's tax code is one code in either form; the accounting voucher of
+// an invoice's fees beside its receipt counts in what the receipt books.
+TEST_F(Reconcile, TaxCodesInEitherFormAndFeesBesideTheReceipt) {
+    const qint64 branch = partner("NCC3", "supplier", "0101234567-001");
+    const qint64 v12 = voucher("PNM", "12", "K24TJS", branch, 1100000);
+    const qint64 v13 = voucher("PNM", "13", "K24TJS", branch, 1100000);
+    voucher("PKT", "13", "K24TJS", branch, 20000);  // its fees
+    voucher("PKT", "13", "K24TJS", other, 5000);    // another supplier's
+    std::vector<InvoiceListRow> given = {row("12", "K24TJS", "0101234567001", 1100000),
+                                         row("12", "K24TJS", "0101234567-001", 1100000),
+                                         row("13", "K24TJS", "0101234567-001", 1120000)};
+    const std::vector<InvoiceListRow> results = reconcile_purchase_invoices(conn, given);
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(results[i].status, "matched") << i;
+        EXPECT_EQ(results[i].voucher_id, v12) << i;
+    }
+    EXPECT_EQ(results[2].status, "matched");
+    EXPECT_EQ(results[2].voucher_id, v13);
+    EXPECT_EQ(results[2].voucher_total, 1120000);
+}
+
 TEST_F(Reconcile, BookedTotalsOfReceiptsAndSalesInvoices) {
     tv::VoucherHeader receipt_header;
     receipt_header.invoice_no = "0000301";

@@ -124,6 +124,28 @@ TEST(EInvoiceRender, ADiscountLineIsTakenOffTheGoods) {
     }
 }
 
+// An invoice in another currency is copied in it, to the cent, with its
+// rate; its fees are totals of their own, counted in the payable.
+TEST(EInvoiceRender, TheCurrencyAndTheFeesAreCopiedAsWritten) {
+    ParsedInvoice inv;
+    inv.lines = {named_line("Tư vấn", 1, 1000.5, 10, 1000.5)};
+    inv.tax_summary = {{{10, 1000.5, 100.05, "10%"}}};
+    inv.fees = {{"Phí bảo vệ môi trường", 20}};
+    inv.total_payable = 1120.55;
+    inv.currency = einvoice_import::InvoiceCurrency{"USD", 25123.5, 0};
+    inv.in_currency = true;
+    const Copy copy = copy_of(inv);
+    EXPECT_EQ(copy.currency, "Đơn vị tiền tệ: USD - Tỷ giá: 25.123,5");
+    EXPECT_EQ(copy.lines.at(0)[6], "1.000,50");
+    ASSERT_EQ(copy.totals.size(), 4u);
+    EXPECT_EQ(copy.totals[1].amount, "100,05");
+    EXPECT_EQ(copy.totals[2].label, "Phí bảo vệ môi trường");
+    EXPECT_EQ(copy.totals[2].amount, "20,00");
+    EXPECT_EQ(copy.totals[3].amount, "1.120,55");
+    EXPECT_TRUE(copy.warning.isEmpty()) << copy.warning.toStdString();
+    EXPECT_TRUE(render_invoice_html(inv).contains("<div class=sub>Đơn vị tiền tệ: USD - Tỷ giá: 25.123,5</div>"));
+}
+
 TEST(EInvoiceRender, AnInvoiceWithoutLines) {
     const QString html = render_invoice_html(ParsedInvoice{});
     EXPECT_TRUE(

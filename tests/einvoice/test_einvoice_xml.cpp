@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,6 @@ TEST(EInvoiceXml, CandidateOrderBeatsDocumentOrderWithinTheFirstBlock) {
         {with_line("<NBan><TenNBan>B</TenNBan><Ten>A</Ten></NBan>"), "A"},
         // A block that yields nothing stops the search: "nbhang" is not tried.
         {with_line("<NBan/><NBHang><Ten>A</Ten></NBHang>"), std::nullopt},
-        // Text inside a child element is no text of the element.
-        {with_line("<NBan><Ten><b>A</b></Ten></NBan>"), std::nullopt},
         // Texts are trimmed, the no-break space included.
         {with_line(QString("<NBan><Ten>\u00a0 A \n</Ten></NBan>")), "A"},
     };
@@ -297,6 +296,17 @@ TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
          "2110000",
          ""},
         {"another rate", {{"KHAC:5.26%", 1, "1000000", "1000000", "52600"}}, "", "", "1052600", ""},
+        // In another currency, to the cent: 33.333 three times, by line or on the group.
+        {"cents per line", {{"10%", 3, "333.33", "999.99", "99.99"}}, "", "", "1099.98", ""},
+        {"cents per group", {{"10%", 3, "333.33", "999.99", "100.00"}}, "", "", "1099.99", ""},
+        {"cents over",
+         {{"10%", 3, "333.33", "999.99", "100.01"}},
+         "",
+         "",
+         "1100.00",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 100.01 khác thành tiền 999.99 × 10% = "
+         "100.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho 99.99, cả nhóm cho 100.00)." +
+             check},
         // False: a group's VAT beyond its rate, beyond the rounding of its lines.
         {"10 % stating 15 %",
          {{"10%", 1, "1000000", "1000000", "150000"}},
@@ -304,7 +314,8 @@ TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
          "",
          "1150000",
          "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 150,000.00 khác thành tiền 1,000,000.00 × 10% = "
-         "100,000.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+         "100,000.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho 100,000.00, cả nhóm cho "
+         "100,000.00)." +
              check},
         {"another rate stating more",
          {{"KHAC:5.26%", 1, "1000000", "1000000", "100000"}},
@@ -313,7 +324,8 @@ TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
          "1100000",
          "File hd.xml, dòng tổng hợp theo thuế suất 1 (KHAC:5.26%): tiền thuế 100,000.00 khác thành tiền 1,000,000.00 "
          "× "
-         "5.26% = 52,600.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+         "5.26% = 52,600.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho 52,600.00, cả nhóm cho "
+         "52,600.00)." +
              check},
         {"twenty lines 21 over",
          {{"10%", 20, "12345", "246900", "24711"}},
@@ -321,7 +333,8 @@ TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
          "",
          "271611",
          "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 24,711.00 khác thành tiền 246,900.00 × 10% = "
-         "24,690.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+         "24,690.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho từ 24,680.00 đến 24,700.00, cả nhóm "
+         "cho 24,690.00)." +
              check},
         // False: the totals beside the groups.
         {"total VAT",
@@ -393,6 +406,27 @@ TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
         EXPECT_EQ(goods + vat, *p.total_payable);
     }
 
+    // Lines whose VAT rounds to nothing allow nothing more: a 10,000,000 line
+    // beside 1,000 lines of 1 đồng states 1,000,000 (each line rounded) or
+    // 1,000,100 (the group rounded), never the 1,001,000 a đồng a line let
+    // it book.
+    const auto ten_million_and_ones = [](const QString& tax) {
+        einvoice_files::Invoice inv;
+        inv.lines.push_back({"Máy", "Cái", "1", "10000000", "10%", "10000000"});
+        for (int i = 0; i < 1000; ++i) inv.lines.push_back({"Ốc", "Cái", "1", "1", "10%", "1"});
+        inv.summary = {{"10%", "10001000", tax}};
+        return QString::fromUtf8(einvoice_files::xml(inv));
+    };
+    EXPECT_EQ(xml_refusal(ten_million_and_ones("1001000")),
+              "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 1,001,000.00 khác thành tiền 10,001,000.00 "
+              "× 10% = 1,000,100.00, không phải số làm tròn của nó (làm tròn từng dòng hàng cho 1,000,000.00, cả nhóm "
+              "cho 1,000,100.00)." +
+                  check);
+    EXPECT_FALSE(xml_refusal(ten_million_and_ones("1000101")).isEmpty());
+    EXPECT_FALSE(xml_refusal(ten_million_and_ones("1000050")).isEmpty());
+    for (const char* honest : {"1000000", "1000100"})
+        EXPECT_EQ(read_text(ten_million_and_ones(honest)).tax_summary->at(0).tax, QString(honest).toDouble());
+
     // A trade discount line is taken off the total it is checked against.
     const auto line = [](const QString& amount, const QString& nature = QString()) {
         return "<HHDVu>" + (nature.isEmpty() ? QString() : "<TChat>" + nature + "</TChat>") +
@@ -448,6 +482,168 @@ TEST(EInvoiceXml, AFactStatedTwiceRefusesTheFile) {
     EXPECT_EQ(p.invoice_no, "0000123");
     EXPECT_EQ(p.seller_tax_code, "0101234567");
     EXPECT_EQ(p.buyer_tax_code, "0309876543");
+}
+
+// A field holding an element of its own reads one way in any viewer
+// ("0101234567-001", "123") and another by its own text ("0101234567",
+// "1"): the file is refused naming the field, where its first piece was
+// booked without a word.
+TEST(EInvoiceXml, AFieldSplitByAnElementRefusesTheFile) {
+    einvoice_files::Invoice inv;
+    inv.number = "123";
+    inv.seller_tax_code = "0101234567-001";
+    inv.lines = {{"Xi măng", "Bao", "10", "100000", "10%", "1000000"}};
+    inv.summary = {{"10%", "1000000", "100000"}};
+    inv.total = "1100000";
+    const QString honest = QString::fromUtf8(einvoice_files::xml(inv));
+    const QString tail =
+        " xen giữa giá trị của nó, không biết đọc giá trị nào. Hóa đơn không được đọc; hãy kiểm tra "
+        "lại file với người bán.";
+    const struct {
+        QString written, split, refusal;
+    } cases[] = {
+        {"<MST>0101234567-001</MST>", "<MST>0101234567<b/>-001</MST>",
+         "File hd.xml: phần tử MST chứa phần tử con b" + tail},
+        {"<SHDon>123</SHDon>", "<SHDon>1<b/>23</SHDon>", "File hd.xml: phần tử SHDon chứa phần tử con b" + tail},
+        {"<TgTTTBSo>1100000</TgTTTBSo>", "<TgTTTBSo>1100000<i>0</i></TgTTTBSo>",
+         "File hd.xml: phần tử TgTTTBSo chứa phần tử con i" + tail},
+        {"<ThTien>1000000</ThTien></HHDVu>", "<ThTien><b>1000000</b></ThTien></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Xi măng): phần tử ThTien chứa phần tử con b" + tail},
+        {"<THHDVu>Xi măng</THHDVu>", "<THHDVu>Xi <b>măng</b></THHDVu>",
+         "File hd.xml, dòng hàng 1: phần tử THHDVu chứa phần tử con b" + tail},
+        {"<Ten>Công ty TNHH Minh Phát</Ten>", "<Ten><b>Công ty TNHH Minh Phát</b></Ten>",
+         "File hd.xml: phần tử Ten chứa phần tử con b" + tail},
+    };
+    for (const auto& c : cases) {
+        QString doc = honest;
+        ASSERT_TRUE(doc.contains(c.written)) << c.written.toStdString();
+        doc.replace(c.written, c.split);
+        EXPECT_EQ(xml_refusal(doc), c.refusal) << c.split.toStdString();
+    }
+    // A comment or a processing instruction inside a field is none of its
+    // value, as in any viewer.
+    QString commented = honest;
+    commented.replace("<SHDon>123</SHDon>", "<SHDon>1<!-- x -->2<?pi y?>3</SHDon>");
+    EXPECT_EQ(read_text(commented).invoice_no, "123");
+}
+
+// An invoice in another currency is read in it, with its rate, and booked in
+// whole đồng at that rate; without a usable rate it is refused naming its
+// currency, where it was booked as đồng.
+TEST(EInvoiceXml, AnInvoiceInAnotherCurrencyIsReadWithItsRate) {
+    einvoice_files::Invoice inv;
+    inv.currency = "USD";
+    inv.rate = "25000";
+    inv.lines = {{"Dịch vụ tư vấn", "Gói", "1", "1000", "10%", "1000"}};
+    inv.summary = {{"10%", "1000", "100"}};
+    inv.total = "1100";
+    const ParsedInvoice read = read_text(QString::fromUtf8(einvoice_files::xml(inv)));
+    ASSERT_TRUE(read.currency);
+    EXPECT_EQ(read.currency->code, "USD");
+    EXPECT_EQ(read.currency->rate, 25000);
+    EXPECT_TRUE(read.in_currency);
+    EXPECT_EQ(read.lines.at(0).amount, 1000);
+    const ParsedInvoice dong = in_dong(read);
+    EXPECT_FALSE(dong.in_currency);
+    EXPECT_EQ(dong.currency->total, 1100);
+    EXPECT_EQ(dong.lines.at(0).amount, 25000000);
+    EXPECT_EQ(dong.lines.at(0).unit_price, 25000000);
+    EXPECT_EQ(dong.tax_summary->at(0).amount, 25000000);
+    EXPECT_EQ(dong.tax_summary->at(0).tax, 2500000);
+    EXPECT_EQ(dong.total_payable, 27500000);
+    EXPECT_EQ(in_dong(dong).lines.at(0).amount, 25000000);  // once only
+
+    // Cents at a rate with a fraction: each group rounded, its lines adding
+    // up to it, each within a đồng of its own conversion.
+    inv.rate = "25123.5";
+    inv.lines = {{"A", "Cái", "1", "333.33", "10%", "333.33"},
+                 {"B", "Cái", "1", "333.33", "10%", "333.33"},
+                 {"C", "Cái", "1", "333.33", "10%", "333.33"},
+                 {"D", "Cái", "2", "0.25", "5%", "0.50"}};
+    inv.summary = {{"10%", "999.99", "100.00"}, {"5%", "0.50", "0.03"}};
+    inv.total = "1100.52";
+    const ParsedInvoice cents = in_dong(read_text(QString::fromUtf8(einvoice_files::xml(inv))));
+    EXPECT_EQ(cents.tax_summary->at(0).amount, 25123249);  // 999.99 × 25,123.5 = 25,123,248.7765
+    EXPECT_EQ(cents.tax_summary->at(0).tax, 2512350);
+    EXPECT_EQ(cents.tax_summary->at(1).amount, 12562);  // 12,561.75
+    EXPECT_EQ(cents.tax_summary->at(1).tax, 754);       // 753.705
+    double tens = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(cents.lines[i].amount, 333.33 * 25123.5, 1);
+        EXPECT_EQ(cents.lines[i].amount, std::round(cents.lines[i].amount));
+        tens += cents.lines[i].amount;
+    }
+    EXPECT_EQ(tens, 25123249);
+    EXPECT_DOUBLE_EQ(cents.lines[3].unit_price, 0.25 * 25123.5);
+    EXPECT_EQ(cents.total_payable, 25123249 + 2512350 + 12562 + 754);
+    EXPECT_DOUBLE_EQ(cents.currency->total, 1100.52);
+
+    // The đồng named, whatever its rate says, is no other currency.
+    inv = {};
+    inv.lines = {{"Hàng", "Cái", "1", "1000", "10%", "1000"}};
+    for (const char* dong_named : {"VND", "vnd", "VNĐ"}) {
+        inv.currency = dong_named;
+        inv.rate = "1";
+        EXPECT_FALSE(read_text(QString::fromUtf8(einvoice_files::xml(inv))).currency) << dong_named;
+    }
+    const QString tail =
+        ", nên không quy đổi được ra đồng. Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.";
+    const std::pair<const char*, QString> refused[] = {
+        {"", "File hd.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng không ghi tỷ giá (TGia)" + tail},
+        {"0",
+         "File hd.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng ghi tỷ giá (TGia) \"0\" không đọc được thành số "
+         "từ trên 0 đến 1,000,000" +
+             tail},
+        {"25.000,5",
+         "File hd.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng ghi tỷ giá (TGia) \"25.000,5\" không đọc "
+         "được thành số từ trên 0 đến 1,000,000" +
+             tail},
+        {"-25000",
+         "File hd.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng ghi tỷ giá (TGia) \"-25000\" không đọc được "
+         "thành số từ trên 0 đến 1,000,000" +
+             tail},
+    };
+    for (const auto& [rate, message] : refused) {
+        inv.currency = "USD";
+        inv.rate = rate;
+        EXPECT_EQ(xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))), message) << rate;
+    }
+    // A figure bounded as the đồng it is booked at.
+    inv.rate = "25000";
+    inv.lines = {{"Hàng", "Cái", "1", "50000000", "10%", "50000000"}};
+    EXPECT_EQ(xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))),
+              "File hd.xml, dòng hàng 1 (Hàng): đơn giá không phải số hợp lệ hoặc vượt quá 1,000,000,000,000 đồng khi "
+              "quy đổi theo tỷ giá.");
+}
+
+// The fees an invoice charges beside its goods (DSLPhi) are read and counted
+// in its payable, where such an invoice was refused as not adding up.
+TEST(EInvoiceXml, TheFeesAreReadAndCountedInThePayable) {
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Xăng RON95", "Lít", "100", "20000", "10%", "2000000"}};
+    inv.summary = {{"10%", "2000000", "200000"}};
+    inv.fees = {{"Phí bảo vệ môi trường", "200000"}, {"Phí khác", "0"}, {"", "5000"}};
+    inv.total = "2405000";
+    const ParsedInvoice read = read_text(QString::fromUtf8(einvoice_files::xml(inv)));
+    EXPECT_EQ(read.fees, (std::vector<InvoiceFee>{{"Phí bảo vệ môi trường", 200000}, {"Phí", 5000}}));
+    EXPECT_EQ(fees_total(read), 205000);
+    EXPECT_EQ(read.total_payable, 2405000);
+
+    inv.total = "2200000";
+    EXPECT_EQ(
+        xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))),
+        "File hd.xml: các dòng hàng cộng lại 2,000,000.00, cùng tiền thuế theo các thuế suất 200,000.00 và các "
+        "khoản phí 205,000.00 là 2,405,000.00, khác tổng tiền thanh toán ghi trên hóa đơn (2,200,000.00). Hóa đơn "
+        "không được đọc; hãy kiểm tra lại file với người bán.");
+    inv.total = "2405000";
+    inv.fees = {{"Phí bảo vệ môi trường", "-200000"}};
+    EXPECT_EQ(xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))),
+              "File hd.xml, khoản phí 1: tiền phí âm (-200,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với "
+              "người bán.");
+    inv.fees = {{"Phí bảo vệ môi trường", "200000,00"}};
+    EXPECT_EQ(xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))),
+              "File hd.xml, khoản phí 1: tiền phí \"200000,00\" không phải số viết liền với dấu chấm thập phân (như "
+              "1500000.5), không đọc được.");
 }
 
 TEST(EInvoiceXml, ManyAttributesOrLongNamesAreRefusedBeforeTheyAreParsed) {

@@ -239,11 +239,12 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"errorCode":"X","description":""})"), "X", ""},
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
         {viettel_test::json(R"({"errorCode":0,"result":{"transactionID":"T3"}})"), "", "T3"},
+        // Gateways that write their success as a code.
+        {viettel_test::json(R"({"errorCode":"200","description":"Thành công","result":{"transactionID":"T5"}})"), "",
+         "T5"},
+        {viettel_test::json(R"({"code":"00","message":"Success","result":{"transactionID":"T6"}})"), "", "T6"},
         {viettel_test::Reply{500, page.toUtf8(), "text/html"},
          "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(500), ""},
-        // An answer that is not a success is never taken for one.
-        {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 500),
-         R"(Lập hóa đơn thất bại (HTTP 500): {"result":{"transactionID":"T4"}})", ""},
     };
     for (const auto& c : cases) {
         service.create = c.reply;
@@ -349,6 +350,17 @@ TEST_F(ViettelService, AnswersThatDoNotTellLeaveTheOutcomeUnknown) {
         // A success that names no invoice.
         {viettel_test::json("{}"), nameless + "{}"},
         {viettel_test::json(R"({"code":200,"result":{"reservationCode":"RC"}})"), nameless + R"({"code":200,)"},
+        // An answer naming an invoice beside an error code, or under a
+        // status that is no success: the invoice may stand all the same.
+        {viettel_test::json(
+             R"({"errorCode":"E9","description":"Lỗi ký số","result":{"invoiceNo":"K1","transactionID":"T1"}})"),
+         "Viettel S-Invoice trả lời (HTTP 200) có số hóa đơn K1, mã giao dịch T1 nhưng kèm mã lỗi hoặc thông báo khác "
+         "thành công (Lỗi ký số): {\"errorCode\""},
+        {viettel_test::json(R"({"code":400,"message":"Trùng","result":{"transactionID":"T1"}})"),
+         "Viettel S-Invoice trả lời (HTTP 200) có mã giao dịch T1 nhưng kèm mã lỗi hoặc thông báo khác thành công "
+         "(Trùng): "},
+        {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 500),
+         "Viettel S-Invoice trả lời (HTTP 500) có mã giao dịch T4 nhưng kèm mã lỗi hoặc thông báo khác thành công: "},
     };
     for (const auto& c : cases) {
         // The hook runs after the login, right before the invoice leaves.

@@ -1,8 +1,14 @@
 // Offsetting receivables against payables: candidates per tax code, the
 // balances of one record, and the posting of one voucher or two.
 #include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
 #include "ledger/debt_offset.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 #include "support.h"
+
+#include <functional>
 
 namespace {
 
@@ -111,6 +117,86 @@ TEST_F(DebtOffset, PostsOneVoucherOrTwoAsOneUnit) {
     EXPECT_EQ(pair[1].text("credit_account"), "131");
     app_clock::set_today(QDate(2025, 3, 20));
     EXPECT_EQ(db::next_voucher_no(conn, "PKT"), "PKT2503007");  // the "-B" number is passed over
+}
+
+// An offset of 6,000,000 between a customer record and a supplier record is
+// one document: deleting either half deletes both, and an edit, un-approval
+// or void of one alone, which would leave 3388 holding 6,000,000 of no
+// partner, is refused naming the other half. Stored offsets of older
+// versions are joined the same way on the upgrade.
+TEST_F(DebtOffset, TheTwoHalvesOfAnOffsetBetweenTwoRecordsAreOneDocument) {
+    const qint64 customer = partner("KH", QVariant());
+    const qint64 supplier = partner("NCC", QVariant(), "supplier");
+    owes_us(customer, 10000000);
+    we_owe(supplier, 8000000);
+    const qint64 first = debt_offset::post_offset(conn, "2025-03-05", "PKT2503001", customer, supplier, 6000000);
+    const qint64 second = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PKT2503001-B'").toLongLong();
+    const auto balance_3388 = [&] {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN credit_account = '3388' THEN amount ELSE -amount END) "
+                          "FROM journal_lines WHERE '3388' IN (debit_account, credit_account)")
+            .toDouble();
+    };
+    const auto books = [&] {
+        return db::scalar(conn, "SELECT COUNT(*) || '|' || TOTAL(amount) FROM journal_lines").toString();
+    };
+    const QString before = books();
+    const QString half =
+        "Chứng từ này là một nửa của bút toán bù trừ công nợ giữa hai đối tượng, cùng với chứng từ %1: sửa, bỏ duyệt "
+        "hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối tượng nào. Hãy xóa chứng từ này (chứng từ "
+        "%1 được xóa cùng) rồi lập lại bút toán bù trừ.";
+    for (const auto& [id, other] : {std::pair{first, QString("PKT2503001-B")}, {second, QString("PKT2503001")}}) {
+        SCOPED_TRACE(other.toStdString());
+        voucher_entry::SaveRequest edit{.voucher_type = "PKT",
+                                        .voucher_no = "PKT",
+                                        .voucher_date = "2025-03-05",
+                                        .description = "Sửa",
+                                        .lines = {{"331", "3388", 5000000, {}, {}}},
+                                        .replaces = id};
+        const std::function<void()> ways[] = {
+            [&] { voucher_approval::unapprove_voucher(conn, id); },
+            [&] { general_ledger_extras::void_voucher(conn, id, "2025-03-20", "HDH1", "Sai"); },
+            [&] { voucher_entry::save_voucher(conn, edit); },
+            [&] { db::check_replaceable(conn, id); },
+        };
+        for (const auto& way : ways) {
+            EXPECT_EQ(refusal_message(way), half.arg(other));
+            EXPECT_EQ(books(), before);
+        }
+    }
+    EXPECT_DOUBLE_EQ(balance_3388(), 0);
+    EXPECT_EQ(db::vouchers_deleted_with(conn, second), (std::vector<qint64>{second, first}));
+    {
+        db::Tx attempt(conn);  // rolled back
+        db::delete_voucher(conn, first);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'PKT2503001%'").toInt(), 0);
+    }
+    db::delete_voucher(conn, second);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'PKT2503001%'").toInt(), 0);
+    EXPECT_EQ(debt_offset::partner_debt_balance(conn, customer, "2025-03-31"), std::make_pair(10000000.0, 0.0));
+    EXPECT_EQ(debt_offset::partner_debt_balance(conn, supplier, "2025-03-31"), std::make_pair(0.0, 8000000.0));
+
+    // An offset within one record is one voucher of its own.
+    const qint64 both = partner("Cả hai", "0909");
+    owes_us(both, 1000);
+    we_owe(both, 1000);
+    const qint64 single = debt_offset::post_offset(conn, "2025-03-06", "PKT2503002", both, both, 1000);
+    EXPECT_NO_THROW(db::check_replaceable(conn, single));
+
+    // Stored before the halves were joined: the upgrade joins each pair, and
+    // leaves a half that stands alone as it is.
+    debt_offset::post_offset(conn, "2025-03-07", "PKT2503003", customer, supplier, 2000000);
+    debt_offset::post_offset(conn, "2025-03-08", "PKT2503004", customer, supplier, 1000000);
+    db::exec(conn, "UPDATE vouchers SET operation_id = NULL");
+    db::exec(conn, "DELETE FROM vouchers WHERE voucher_no = 'PKT2503004'");
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(voucher_no || ':' || COALESCE((SELECT voucher_no FROM vouchers f "
+                         "WHERE f.id = v.operation_id), '-'), ' ') FROM (SELECT * FROM vouchers "
+                         "WHERE voucher_no LIKE 'PKT25030%' ORDER BY id) v")
+                  .toString(),
+              "PKT2503002:- PKT2503003:PKT2503003 PKT2503003-B:PKT2503003 PKT2503004-B:-");
 }
 
 TEST_F(DebtOffset, RefusalsWriteNothing) {

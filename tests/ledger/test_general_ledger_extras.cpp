@@ -222,7 +222,10 @@ TEST_F(LedgerExtras, VoidRefusesWhatTheReversalCannotCarry) {
          "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM001'. Hãy xóa phiếu chi phí mua đó trước khi xóa, "
          "sửa hoặc hủy chứng từ."},
         {"purchase cost", cost, "Chứng từ này có phân bổ chi phí thu mua vào giá nhập kho" + cannot_carry},
-        {"payroll", payroll, "Chứng từ này có bút toán lương" + cannot_carry},
+        {"payroll", payroll,
+         "Chứng từ này là bảng lương kỳ 03/2025: hóa đơn hủy không đảo ngược được các dòng lương của nhân viên, nên "
+         "không thể hủy. Hãy xóa bảng lương kỳ 03/2025 (Nhân sự, tiền lương > Bảng lương, nút \"Xóa bảng lương kỳ "
+         "này\"; các dòng lương được xóa cùng) rồi lập lại nếu cần."},
         {"off-balance entry", off_balance, "Chứng từ này có bút toán tài khoản ngoài bảng" + cannot_carry},
     };
     const qint64 before = count("vouchers");

@@ -1,6 +1,7 @@
 // Attendance records: statuses, recording a day, month ranges and the
 // month's converted work days.
 #include "payroll/attendance.h"
+#include "payroll/payroll.h"
 #include "support.h"
 
 namespace {
@@ -118,6 +119,29 @@ TEST_F(AttendanceDb, MonthTotalsOfTheActiveEmployees) {
     EXPECT_EQ(attendance::get_month_attendance(conn, nv2, "2024-03").size(), 24u);
     EXPECT_EQ(attendance::get_month_attendance(conn, nv2, "2024-03").back().text("work_date"), "2024-03-31");
     EXPECT_TRUE(attendance::get_month_attendance(conn, nv2, "2024-3").empty());
+
+    // NV10 leaves on 12/03 after a day recorded ahead on the 20th: March
+    // counts his days up to the 12th, April lists him no more, and no day
+    // after the 12th is recorded for him (a day of many stays as it was).
+    attendance::record_attendance(conn, nv10, "2024-03-11", "X");
+    attendance::record_attendance(conn, nv10, "2024-03-20", "X");
+    payroll::set_end_date(conn, nv10, "2024-03-12");
+    EXPECT_EQ(attendance::monthly_summary(conn, "2024-03")[0].days_recorded, 1);
+    ASSERT_EQ(attendance::monthly_summary(conn, "2024-04").size(), 1u);
+    EXPECT_EQ(attendance::monthly_summary(conn, "2024-04")[0].code, "NV2");
+    attendance::record_attendance(conn, nv10, "2024-03-12", "P");
+    const QString refused =
+        "Nhân viên NV10 - Tên NV10 đã nghỉ việc (làm việc đến hết ngày 12/03/2024), không thể chấm công ngày "
+        "13/03/2024.";
+    EXPECT_EQ(refusal_message([&] { attendance::record_attendance(conn, nv10, "2024-03-13", "X"); }), refused);
+    EXPECT_EQ(refusal_message([&] {
+                  attendance::record_attendance_bulk(conn, "2024-03-13", {{nv2, "O", {}}, {nv10, "X", {}}});
+              }),
+              refused);
+    EXPECT_EQ(db::scalar(conn, "SELECT status FROM attendance_entries WHERE employee_id = ? AND work_date = ?",
+                         {nv2, "2024-03-13"})
+                  .toString(),
+              "X");
 
     // A status written by something else gives no total.
     db::exec(conn, "UPDATE attendance_entries SET status = 'Q' WHERE work_date = '2024-03-09'");

@@ -43,8 +43,12 @@ TEST(PayrollComputation, WorkedExamples) {
          2'600'000, 5'200'001, 5'200'001, 546'000, 1'222'000, 0, 0, 2'054'000},
         {"a half goes up to even", 5'200'003, 13, 0, 0, co_so, vung,  //
          2'600'002, 5'200'003, 5'200'003, 546'000, 1'222'001, 0, 0, 2'054'002},
-        {"no work days: full contributions, net below 0", 10e6, 0, 0, 0, co_so, vung,  //
-         0, 10e6, 10e6, 1'050'000, 2'350'000, 0, 0, -1'050'000},
+        {"no work days: no contribution, no pay", 10e6, 0, 0, 0, co_so, vung,  //
+         0, 0, 0, 0, 0, 0, 0, 0},
+        {"14 of 26 days without work or pay: no contribution", 10'400'000, 12, 300'000, 0, co_so, vung,  //
+         5'100'000, 0, 0, 0, 0, 0, 0, 5'100'000},
+        {"13.5 days without work or pay: contributions due", 10'400'000, 12.5, 0, 0, co_so, vung,  //
+         5'000'000, 10'400'000, 10'400'000, 1'092'000, 2'444'000, 0, 0, 3'908'000},
         {"31 work days are not capped at 26", 2'600'000, 31, 0, 0, co_so, vung,  //
          3'100'000, 2'600'000, 2'600'000, 273'000, 611'000, 0, 0, 2'827'000},
         {"a tax of 500,000.1 rounds to 500,000", 0, 26, 25'500'001, 0, co_so, vung,  //
@@ -229,9 +233,9 @@ TEST_F(PayrollDb, LinesFollowTheOrderEachPairFirstCame) {
          {{5e6, 26, "6422"}, {50e6, 26, "6421"}},
          {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386",
           "6421/334", "6421/3383", "6421/3384", "6421/3386", "6421/3382", "334/3335"}},
-        {"nobody owes tax, no work days",
-         {{5e6, 0, "6422"}},
-         {"6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386"}},
+        {"nobody owes tax, half the month worked",
+         {{5.2e6, 13, "6422"}},
+         {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -247,10 +251,11 @@ TEST_F(PayrollDb, LinesFollowTheOrderEachPairFirstCame) {
         for (const QString& line : lines(id)) pairs << line.section(' ', 0, 0);
         EXPECT_EQ(pairs, c.pairs);
     }
-    // The row of the employee without work days: gross 0, net below 0.
+    // Half the month: the whole month's contributions, taken from half the pay.
     const db::Row last = *db::query_one(conn, "SELECT * FROM payroll_entries ORDER BY id DESC LIMIT 1");
-    EXPECT_EQ(last.real("gross_salary"), 0);
-    EXPECT_EQ(last.real("net_salary"), -525'000);
+    EXPECT_EQ(last.real("gross_salary"), 2'600'000);
+    EXPECT_EQ(last.real("employee_insurance"), 546'000);
+    EXPECT_EQ(last.real("net_salary"), 2'054'000);
 }
 
 TEST_F(PayrollDb, LockedDateAndEmptyPreviewWriteNothing) {
@@ -294,6 +299,225 @@ TEST_F(PayrollDb, AFailedPostingLeavesNothingAndTheEmployeesAreOfferedAgain) {
     EXPECT_EQ(count("payroll_entries"), 2);
     EXPECT_EQ(count("journal_lines"), 9);
     EXPECT_TRUE(closing::precheck_closing(conn, "2026-06-01", "2026-06-30").filter("Chưa tính lương").isEmpty());
+}
+
+// ================================================================ pay terms and employment
+
+// Three months of two employees: An raised from February (10,000,000 with no
+// dependent to 30,000,000 with one), Bình leaving on 13/02 after 10 days of
+// work. Each month against hand figures; January keeps its figures, Bình is
+// on no sheet after February and his last month, with 16 of 26 days without
+// work or pay, bears no contribution.
+TEST_F(PayrollDb, ALeaverAndARaiseOverThreeMonthsAgainstHandFigures) {
+    app_clock::set_today(QDate(2026, 4, 2));
+    const qint64 an = employee("NV1", 10e6);
+    const qint64 binh = employee("NV2", 8e6);
+    auto month = [&](const QString& period, const std::vector<payroll::PayrollInput>& inputs) {
+        return *payroll::post_payroll(conn, period, period + "-28", payroll::preview_payroll(conn, period, inputs));
+    };
+    struct Pay {
+        double gross, employee_insurance, employer_insurance, tax, net;
+    };
+    auto stored = [&](qint64 id, const QString& period) {
+        const db::Row r =
+            *db::query_one(conn, "SELECT * FROM payroll_entries WHERE employee_id = ? AND period = ?", {id, period});
+        return Pay{r.real("gross_salary"), r.real("employee_insurance"), r.real("employer_insurance"),
+                   r.real("personal_income_tax"), r.real("net_salary")};
+    };
+    auto expect_pay = [](const Pay& got, const Pay& hand) {
+        EXPECT_EQ(got.gross, hand.gross);
+        EXPECT_EQ(got.employee_insurance, hand.employee_insurance);
+        EXPECT_EQ(got.employer_insurance, hand.employer_insurance);
+        EXPECT_EQ(got.tax, hand.tax);
+        EXPECT_EQ(got.net, hand.net);
+    };
+
+    // January: 10.5 % and 23.5 % of the bases, no tax under the deduction.
+    const qint64 january = month("2026-01", {{an, 26, 0}, {binh, 26, 0}});
+    expect_pay(stored(an, "2026-01"), {10'000'000, 1'050'000, 2'350'000, 0, 8'950'000});
+    expect_pay(stored(binh, "2026-01"), {8'000'000, 840'000, 1'880'000, 0, 7'160'000});
+
+    // A March preview computed before Bình's leaving was entered.
+    const auto stale = payroll::preview_payroll(conn, "2026-03", {{binh, 26, 0}});
+    ASSERT_EQ(stale.size(), 1u);
+    payroll::change_pay_terms(conn, an, "2026-02", 30e6, 1);
+    payroll::set_end_date(conn, binh, "2026-02-13");
+    // February: An on the new figures (gross 31,000,000, taxable 6,150,000);
+    // Bình's 10 days paid, 3,076,923, with nothing withheld.
+    const qint64 february = month("2026-02", {{an, 26, 1e6}, {binh, 10, 0}});
+    expect_pay(stored(an, "2026-02"), {31'000'000, 3'150'000, 7'050'000, 307'500, 27'542'500});
+    expect_pay(stored(binh, "2026-02"), {3'076'923, 0, 0, 0, 3'076'923});
+    EXPECT_EQ(lines(february), QStringList({"6422/334 34076923", "6422/3383 5250000", "6422/3384 900000",
+                                            "6422/3386 300000", "6422/3382 600000", "334/3383 2400000",
+                                            "334/3384 450000", "334/3386 300000", "334/3335 307500"}));
+
+    // March: Bình is left out though asked for; the preview held from before
+    // his leaving was entered is refused.
+    const auto held = payroll::preview_payroll(conn, "2026-03", {{an, 26, 0}, {binh, 26, 0}});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-03", "2026-03-28", stale); }),
+              "Nhân viên NV2 đã nghỉ việc (làm việc đến hết ngày 13/02/2026), không thể lập lương kỳ 03/2026. Hãy "
+              "bấm 'Nạp danh sách nhân viên' rồi 'Tính lương' lại.");
+    const qint64 march = *payroll::post_payroll(conn, "2026-03", "2026-03-28", held);
+    // 30,000,000 − 3,150,000 − 15,500,000 − 6,200,000 = 5,150,000 taxable.
+    expect_pay(stored(an, "2026-03"), {30'000'000, 3'150'000, 7'050'000, 257'500, 26'592'500});
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM payroll_entries WHERE period = '2026-03'").toInt(), 1);
+
+    // January is as it was posted; the books hold every month's pay on 334.
+    expect_pay(stored(an, "2026-01"), {10'000'000, 1'050'000, 2'350'000, 0, 8'950'000});
+    auto on_334 = [&](qint64 voucher) {
+        return db::scalar(conn,
+                          "SELECT SUM(CASE WHEN credit_account = '334' THEN amount ELSE -amount END) "
+                          "FROM journal_lines WHERE voucher_id = ? AND '334' IN (debit_account, credit_account)",
+                          {voucher})
+            .toDouble();
+    };
+    EXPECT_EQ(on_334(january), 8'950'000 + 7'160'000);
+    EXPECT_EQ(on_334(february), 27'542'500 + 3'076'923);
+    EXPECT_EQ(on_334(march), 26'592'500);
+    // Once the last employment has ended, a month without payroll is no gap
+    // at the closing.
+    auto april_gap = [&] {
+        return closing::precheck_closing(conn, "2026-04-01", "2026-04-30").filter("Chưa tính lương").size();
+    };
+    EXPECT_EQ(april_gap(), 1);
+    payroll::set_end_date(conn, an, "2026-03-31");
+    EXPECT_EQ(april_gap(), 0);
+}
+
+TEST_F(PayrollDb, PayTermsChangeFromAMonthOnlyWhereNothingIsPaid) {
+    const qint64 an = employee("NV1", 10e6, 1);
+    EXPECT_EQ(payroll::pay_terms_in(conn, an, "2026-01").base_salary, 10e6);
+    payroll::change_pay_terms(conn, an, "2026-03", 12e6, 2);
+    payroll::change_pay_terms(conn, an, "2026-06", 15e6, 2);
+    payroll::change_pay_terms(conn, an, "2026-03", 12.5e6, 2);  // the same month again: replaced
+    auto history = [&] {
+        QStringList out;
+        for (const payroll::PayTerms& t : payroll::pay_history(conn, an))
+            out << QStringLiteral("%1 %2 %3").arg(t.from_period).arg(t.base_salary, 0, 'f', 0).arg(t.dependents);
+        return out;
+    };
+    EXPECT_EQ(history(), QStringList({" 10000000 1", "2026-03 12500000 2", "2026-06 15000000 2"}));
+    for (const auto& [period, base] :
+         {std::pair{"2026-02", 10e6}, {"2026-03", 12.5e6}, {"2026-05", 12.5e6}, {"2026-06", 15e6}, {"2027-01", 15e6}})
+        EXPECT_EQ(payroll::pay_terms_in(conn, an, period).base_salary, base) << period;
+    // The preview reads the month's figures.
+    EXPECT_EQ(payroll::preview_payroll(conn, "2026-04", {{an, 26, 0}})[0].employee.integer("dependents"), 2);
+    EXPECT_EQ(payroll::preview_payroll(conn, "2026-02", {{an, 26, 0}})[0].gross_salary, 10e6);
+
+    // Back to the figures of the month before: no change left there.
+    payroll::change_pay_terms(conn, an, "2026-06", 12.5e6, 2);
+    EXPECT_EQ(history(), QStringList({" 10000000 1", "2026-03 12500000 2"}));
+
+    // April posted: a change from April or before is refused, from May on taken.
+    payroll::post_payroll(conn, "2026-04", "2026-04-28", payroll::preview_payroll(conn, "2026-04", {{an, 26, 0}}));
+    const QString voucher = db::scalar(conn, "SELECT voucher_no FROM vouchers").toString();
+    EXPECT_EQ(refusal_message([&] { payroll::change_pay_terms(conn, an, "2026-02", 9e6, 0); }),
+              QStringLiteral("Nhân viên NV1 đã có bảng lương đến kỳ 04/2026 (chứng từ %1), tính theo lương cơ bản và "
+                             "số người phụ thuộc đang áp dụng: không thể thay đổi từ kỳ 02/2026. Hãy chọn kỳ áp dụng "
+                             "từ 05/2026 trở đi, hoặc xóa bảng lương các kỳ từ 02/2026 đến 04/2026 (Bảng lương, nút "
+                             "\"Xóa bảng lương kỳ này\") rồi lập lại sau khi thay đổi.")
+                  .arg(voucher));
+    const struct {
+        const char* period;
+        double base;
+        int dependents;
+        const char* message;
+    } refused[] = {
+        {"2026-13", 9e6, 0, "Kỳ '2026-13' không hợp lệ: cần dạng năm-tháng (yyyy-MM)."},
+        {"2026-5", 9e6, 0, "Kỳ '2026-5' không hợp lệ: cần dạng năm-tháng (yyyy-MM)."},
+        {"2026-05", -1, 0, "Lương cơ bản không được âm."},
+        {"2026-05", 9e6, -1, "Số người phụ thuộc không được âm."},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(refusal_message([&] { payroll::change_pay_terms(conn, an, r.period, r.base, r.dependents); }),
+                  r.message);
+    EXPECT_EQ(history(), QStringList({" 10000000 1", "2026-03 12500000 2"}));
+    payroll::change_pay_terms(conn, an, "2026-05", 13e6, 2);
+
+    // Left on 31/05: no change from June; the leaving date cannot go before
+    // a paid month; taken away, the change goes again.
+    payroll::set_end_date(conn, an, "2026-05-31");
+    EXPECT_EQ(refusal_message([&] { payroll::change_pay_terms(conn, an, "2026-06", 14e6, 2); }),
+              "Nhân viên NV1 đã nghỉ việc (làm việc đến hết ngày 31/05/2026): không thể thay đổi lương từ kỳ "
+              "06/2026. Nếu nhân viên làm việc lại, hãy bỏ ngày nghỉ việc trước.");
+    EXPECT_EQ(refusal_message([&] { payroll::set_end_date(conn, an, "2026-03-31"); }),
+              QStringLiteral("Nhân viên NV1 đã có bảng lương kỳ 04/2026 (chứng từ %1), sau ngày nghỉ việc "
+                             "31/03/2026. Hãy chọn ngày làm việc cuối cùng từ 01/04/2026 trở đi, hoặc xóa bảng lương "
+                             "các kỳ sau ngày nghỉ việc (Bảng lương, nút \"Xóa bảng lương kỳ này\") trước.")
+                  .arg(voucher));
+    EXPECT_EQ(refusal_message([&] { payroll::set_end_date(conn, an, "2026-02-30"); }),
+              "Ngày không hợp lệ: 2026-02-30.");
+    EXPECT_EQ(db::scalar(conn, "SELECT end_date FROM employees WHERE id = ?", {an}).toString(), "2026-05-31");
+    payroll::set_end_date(conn, an, "2026-04-01");  // within the month paid
+    payroll::set_end_date(conn, an, std::nullopt);
+    payroll::change_pay_terms(conn, an, "2026-06", 14e6, 2);
+    EXPECT_EQ(history().size(), 4);
+    EXPECT_EQ(refusal_message([&] { payroll::change_pay_terms(conn, 999, "2026-06", 1, 0); }),
+              "Không tìm thấy nhân viên (có thể đã bị xóa).");
+}
+
+// A month's payroll deleted whole, from the page that posted it, so that it
+// can be computed and posted again; a locked month stays.
+TEST_F(PayrollDb, AMonthsPayrollIsDeletedWholeAndPostedAgain) {
+    app_clock::set_today(QDate(2026, 6, 3));
+    const qint64 an = employee("NV1", 10e6);
+    const qint64 binh = employee("NV2", 8e6);
+    payroll::post_payroll(conn, "2026-05", "2026-05-28", payroll::preview_payroll(conn, "2026-05", {{an, 26, 0}}));
+    payroll::post_payroll(conn, "2026-05", "2026-05-28", payroll::preview_payroll(conn, "2026-05", {{binh, 26, 0}}));
+    payroll::post_payroll(conn, "2026-04", "2026-04-28", payroll::preview_payroll(conn, "2026-04", {{an, 26, 0}}));
+    const QStringList may = {"BL2606001", "BL2606002"};
+    ASSERT_EQ(
+        db::scalar(conn, "SELECT GROUP_CONCAT(voucher_no) FROM vouchers WHERE voucher_date = '2026-05-28'").toString(),
+        may.join(','));
+
+    const payroll::MonthPayroll checked = payroll::check_month_deletion(conn, "2026-05");
+    EXPECT_EQ(checked.voucher_numbers, may);
+    EXPECT_EQ(checked.employees, 2);
+    EXPECT_EQ(count("vouchers"), 3);  // the check keeps nothing
+
+    db::set_locked_until(conn, "2026-05-31");
+    EXPECT_EQ(refusal_message([&] { payroll::delete_month_payroll(conn, "2026-05"); }),
+              "Ngày 28/05/2026 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(count("payroll_entries"), 3);
+    db::set_locked_until(conn, "2026-04-30");
+    EXPECT_EQ(payroll::delete_month_payroll(conn, "2026-05").voucher_numbers, may);
+    EXPECT_EQ(count("vouchers"), 1);
+    EXPECT_EQ(count("journal_lines"), 8);  // April's
+    EXPECT_EQ(count("payroll_entries"), 1);
+    EXPECT_EQ(refusal_message([&] { payroll::delete_month_payroll(conn, "2026-05"); }),
+              "Kỳ 05/2026 chưa lập bảng lương nào để xóa.");
+    EXPECT_EQ(refusal_message([&] { payroll::delete_month_payroll(conn, "2026-04"); }),
+              "Ngày 28/04/2026 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+
+    // Deleted, the month is offered again, on the figures changed meanwhile.
+    payroll::change_pay_terms(conn, an, "2026-05", 20e6, 0);
+    const auto again = payroll::preview_payroll(conn, "2026-05", {{an, 26, 0}, {binh, 26, 0}});
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].gross_salary, 20e6);
+    EXPECT_TRUE(payroll::post_payroll(conn, "2026-05", "2026-05-28", again));
+}
+
+// Nothing to book: no voucher without a line; a net below 0 is never posted.
+TEST_F(PayrollDb, AMonthWithoutPayOrWithANegativeNetIsNotPosted) {
+    const qint64 an = employee("NV1", 10e6);
+    const qint64 binh = employee("NV2", 8e6);
+    const auto idle = payroll::preview_payroll(conn, "2026-05", {{an, 0, 0}, {binh, 0, 0}});
+    ASSERT_EQ(idle.size(), 2u);
+    EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-05", "2026-05-28", idle); }),
+              "Bảng lương kỳ 05/2026 không có khoản lương, bảo hiểm hay thuế nào để hạch toán (không nhân viên nào có "
+              "ngày công hay phụ cấp trong kỳ).");
+    const auto negative = payroll::preview_payroll(conn, "2026-05", {{an, 26, -9.5e6}, {binh, 0, 0}});
+    EXPECT_EQ(negative[0].net_salary, -550'000);
+    EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-05", "2026-05-28", negative); }),
+              "Lương thực lĩnh kỳ 05/2026 của nhân viên NV1 âm (-550,000): phụ cấp âm lớn hơn lương sau bảo hiểm và "
+              "thuế. Hãy sửa phụ cấp rồi 'Tính lương' lại.");
+    EXPECT_EQ(count("vouchers") + count("payroll_entries"), 0);
+    // Beside a paid employee the idle one's month is recorded at 0.
+    const auto mixed = payroll::preview_payroll(conn, "2026-05", {{an, 26, 0}, {binh, 0, 0}});
+    const qint64 id = *payroll::post_payroll(conn, "2026-05", "2026-05-28", mixed);
+    EXPECT_EQ(lines(id).size(), 8);
+    EXPECT_EQ(db::scalar(conn, "SELECT net_salary FROM payroll_entries WHERE employee_id = ?", {binh}).toDouble(), 0);
 }
 
 // ================================================================ employee catalogue

@@ -100,6 +100,36 @@ TEST_F(PayrollReportsData, InsuranceBaseIsTheCappedBaseSalary) {
     EXPECT_DOUBLE_EQ(rows[1].insurance_base, 8'000'000);
 }
 
+// A raise from May leaves the months before on their figures; a month that
+// carried no contribution shows no insured base; a leaver goes from the list
+// of the employees in use and keeps his card.
+TEST_F(PayrollReportsData, TheReportsReadEachMonthsFiguresAndTheLeavers) {
+    payroll::change_pay_terms(conn, id_of("NV01"), "2024-05", 20'000'000, 2);
+    payroll::set_end_date(conn, id_of("NV02"), "2024-04-30");
+    post("2024-05", {"NV03"}, 26);
+    post("2024-05", {"NV01"}, 0);  // a month without work or pay
+    EXPECT_DOUBLE_EQ(payroll_reports::insurance_contribution(conn, "2024-04")[0].insurance_base, 10'000'000);
+    const auto may = payroll_reports::insurance_contribution(conn, "2024-05");
+    ASSERT_EQ(may.size(), 2u);
+    EXPECT_EQ(may[0].code, "NV01");
+    EXPECT_DOUBLE_EQ(may[0].insurance_base, 0);
+    EXPECT_DOUBLE_EQ(may[0].employee_insurance + may[0].employer_insurance, 0);
+    EXPECT_DOUBLE_EQ(may[1].insurance_base, 46'800'000);
+
+    const auto in_may = payroll_reports::employee_list(conn, "2024-05-10");
+    ASSERT_EQ(in_may.size(), 2u);
+    EXPECT_EQ(in_may[0].code, "NV01");
+    EXPECT_DOUBLE_EQ(in_may[0].base_salary, 20'000'000);
+    EXPECT_EQ(in_may[0].dependents, 2);
+    EXPECT_EQ(in_may[1].code, "NV03");
+    const auto in_april = payroll_reports::employee_list(conn, "2024-04-30");
+    ASSERT_EQ(in_april.size(), 3u);
+    EXPECT_DOUBLE_EQ(in_april[0].base_salary, 10'000'000);
+    const auto with_leavers = payroll_reports::employee_list(conn, "2024-05-10", payroll::Leavers::included);
+    ASSERT_EQ(with_leavers.size(), 3u);
+    EXPECT_EQ(with_leavers[1].end_date, QString("2024-04-30"));
+}
+
 TEST_F(PayrollReportsData, CardsSummariesAndTheEmployeeList) {
     const auto card = payroll_reports::employee_salary_card(conn, id_of("NV04"));  // inactive: still there
     ASSERT_TRUE(card);
@@ -138,7 +168,7 @@ TEST_F(PayrollReportsData, CardsSummariesAndTheEmployeeList) {
     EXPECT_EQ(april[0].period, "2024-04");
     EXPECT_DOUBLE_EQ(april[0].net_salary, net);
 
-    const auto list = payroll_reports::employee_list(conn);
+    const auto list = payroll_reports::employee_list(conn, "2024-05-10");
     ASSERT_EQ(list.size(), 4u);  // NV04 left
     EXPECT_EQ(list[0].code, "NV01");
     EXPECT_EQ(list[0].dependents, 1);

@@ -1,6 +1,7 @@
 #include "ui/admin/import_excel_tab.h"
 
 #include "admin/import_excel.h"
+#include "core/date_utils.h"
 #include "core/export_files.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/off_gui_thread.h"
@@ -86,21 +87,45 @@ void ImportExcelTab::do_import() {
                                              QStringLiteral("Excel/CSV (*.xlsx *.xlsm *.csv)"));
     if (path.isEmpty()) return;
     import_excel::ImportResult result;
+    bool imported = false;  // false where the user declined the dates' order
     const bool done = guard(this, QStringLiteral("Lỗi import"), [&] {
         // Read off the GUI thread, written on it.
         const import_excel::FileRows file =
             read_off_gui_thread([&] { return import_excel::read_file_rows(path, kind->key); });
-        if (kind->key == QLatin1String("vouchers"))
-            result = import_excel::import_vouchers(conn, file, db::get_current_username(conn));
-        else if (kind->key == QLatin1String("accounts"))
+        if (kind->key == QLatin1String("vouchers")) {
+            // Dates that read two ways, in a file that does not tell its
+            // order: the order taken is said, with the rows, before posting.
+            const import_excel::DateOrderReading dates = import_excel::read_date_order(file);
+            std::optional<import_excel::SlashOrder> order;
+            if (dates.needs_order()) {
+                if (!prompts().question(
+                        this, QStringLiteral("Thứ tự ngày và tháng"),
+                        QStringLiteral("Ngày CT của %1 dòng đọc được theo hai cách: %2. Không ngày nào trong file cho "
+                                       "biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo "
+                                       "ngày/tháng/năm (dòng %3: %4 là ngày %5). Nếu file được lưu từ bảng tính đặt "
+                                       "theo kiểu Mỹ (tháng/ngày/năm), hãy chọn Không, ghi ngày dạng yyyy-mm-dd rồi "
+                                       "nhập lại.\n\nNhập theo ngày/tháng/năm?")
+                            .arg(dates.both_ways_count)
+                            .arg(import_excel::listed_rows(dates))
+                            .arg(dates.both_ways.front().first)
+                            .arg(dates.both_ways.front().second,
+                                 date_utils::read_date_text(dates.both_ways.front().second)
+                                     ->toString(QStringLiteral("dd/MM/yyyy")))))
+                    return;
+                order = import_excel::SlashOrder::day_first;
+            }
+            result = import_excel::import_vouchers(conn, file, db::get_current_username(conn), order);
+            imported = true;
+        } else if (kind->key == QLatin1String("accounts"))
             result = import_excel::import_accounts(conn, file);
         else if (kind->key == QLatin1String("items"))
             result = import_excel::import_items(conn, file);
         else
             result = import_excel::import_partners(conn, file);
     });
-    if (!done) return;
+    if (!done || (kind->key == QLatin1String("vouchers") && !imported)) return;
     QStringList lines{QStringLiteral("Đã import thành công: %1 dòng.").arg(result.success)};
+    if (!result.date_order.isEmpty()) lines << result.date_order;
     if (result.hidden_rows > 0)
         lines << QStringLiteral("Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(result.hidden_rows);
     if (!result.errors.empty()) {

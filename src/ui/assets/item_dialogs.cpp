@@ -40,7 +40,8 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     if (locked) {
         locked_label = new QLabel(texts.locked_note + numtext::money(done) +
                                   QStringLiteral(". Chỉ có thể sửa Tên, Bộ phận sử dụng và giá trị ") +
-                                  texts.carried_placeholder.toLower() + QLatin1Char('.'));
+                                  texts.carried_placeholder.toLower() + QStringLiteral(". ") +
+                                  fixed_assets::frozen_way_round(conn, kind, item_id));
         locked_label->setWordWrap(true);
         layout->addWidget(locked_label);
     }

@@ -14,7 +14,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -72,7 +72,8 @@ BankReconciliationTab::BankReconciliationTab(db::Connection& conn, QWidget* pare
     layout->addWidget(wrapped(QStringLiteral(
         "File CSV sao kê cần có 3 cột: Ngày (dd/MM/yyyy hoặc yyyy-MM-dd), Diễn giải, Số tiền (dương = tiền vào, âm = "
         "tiền ra). Tải sao kê từ Internet Banking, xuất/lưu dạng CSV rồi bấm 'Nhập file sao kê (Excel/CSV)...'. Có "
-        "thể nhập nhiều lần, dòng đã nhập được lưu lại.")));
+        "thể nhập nhiều lần, dòng đã nhập được lưu lại; dòng đã có từ trước (cùng ngày, số tiền, diễn giải) được bỏ "
+        "qua. Một lần nhập chưa có dòng nào khớp có thể xóa đi.")));
 
     account_combo = make_bank_account_combo(conn);
     from_date = date_box(app_clock::today().addMonths(-1));
@@ -100,12 +101,14 @@ BankReconciliationTab::BankReconciliationTab(db::Connection& conn, QWidget* pare
 
     auto* match_button = new QPushButton(QStringLiteral("Khớp thủ công với dòng sao kê đang chọn"));
     auto* unmatch_button = new QPushButton(QStringLiteral("Bỏ khớp dòng sao kê đang chọn"));
-    auto* book_row = new QHBoxLayout;
-    book_row->addWidget(
-        wrapped(QStringLiteral("Sổ sách CHƯA khớp với sao kê (kiểm tra ghi sai/thừa, hoặc chọn để khớp thủ công):")),
-        1);
+    auto* remove_button = new QPushButton(QStringLiteral("Xóa lần nhập sao kê của dòng đang chọn"));
+    // The buttons go onto another line where the screen is narrow.
+    layout->addWidget(
+        wrapped(QStringLiteral("Sổ sách CHƯA khớp với sao kê (kiểm tra ghi sai/thừa, hoặc chọn để khớp thủ công):")));
+    auto* book_row = new FlowLayout;
     book_row->addWidget(match_button);
     book_row->addWidget(unmatch_button);
+    book_row->addWidget(remove_button);
     layout->addLayout(book_row);
     book_table = make_table({QStringLiteral("Ngày"), QStringLiteral("Số phiếu"), QStringLiteral("Số tiền")});
     layout->addWidget(book_table);
@@ -120,6 +123,8 @@ BankReconciliationTab::BankReconciliationTab(db::Connection& conn, QWidget* pare
             [this] { guard(this, QStringLiteral("Không thể khớp"), [this] { manual_match_selected(); }); });
     connect(unmatch_button, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không thể bỏ khớp"), [this] { unmatch_selected(); }); });
+    connect(remove_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể xóa sao kê"), [this] { remove_selected_statement(); }); });
     load_when_shown({this}, failed, [this] { reload(); });
 }
 
@@ -163,16 +168,28 @@ void BankReconciliationTab::import_csv() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao kê"), QString(),
                                              QStringLiteral("Excel/CSV (*.xlsx *.csv);;Excel (*.xlsx);;CSV (*.csv)"));
     if (path.isEmpty()) return;
-    int count = 0, hidden = 0;
+    br::ImportResult result;
+    int hidden = 0;
     const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
         if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
         // Read off the GUI thread, stored on it.
         const auto rows = read_off_gui_thread([&] { return br::read_statement_file(path, &hidden); });
-        count = br::import_statement_lines(conn, account(), rows);
+        result = br::import_statement_lines(conn, account(), rows, QFileInfo(path).fileName());
     });
     if (!done) return;
-    QString said = QStringLiteral("Đã nhập %1 dòng sao kê.").arg(count);
+    QString said = QStringLiteral("Đã nhập %1 dòng sao kê.").arg(result.stored);
     if (hidden > 0) said += QStringLiteral(" Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(hidden);
+    if (const auto& same = result.already_stored; !same.empty()) {
+        // Named, the first of them, so that the user sees what was left out.
+        constexpr size_t NAMED = 10;
+        said += QStringLiteral(" Bỏ qua %1 dòng đã có từ trước (cùng ngày, số tiền và diễn giải với dòng đã nhập):")
+                    .arg(same.size());
+        for (size_t i = 0; i < same.size() && i < NAMED; ++i)
+            said += QStringLiteral("\n- %1 | %2 | %3")
+                        .arg(date_utils::format_date_vn(same[i].stmt_date), same[i].description,
+                             numtext::money(same[i].amount));
+        if (same.size() > NAMED) said += QStringLiteral("\n... và %1 dòng khác.").arg(same.size() - NAMED);
+    }
     prompts().information(this, QStringLiteral("Đã nhập"), said);
     guard(this, QStringLiteral("Không thể đối chiếu"), [this] { reload(); });
 }
@@ -196,14 +213,43 @@ void BankReconciliationTab::manual_match_selected() {
     reload();
 }
 
-void BankReconciliationTab::unmatch_selected() {
+const br::StatementReportLine* BankReconciliationTab::chosen_statement_line(const QString& hint) {
     const int row = statement_table->currentRow();
     if (!report || row < 0) {
-        prompts().warning(this, QStringLiteral("Chưa chọn dòng"),
-                          QStringLiteral("Chọn 1 dòng sao kê đã khớp để bỏ khớp."));
-        return;
+        prompts().warning(this, QStringLiteral("Chưa chọn dòng"), hint);
+        return nullptr;
     }
-    br::unmatch(conn, report->statement_lines.at(static_cast<size_t>(row)).id);
+    return &report->statement_lines.at(static_cast<size_t>(row));
+}
+
+void BankReconciliationTab::unmatch_selected() {
+    if (const auto* line = chosen_statement_line(QStringLiteral("Chọn 1 dòng sao kê đã khớp để bỏ khớp."))) {
+        br::unmatch(conn, line->id);
+        reload();
+    }
+}
+
+void BankReconciliationTab::remove_selected_statement() {
+    const auto* chosen = chosen_statement_line(
+        QStringLiteral("Chọn 1 dòng của sao kê cần xóa: mọi dòng của lần nhập chứa nó sẽ bị xóa."));
+    if (!chosen) return;
+    const auto& line = *chosen;
+    if (!line.statement_id) throw RefusalError(QStringLiteral("Dòng sao kê này không thuộc lần nhập nào."));
+    const br::StatementImport s = br::statement_import(conn, *line.statement_id);
+    // A statement with matched lines is refused as it is, without a question.
+    if (s.matched == 0) {
+        const QString from = s.file_name.isEmpty() ? QString() : QStringLiteral(" từ file %1").arg(s.file_name);
+        if (!prompts().question(this, QStringLiteral("Xóa sao kê đã nhập"),
+                                QStringLiteral("Xóa cả %1 dòng sao kê của lần nhập lúc %2%3 (ngày %4 đến %5, tổng "
+                                               "%6)? Các dòng này chưa khớp với sổ sách; có thể nhập lại file sau.")
+                                    .arg(s.lines)
+                                    .arg(date_utils::format_date_vn(s.imported_at.left(10)) + s.imported_at.mid(10, 6),
+                                         from, date_utils::format_date_vn(s.first_date),
+                                         date_utils::format_date_vn(s.last_date), dong(s.total))))
+            return;
+    }
+    br::remove_statement(conn, s.id);
+    prompts().information(this, QStringLiteral("Đã xóa"), QStringLiteral("Đã xóa %1 dòng sao kê.").arg(s.lines));
     reload();
 }
 

@@ -33,6 +33,8 @@ public:
     void auto_match();
     void manual_match_selected();
     void unmatch_selected();
+    // Removes the import that stored the statement line chosen, asked first.
+    void remove_selected_statement();
     // The period is the user's own.
     void set_fiscal_year(int) override {}
 
@@ -46,6 +48,9 @@ public:
     QTableWidget* book_table;
 
 private:
+    // The statement line of the statement table's current row; none, after a
+    // warning "Chưa chọn dòng" with `hint`, when no row is current.
+    const bank_reconciliation::StatementReportLine* chosen_statement_line(const QString& hint);
     QString account() const;
     QString from() const;
     QString to() const;

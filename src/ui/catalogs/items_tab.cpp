@@ -1,5 +1,6 @@
 #include "ui/catalogs/items_tab.h"
 
+#include "catalogs/catalog_codes.h"
 #include "catalogs/items.h"
 #include "ui/catalogs/catalog_widgets.h"
 #include "ui/catalogs/item_forms.h"
@@ -141,6 +142,10 @@ void ItemsTab::add_item() {
 
     if (!guard(this, QString::fromUtf8(items::MISSING_TITLE),
                [&] { items::require_code_and_name(item.code, item.name); }))
+        return;
+    if (!guard(this, QString::fromUtf8(catalog_codes::TITLE), [&] {
+            if (!items::find_item(conn, item.code)) catalog_codes::require_plain(item.code);
+        }))
         return;
     bool go_on = false;
     if (!guard(this, QStringLiteral("Lỗi"), [&] {

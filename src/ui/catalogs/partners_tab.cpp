@@ -1,5 +1,6 @@
 #include "ui/catalogs/partners_tab.h"
 
+#include "catalogs/catalog_codes.h"
 #include "catalogs/partners.h"
 #include "ui/catalogs/partner_forms.h"
 #include "ui/catalogs/tax_lookup_helper.h"
@@ -140,6 +141,10 @@ void PartnersTab::add_partner() {
     const QString taken = QString::fromUtf8(partners::CODE_TAKEN_TITLE);
     if (!guard(this, missing, [&] { partners::require_code_and_name(p.code, p.name); })) return;
     if (!guard(this, taken, [&] { partners::require_code_usable(conn, p.code, loaded_partner_id); })) return;
+    if (!guard(this, QString::fromUtf8(catalog_codes::TITLE), [&] {
+            if (!partners::find_partner(conn, p.code)) catalog_codes::require_plain(p.code);
+        }))
+        return;
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
@@ -208,12 +213,7 @@ void PartnersTab::delete_partner() {
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa đối tượng %1?").arg(code))) return;
-    try {
-        partners::delete_partner(conn, id);
-    } catch (const SQLite::Exception& e) {
-        prompts().critical(this, QStringLiteral("Lỗi"), QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { partners::delete_partner(conn, id); })) return;
     reload();
 }
 

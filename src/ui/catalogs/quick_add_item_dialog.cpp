@@ -1,5 +1,6 @@
 #include "ui/catalogs/quick_add_item_dialog.h"
 
+#include "catalogs/catalog_codes.h"
 #include "catalogs/items.h"
 #include "ui/catalogs/item_forms.h"
 #include "ui/widgets/guard.h"
@@ -57,6 +58,7 @@ void QuickAddItemDialog::try_accept() {
     if (!guard(this, missing, [&] { items::require_code_and_name(item.code, item.name); })) return;
     const QString taken = QString::fromUtf8(items::CODE_TAKEN_TITLE);
     if (!guard(this, taken, [&] { items::require_code_free(conn, item.code); })) return;
+    if (!guard(this, QString::fromUtf8(catalog_codes::TITLE), [&] { catalog_codes::require_plain(item.code); })) return;
     bool go_on = false;
     if (!guard(this, QStringLiteral("Lỗi"), [&] {
             go_on = _confirm_no_duplicate_name(this, conn, QStringLiteral("items"), QString::fromUtf8(ITEM_KIND_LABEL),

@@ -1,5 +1,6 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 
+#include "catalogs/catalog_codes.h"
 #include "catalogs/partners.h"
 #include "ui/catalogs/partner_forms.h"
 #include "ui/catalogs/tax_lookup_helper.h"
@@ -82,6 +83,7 @@ void QuickAddPartnerDialog::try_accept() {
     if (!guard(this, missing, [&] { partners::require_code_and_name(code, name); })) return;
     const QString taken = QString::fromUtf8(partners::CODE_TAKEN_TITLE);
     if (!guard(this, taken, [&] { partners::require_code_free(conn, code); })) return;
+    if (!guard(this, QString::fromUtf8(catalog_codes::TITLE), [&] { catalog_codes::require_plain(code); })) return;
     const QString tax_code = tax_input->text().trimmed();
     const QString address = address_input->text().trimmed();
     if (!guard(this, missing,

@@ -131,6 +131,19 @@ EInvoiceImportDialog::EInvoiceImportDialog(db::Connection& conn) : QDialog(nullp
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(table);
 
+    fee_row = new QWidget;
+    auto* fee_layout = new QHBoxLayout(fee_row);
+    fee_layout->setContentsMargins(0, 0, 0, 0);
+    fee_label = new QLabel;
+    fee_label->setTextFormat(Qt::PlainText);
+    fee_layout->addWidget(fee_label);
+    fee_account_combo = new QComboBox;
+    for (const auto& [label, code] : einvoice_import_dialog::EXPENSE_ACCOUNTS) fee_account_combo->addItem(label, code);
+    fee_account_combo->setCurrentIndex(fee_account_combo->findData(einvoice_booking::FEE_ACCOUNT));
+    fee_layout->addWidget(fee_account_combo, 1);
+    layout->addWidget(fee_row);
+    fee_row->hide();
+
     expense_mode_check = new QCheckBox(
         QStringLiteral("Đây là hóa đơn chi phí (ăn uống, tiếp khách, dịch vụ...) - không phải mua hàng hóa/vật tư "
                        "nhập kho"));
@@ -275,7 +288,8 @@ void EInvoiceImportDialog::load_current_file() {
         prompts().warning(this, QStringLiteral("Không đọc được file"), path + QStringLiteral("\n\n") + error_text(e));
         return;
     }
-    parsed = std::move(inv);
+    // Shown and booked in đồng.
+    parsed = einvoice_import::in_dong(inv);
 
     const int n = static_cast<int>(file_queue.size());
     file_label->setText(n > 1 ? QStringLiteral("[%1/%2] ").arg(file_queue_index + 1).arg(n) + path : path);
@@ -287,7 +301,20 @@ void EInvoiceImportDialog::load_current_file() {
         info += QStringLiteral("    MST: ") + *parsed->seller_tax_code;
     if (parsed->seller_address && !parsed->seller_address->isEmpty())
         info += QStringLiteral("    Địa chỉ: ") + *parsed->seller_address;
+    if (parsed->currency)
+        info += QStringLiteral(
+                    "\nHóa đơn ghi bằng %1%2: các số tiền dưới đây đã quy đổi ra đồng theo tỷ giá của "
+                    "hóa đơn.")
+                    .arg(parsed->currency->code, einvoice_booking::currency_note(*parsed));
     info_label->setText(info);
+    fee_row->setVisible(!parsed->fees.empty());
+    if (!parsed->fees.empty()) {
+        QStringList fees;
+        for (const einvoice_import::InvoiceFee& fee : parsed->fees)
+            fees << fee.name + QStringLiteral(" ") + numtext::money(fee.amount);
+        fee_label->setText(QStringLiteral("Phí trên hóa đơn (") + fees.join(QStringLiteral("; ")) +
+                           QStringLiteral(") ghi vào tài khoản:"));
+    }
 
     if (const auto date = einvoice_import::calendar_invoice_date(parsed->invoice_date))
         date_input->setDate(QDate::fromString(*date, QStringLiteral("yyyy-MM-dd")));
@@ -305,10 +332,11 @@ void EInvoiceImportDialog::load_current_file() {
 
 void EInvoiceImportDialog::try_match_supplier() {
     if (!parsed || !parsed->seller_tax_code || parsed->seller_tax_code->isEmpty()) return;
-    const QString wanted = *parsed->seller_tax_code;
+    // One code however it is written ("0101234567001", "0101234567-001").
+    const QString wanted = partners::canonical_tax_code(*parsed->seller_tax_code);
     for (size_t k = 0; k < _supplier_rows.size(); ++k) {
-        const QString code = _supplier_rows[k].tax_code.trimmed();
-        if (!code.isEmpty() && code == wanted.trimmed()) {
+        const QString code = partners::canonical_tax_code(_supplier_rows[k].tax_code);
+        if (!code.isEmpty() && code == wanted) {
             partner_combo->setCurrentIndex(static_cast<int>(k) + 1);
             return;
         }
@@ -323,8 +351,8 @@ void EInvoiceImportDialog::create_supplier_from_invoice(bool silent) {
     const QString name = *parsed->seller_name;
     const bool has_tax = parsed->seller_tax_code && !parsed->seller_tax_code->isEmpty();
     // The tax code, else the name's first 20 characters (code points).
-    const QString code =
-        has_tax ? *parsed->seller_tax_code : QString::fromStdU32String(name.toStdU32String().substr(0, 20));
+    const QString code = has_tax ? partners::canonical_tax_code(*parsed->seller_tax_code)
+                                 : QString::fromStdU32String(name.toStdU32String().substr(0, 20));
     if (db::query_one(conn, QStringLiteral("SELECT id FROM partners WHERE code=?"), {code})) {
         if (!silent)
             prompts().information(this, QStringLiteral("Đã tồn tại"),
@@ -487,10 +515,15 @@ void EInvoiceImportDialog::do_import() {
             go_on = false;
             return;
         }
+        const QString fee_account = fee_account_combo->currentData().toString();
         const einvoice_booking::Posted result =
-            einvoice_booking::post_receipt(conn, inv, planned.lines, *partner, date);
+            einvoice_booking::post_receipt(conn, inv, planned.lines, *partner, date, fee_account);
         QString text = QStringLiteral("Đã lập phiếu nhập mua ") + result.voucher_no + QStringLiteral(" với ") +
                        QString::number(planned.lines.size()) + QStringLiteral(" dòng hàng hóa.");
+        if (result.fee_voucher_id)
+            text += QStringLiteral("\nĐã lập Phiếu kế toán khác ") + result.fee_voucher_no +
+                    QStringLiteral(" cho các khoản phí ") + numtext::money(einvoice_import::fees_total(inv)) +
+                    QStringLiteral(" (Nợ TK ") + fee_account + QStringLiteral(" / Có TK 331).");
         if (planned.skipped > 0)
             text += QStringLiteral("\nBỏ qua ") + QString::number(planned.skipped) +
                     QStringLiteral(" dòng chưa khớp với danh mục hoặc số liệu không hợp lệ.");
@@ -548,8 +581,11 @@ void EInvoiceImportDialog::do_import_expense() {
             go_on = false;
             return;
         }
-        const auto lines =
+        auto lines =
             einvoice_booking::expense_lines(summary, account, credit, einvoice_booking::expense_description(inv));
+        for (voucher_approval::PostingLine& fee :
+             einvoice_booking::fee_lines(inv, fee_account_combo->currentData().toString(), credit))
+            lines.push_back(std::move(fee));
         const einvoice_booking::Posted result =
             einvoice_booking::post_expense(conn, inv, voucher_type, date, partner, lines);
         QString text = QStringLiteral("Đã lập ") +
@@ -557,6 +593,7 @@ void EInvoiceImportDialog::do_import_expense() {
                        QStringLiteral(" ") + result.voucher_no + QStringLiteral(" - tổng chi phí ") +
                        numtext::money(summary.goods_total);
         if (summary.vat_total > 0) text += QStringLiteral(", thuế GTGT ") + numtext::money(summary.vat_total);
+        if (!inv.fees.empty()) text += QStringLiteral(", phí ") + numtext::money(einvoice_import::fees_total(inv));
         text += QStringLiteral(".");
         prompts().information(this, QStringLiteral("Thành công"), text);
     });

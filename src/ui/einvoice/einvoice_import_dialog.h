@@ -1,7 +1,8 @@
 #pragma once
 // Books suppliers' e-invoice files, one after another from a queue, as
 // purchase receipts of the matched goods lines or as single expense
-// vouchers.
+// vouchers. An invoice is shown and booked in đồng (an invoice in another
+// currency converted at its stated rate); its fees go to the account chosen.
 //
 // The queue comes from a multi-file pick or from the tax-portal download.
 // Loading a file fills the voucher date, finds or creates the supplier by
@@ -80,6 +81,11 @@ public:
     QDateEdit* date_input;
     QLabel* info_label;
     QTableWidget* table;
+    // The account of the invoice's fees (6422 proposed), shown only for an
+    // invoice that charges any.
+    QWidget* fee_row;
+    QLabel* fee_label;
+    QComboBox* fee_account_combo;
     QCheckBox* expense_mode_check;
     QWidget* goods_mode_widget;
     QPushButton* import_btn;

@@ -37,8 +37,8 @@ void print_invoice_copy(const einvoice_import::ParsedInvoice& parsed, const QStr
     if (!copy.warning.isEmpty()) frame.closing.push_back({copy.warning, true});
     frame.closing.push_back({QString(copy.note).replace(QChar('\n'), QChar(' ')), false, true});
 
-    const QString heading =
-        QStringLiteral("Ký hiệu: %1    Số: %2    Ngày: %3").arg(copy.serial, copy.number, copy.date);
+    QString heading = QStringLiteral("Ký hiệu: %1    Số: %2    Ngày: %3").arg(copy.serial, copy.number, copy.date);
+    if (!copy.currency.isEmpty()) heading += QStringLiteral("    ") + copy.currency;
     TablePrint print(table, QStringLiteral("HÓA ĐƠN ĐIỆN TỬ"), heading, db::CompanyInfo{}, QString(), QDate(), frame);
     print.write(path);
 }

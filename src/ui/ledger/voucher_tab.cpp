@@ -535,7 +535,10 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
     std::optional<voucher_entry::StoredVoucher> voucher;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] {
             voucher = voucher_entry::read_voucher(conn, voucher_id);
-            if (voucher) voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+            if (voucher) {
+                voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+                db::check_replaceable(conn, voucher_id);
+            }
         }))
         return;
     if (!voucher) {
@@ -631,11 +634,23 @@ void VoucherFormTab::delete_current_edit() {
 }
 
 void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
-    // Asked only about a deletion that can go ahead.
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
-    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
-                            QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
-                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))
+    // Asked only about a deletion that can go ahead, naming the vouchers that
+    // go with it (the other half of a debt offset).
+    QStringList with;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] {
+            db::check_voucher_deletion(conn, voucher_id);
+            const std::vector<qint64> together = db::vouchers_deleted_with(conn, voucher_id);
+            for (size_t i = 1; i < together.size(); ++i)
+                with << db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {together[i]})
+                            .toString();
+        }))
+        return;
+    if (!prompts().question(
+            this, QStringLiteral("Xác nhận xóa"),
+            QStringLiteral("Xóa hẳn chứng từ '") + voucher_no + QLatin1Char('\'') +
+                (with.isEmpty() ? QString()
+                                : QStringLiteral(" cùng chứng từ đi kèm %1").arg(with.join(QStringLiteral(", ")))) +
+                QStringLiteral("? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))
         return;
     if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),

@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "payroll/attendance.h"
+#include "payroll/payroll.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -116,8 +117,8 @@ AttendanceTab::AttendanceTab(db::Connection& conn) : conn(conn) {
 
 void AttendanceTab::load_day() {
     const QString day = date_input->date().toString(Qt::ISODate);
-    const std::vector<db::Row> employees =
-        db::query(conn, QStringLiteral("SELECT id, code, name FROM employees WHERE active = 1 ORDER BY code"));
+    // Those still employed on the day.
+    const std::vector<db::Row> employees = payroll::employees_on(conn, day);
     std::map<qint64, QString> statuses;
     for (const db::Row& row : db::query(
              conn, QStringLiteral("SELECT employee_id, status FROM attendance_entries WHERE work_date = ?"), {day}))

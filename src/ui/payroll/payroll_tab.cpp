@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "payroll/attendance.h"
 #include "ui/payroll/attendance_tab.h"
+#include "ui/payroll/employee_dialogs.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
@@ -34,6 +35,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 
 namespace ui {
 namespace {
@@ -46,11 +49,6 @@ QTableWidgetItem* read_only_item(QTableWidgetItem* item) {
     return item;
 }
 QTableWidgetItem* read_only_item(const QString& text) { return read_only_item(new QTableWidgetItem(text)); }
-
-// The active employees, by code as text (NV10 before NV2).
-std::vector<db::Row> active_employees(db::Connection& conn) {
-    return db::query(conn, QStringLiteral("SELECT * FROM employees WHERE active = 1 ORDER BY code"));
-}
 
 // A figure cell (work days, allowance): empty is 0; otherwise the figure as
 // every box reads it ("22,5" and "22.5" are 22.5, "1.500.000" is 1,500,000).
@@ -71,11 +69,22 @@ qint64 row_employee_id(const QTableWidget* table, int row) {
 
 EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
-    table = make_list_table(
-        {QStringLiteral("Mã NV"), QStringLiteral("Họ tên"), QStringLiteral("Bộ phận"), QStringLiteral("Chức vụ"),
-         QStringLiteral("Lương cơ bản"), QStringLiteral("Số người PT"), QStringLiteral("TK chi phí")},
-        1);
+    table = make_list_table({QStringLiteral("Mã NV"), QStringLiteral("Họ tên"), QStringLiteral("Bộ phận"),
+                             QStringLiteral("Chức vụ"), QStringLiteral("Lương cơ bản"), QStringLiteral("Số người PT"),
+                             QStringLiteral("TK chi phí"), QStringLiteral("Làm việc đến ngày")},
+                            NAME);
+    // The list is what the books hold, no work of the form.
+    table->setProperty(NOT_WORK_PROPERTY, true);
     layout->addWidget(table);
+    pay_button = new QPushButton(QStringLiteral("Điều chỉnh lương, người phụ thuộc..."));
+    connect(pay_button, &QPushButton::clicked, this, [this] { change_selected_pay(); });
+    leaving_button = new QPushButton(QStringLiteral("Nghỉ việc..."));
+    connect(leaving_button, &QPushButton::clicked, this, [this] { end_selected_employment(); });
+    auto* row_buttons = new QHBoxLayout;
+    row_buttons->addWidget(pay_button);
+    row_buttons->addWidget(leaving_button);
+    row_buttons->addStretch();
+    layout->addLayout(row_buttons);
 
     auto line = [](const QString& placeholder) {
         auto* edit = new QLineEdit;
@@ -109,18 +118,49 @@ EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
 }
 
 void EmployeesTab::reload() {
-    const std::vector<db::Row> rows = active_employees(conn);
+    const std::vector<db::Row> rows =
+        payroll::employees_on(conn, app_clock::today().toString(Qt::ISODate), payroll::Leavers::included);
     table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < table->rowCount(); ++i) {
         const db::Row& e = rows[static_cast<size_t>(i)];
-        table->setItem(i, 0, new QTableWidgetItem(e.text(QStringLiteral("code"))));
-        table->setItem(i, 1, new QTableWidgetItem(e.text(QStringLiteral("name"))));
-        table->setItem(i, 2, new QTableWidgetItem(e.text(QStringLiteral("department"))));
-        table->setItem(i, 3, new QTableWidgetItem(e.text(QStringLiteral("position"))));
-        table->setItem(i, 4, money_item(e.real(QStringLiteral("base_salary"))));
-        table->setItem(i, 5, new QTableWidgetItem(numtext::integer(e.integer(QStringLiteral("dependents")))));
-        table->setItem(i, 6, new QTableWidgetItem(e.text(QStringLiteral("expense_account"))));
+        auto* code = new QTableWidgetItem(e.text(QStringLiteral("code")));
+        code->setData(Qt::UserRole, e.integer(QStringLiteral("id")));
+        table->setItem(i, CODE, code);
+        table->setItem(i, NAME, new QTableWidgetItem(e.text(QStringLiteral("name"))));
+        table->setItem(i, DEPARTMENT, new QTableWidgetItem(e.text(QStringLiteral("department"))));
+        table->setItem(i, POSITION, new QTableWidgetItem(e.text(QStringLiteral("position"))));
+        table->setItem(i, BASE_SALARY, money_item(e.real(QStringLiteral("base_salary"))));
+        table->setItem(i, DEPENDENTS, new QTableWidgetItem(numtext::integer(e.integer(QStringLiteral("dependents")))));
+        table->setItem(i, EXPENSE_ACCOUNT, new QTableWidgetItem(e.text(QStringLiteral("expense_account"))));
+        table->setItem(i, END_DATE, date_item(e.opt_text(QStringLiteral("end_date")).value_or(QString())));
     }
+}
+
+std::optional<qint64> EmployeesTab::selected_employee() {
+    const int r = table->currentRow();
+    if (r < 0 || !table->item(r, CODE)) {
+        prompts().warning(this, QStringLiteral("Chưa chọn"),
+                          QStringLiteral("Vui lòng chọn một nhân viên trong danh sách."));
+        return std::nullopt;
+    }
+    return row_employee_id(table, r);
+}
+
+void EmployeesTab::change_selected_pay() {
+    const std::optional<qint64> id = selected_employee();
+    if (!id) return;
+    std::unique_ptr<EmployeePayDialog> dialog;
+    if (!guard(this, PAYROLL_FAILURE_TITLE, [&] { dialog = std::make_unique<EmployeePayDialog>(conn, *id); })) return;
+    if (dialog->exec() == QDialog::Accepted) guard(this, PAYROLL_FAILURE_TITLE, [this] { reload(); });
+}
+
+void EmployeesTab::end_selected_employment() {
+    const std::optional<qint64> id = selected_employee();
+    if (!id) return;
+    std::unique_ptr<EmployeeLeavingDialog> dialog;
+    if (!guard(this, PAYROLL_FAILURE_TITLE, [&] { dialog = std::make_unique<EmployeeLeavingDialog>(conn, *id); }))
+        return;
+    if (dialog->exec() == QDialog::Accepted) guard(this, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
 
 void EmployeesTab::add_employee() {
@@ -173,6 +213,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     attendance_button = button(QStringLiteral("Lấy ngày công từ Chấm công"), &PayrollTabInner::fill_from_attendance);
     compute_button = button(QStringLiteral("Tính lương"), &PayrollTabInner::compute);
     post_button = button(QStringLiteral("Lập bảng lương"), &PayrollTabInner::post);
+    delete_button = button(QStringLiteral("Xóa bảng lương kỳ này"), &PayrollTabInner::delete_month);
     top->addStretch();
     layout->addLayout(top);
 
@@ -187,15 +228,26 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     layout->addWidget(total_label);
     load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { load_employees(); });
     track_unsaved_work(this, [this] { guard(this, PAYROLL_FAILURE_TITLE, [this] { post(); }); });
-    // The month chosen shows its sheet as posted, for those paid in it.
-    connect(period_input, &QDateEdit::dateChanged, this,
-            [this] { guard(this, PAYROLL_FAILURE_TITLE, [this] { show_posted(); }); });
+    // The month is a choice of what to show: another month lists its own
+    // employees, unless work typed into the sheet would go; those paid in it
+    // show their sheet as posted.
+    period_input->setProperty(NOT_WORK_PROPERTY, true);
+    connect(period_input, &QDateEdit::dateChanged, this, [this] {
+        if (!_listed) return;
+        guard(this, PAYROLL_FAILURE_TITLE, [this] {
+            if (has_unsaved_work(this))
+                show_posted();
+            else
+                load_employees();
+        });
+    });
 }
 
 QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }
 
 void PayrollTabInner::load_employees() {
-    const std::vector<db::Row> rows = active_employees(conn);
+    const std::vector<db::Row> rows = payroll::employees_on(conn, current_period() + QStringLiteral("-01"));
+    _listed = true;
     table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < table->rowCount(); ++i) {
         const db::Row& e = rows[static_cast<size_t>(i)];
@@ -296,15 +348,22 @@ void PayrollTabInner::compute() {
     std::map<qint64, const payroll::PayrollResult*> by_employee;
     for (const auto& result : results) by_employee[result.employee.integer(QStringLiteral("id"))] = &result;
 
+    // The listed employees whose employment ended before the month.
+    std::set<qint64> employed;
+    for (const db::Row& e : payroll::employees_on(conn, period + QStringLiteral("-01"), payroll::Leavers::left_out,
+                                                  payroll::Inactive::included))
+        employed.insert(e.integer(QStringLiteral("id")));
     double total = 0;
     for (int r = 0; r < table->rowCount(); ++r) {
-        const auto found = by_employee.find(row_employee_id(table, r));
+        const qint64 id = row_employee_id(table, r);
+        const auto found = by_employee.find(id);
         if (found == by_employee.end()) {
-            // Paid for this month: shown as posted (show_posted), or posted
-            // meanwhile.
-            if (table->item(r, CODE)->data(POSTED_PERIOD_ROLE).toString() != period)
-                for (int c = GROSS; c <= NET; ++c)
-                    table->setItem(r, c, read_only_item(QStringLiteral("(đã lập kỳ này)")));
+            // Paid for this month: shown as posted (show_posted); else
+            // posted meanwhile, or gone before the month.
+            if (table->item(r, CODE)->data(POSTED_PERIOD_ROLE).toString() == period) continue;
+            const QString mark =
+                employed.count(id) ? QStringLiteral("(đã lập kỳ này)") : QStringLiteral("(đã nghỉ việc)");
+            for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only_item(mark));
             continue;
         }
         const payroll::PayrollResult& result = *found->second;
@@ -346,6 +405,35 @@ void PayrollTabInner::post() {
     if (!posted) return;
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập bảng lương kỳ %1.").arg(date_utils::format_month_vn(period)));
+    preview_rows.clear();
+    preview_period.clear();
+    _computed_sheet.clear();
+    total_label->clear();
+    load_employees();
+}
+
+void PayrollTabInner::delete_month() {
+    const QString period = current_period();
+    const QString month = date_utils::format_month_vn(period);
+    payroll::MonthPayroll found;
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] {
+            refuse_unread_entries(this);
+            found = payroll::check_month_deletion(conn, period);
+        }))
+        return;
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa bảng lương kỳ %1 (chứng từ %2, %3 nhân viên)? Các dòng lương của kỳ "
+                                           "được xóa cùng chứng từ để tính và lập lại; phiếu chi trả lương (nếu có) "
+                                           "không bị xóa.")
+                                .arg(month, found.voucher_numbers.join(QStringLiteral(", ")))
+                                .arg(found.employees)))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { found = payroll::delete_month_payroll(conn, period); }))
+        return;
+    prompts().information(this, QStringLiteral("Đã xóa"),
+                          QStringLiteral("Đã xóa bảng lương kỳ %1 (chứng từ %2).")
+                              .arg(month, found.voucher_numbers.join(QStringLiteral(", "))));
     preview_rows.clear();
     preview_period.clear();
     _computed_sheet.clear();

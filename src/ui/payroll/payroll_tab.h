@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -30,8 +31,11 @@ namespace ui {
 class AmountBox;
 class WrapTabWidget;
 
-// The employee catalogue: the active employees above a one-line form that
-// adds one. Employees are only ever added.
+// The employee catalogue: the active employees, those who left included,
+// with the base salary and dependents in force this month and the last day
+// of a finished employment, above a one-line form that adds one. The
+// selected employee's base salary and dependents change from a month on
+// (EmployeePayDialog), and an employment ends (EmployeeLeavingDialog).
 class EmployeesTab : public QWidget {
 public:
     explicit EmployeesTab(db::Connection& conn);
@@ -41,8 +45,16 @@ public:
     // The add button: reads the form, registers the employee, clears the
     // form (the dependents and the expense account stay for the next one).
     void add_employee();
+    // The two buttons under the list: the dialog for the selected employee,
+    // then a reload when it saved.
+    void change_selected_pay();
+    void end_selected_employment();
+
+    enum Column { CODE, NAME, DEPARTMENT, POSITION, BASE_SALARY, DEPENDENTS, EXPENSE_ACCOUNT, END_DATE };
 
     QTableWidget* table;
+    QPushButton* pay_button;
+    QPushButton* leaving_button;
     QLineEdit* code_input;
     QLineEdit* name_input;
     QComboBox* dept_input;
@@ -53,21 +65,30 @@ public:
     QPushButton* add_button;
 
 private:
+    // The employee id of the selected row, or none after the "Chưa chọn"
+    // warning.
+    std::optional<qint64> selected_employee();
+
     db::Connection& conn;
 };
 
-// One month's payroll: the active employees with editable work days and
-// allowance, work days taken from attendance, "Tính lương" computing the
-// preview it holds, and "Lập bảng lương" posting that preview.
+// One month's payroll: the active employees still employed in the month,
+// with editable work days and allowance, work days taken from attendance,
+// "Tính lương" computing the preview it holds, "Lập bảng lương" posting that
+// preview, and "Xóa bảng lương kỳ này" deleting the month's posted payroll.
+// Another month chosen lists that month's employees, unless the sheet holds
+// work typed (then "Nạp danh sách nhân viên" does, and "Tính lương" marks a
+// listed employee who left before the month "(đã nghỉ việc)").
 class PayrollTabInner : public QWidget {
 public:
     explicit PayrollTabInner(db::Connection& conn);
 
     // The month of period_input as "yyyy-MM".
     QString current_period() const;
-    // Refills the table from the active employees ("26" work days, "0"
-    // allowance, no results; those paid for the month shown as posted);
-    // keeps the held preview and the total.
+    // Refills the table from the active employees still employed in the
+    // month shown, with their dependents of the month ("26" work days, "0"
+    // allowance, no results; those paid for the month as posted); keeps the
+    // held preview and the total.
     void load_employees();
     // The rows of the employees paid for the month shown show what was
     // posted (work days, allowance and results, none of them editable);
@@ -87,6 +108,9 @@ public:
     // the sheet still shows what it was computed from (MSG_SHEET_CHANGED
     // otherwise).
     void post();
+    // "Xóa bảng lương kỳ này": after the question naming its vouchers, deletes
+    // the month's payroll (payroll::delete_month_payroll) and reloads.
+    void delete_month();
 
     enum Column { CODE, NAME, WORK_DAYS, ALLOWANCE, GROSS, EMPLOYEE_INSURANCE, TAX, NET, DEPENDENTS };
     // The role of the code cell holding the month ("yyyy-MM") the row shows
@@ -102,6 +126,7 @@ public:
     QPushButton* attendance_button;
     QPushButton* compute_button;
     QPushButton* post_button;
+    QPushButton* delete_button;
 
 private:
     // The texts of every cell of the table, row by row.
@@ -109,6 +134,7 @@ private:
 
     db::Connection& conn;
     QStringList _computed_sheet;  // sheet_texts() as the last "Tính lương" left them
+    bool _listed = false;         // the list was read once (the page was shown)
 };
 
 // The refusal of a posting after the sheet was changed since "Tính lương".

@@ -143,8 +143,8 @@ EmployeeListReport::EmployeeListReport(db::Connection& conn, QWidget* parent) : 
 }
 
 std::optional<ReportQuery> EmployeeListReport::load() {
-    return [](db::Connection& conn, ReportRows& rows) {
-        for (const payroll_reports::EmployeeRow& r : payroll_reports::employee_list(conn))
+    return [today = app_clock::today().toString(Qt::ISODate)](db::Connection& conn, ReportRows& rows) {
+        for (const payroll_reports::EmployeeRow& r : payroll_reports::employee_list(conn, today))
             rows.text(0, r.code)
                 .text(1, r.name)
                 .text(2, r.department.value_or(QString()))
@@ -181,7 +181,9 @@ std::optional<ReportQuery> PayrollSheetReport::load() {
 
 EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
     employee_combo = new QComboBox();
-    for (const payroll_reports::EmployeeRow& r : payroll_reports::employee_list(conn))
+    // Those who left keep their card.
+    for (const payroll_reports::EmployeeRow& r :
+         payroll_reports::employee_list(conn, app_clock::today().toString(Qt::ISODate), payroll::Leavers::included))
         employee_combo->addItem(r.code + QStringLiteral(" - ") + r.name, r.id);
     Setup setup;
     setup.period = Period::none;

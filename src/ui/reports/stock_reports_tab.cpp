@@ -365,13 +365,19 @@ std::optional<ReportQuery> BarcodePrintReport::load() {
 void BarcodePrintReport::export_pdf() {
     finish_load();
     // The sheet of the items loaded last, not of the catalogue as it is now.
+    // Under the title the date the sheet stands at, as every report's PDF
+    // has; "Trang n/N" at the foot of each page.
+    const ReportExport spec = shown_export();
     QString html = QStringLiteral("<h2 style='text-align:center'>DANH MỤC MÃ VẠCH VẬT TƯ</h2>");
+    if (!spec.subtitle.isEmpty())
+        html += QStringLiteral("<p style='text-align:center'>") +
+                spec.subtitle.toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
     const ReportRows& items = model->rows();
     for (int r = 0; r < items.size(); ++r) {
         const QString code = items.text_at(r, 0);
         html += barcode_code39::barcode_html(code, code + QStringLiteral(" - ") + items.text_at(r, 1));
     }
-    export_html_to_pdf(this, html, shown_export().pdf_name);
+    export_html_to_pdf(this, html, spec.pdf_name, true);
 }
 
 }  // namespace ui

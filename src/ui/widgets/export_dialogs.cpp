@@ -419,6 +419,7 @@ namespace {
 // The margins of an HTML page, in the 96-dots-an-inch pixels of HTML.
 constexpr qreal HTML_MARGIN_PX = 2 / 2.54 * 96;
 constexpr int HTML_RESOLUTION = 1200;
+constexpr qreal PAGE_NUMBER_PT = 8;
 
 // Moves each top-level table that a page break would cut, and that fits on
 // one page, to the top of the next page, from the first to the last: a
@@ -448,7 +449,8 @@ void keep_tables_whole(QTextDocument& doc, qreal body_height) {
 
 }  // namespace
 
-void print_html_to_pdf(const QString& html, const QString& path, std::optional<QPageSize::PageSizeId> page_size) {
+void print_html_to_pdf(const QString& html, const QString& path, std::optional<QPageSize::PageSizeId> page_size,
+                       bool page_numbers) {
     QTemporaryDir temp;
     if (!temp.isValid())
         throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
@@ -495,6 +497,18 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
             painter.setClipRect(context.clip);
             doc.documentLayout()->draw(&painter, context);
             painter.restore();
+            if (page_numbers) {
+                // "Trang n/N" centred in the bottom margin, as the report tables print it.
+                painter.save();
+                QFont font = painter.font();
+                font.setPointSizeF(PAGE_NUMBER_PT);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                const QRectF foot(0, page.height() - margin_dots, page.width(), margin_dots / 2);
+                painter.drawText(foot, Qt::AlignHCenter | Qt::AlignBottom,
+                                 QStringLiteral("Trang %1/%2").arg(i + 1).arg(pages));
+                painter.restore();
+            }
         }
         if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
     }
@@ -536,14 +550,15 @@ void export_book_to_pdf(QWidget* parent, const export_files::ExportTable& table,
     export_pdf_of(parent, source, title, subtitle, default_name, &conn, mau_so, frame);
 }
 
-void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {
+void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name, bool page_numbers) {
     const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
         ExportRun run(parent, 0);
-        return kept_unless_cancelled(
-            run, path, run.run(QStringLiteral("Đang ghi file PDF…"), [&] { print_html_to_pdf(html_content, path); }));
+        return kept_unless_cancelled(run, path, run.run(QStringLiteral("Đang ghi file PDF…"), [&] {
+            print_html_to_pdf(html_content, path, std::nullopt, page_numbers);
+        }));
     });
 }
 

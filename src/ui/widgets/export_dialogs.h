@@ -71,9 +71,10 @@ void export_book_to_pdf(QWidget* parent, const export_files::ExportTable& table,
                         const QString& mau_so, const PrintFrame& frame);
 
 // A ready HTML page printed to PDF as it is, on a worker, with no heading
-// of its own: the cash receipt and payment forms and the barcode sheet.
+// of its own: the cash receipt and payment forms and the barcode sheet
+// (which has "Trang n/N" at the foot of each page: `page_numbers`).
 void export_html_to_pdf(QWidget* parent, const QString& html_content,
-                        const QString& default_name = QStringLiteral("bao_cao.pdf"));
+                        const QString& default_name = QStringLiteral("bao_cao.pdf"), bool page_numbers = false);
 
 // Lays `html` out as a rich-text document on the pages of a PDF file at
 // `path`, A4 whatever the machine's locale; across the page's length when
@@ -83,9 +84,10 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content,
 // form's signatures with their names). Any thread. The file is replaced
 // only once the document is complete. Throws export_files::ExportWriteError naming the
 // path when it cannot be written. `page_size` fixes the paper (the printer's
-// default otherwise).
+// default otherwise); `page_numbers` prints "Trang n/N" centred in the
+// bottom margin of every page.
 void print_html_to_pdf(const QString& html, const QString& path,
-                       std::optional<QPageSize::PageSizeId> page_size = std::nullopt);
+                       std::optional<QPageSize::PageSizeId> page_size = std::nullopt, bool page_numbers = false);
 
 // For tests: called with the progress dialog of an export as soon as it
 // shows, and again each time it enters another stage while shown.

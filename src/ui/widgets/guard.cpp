@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/read_stop.h"
 #include "core/storage_errors.h"
 #include "ui/widgets/prompts.h"
 
@@ -13,6 +14,8 @@ bool guard(QWidget* parent, const QString& title, const std::function<void()>& a
     try {
         action();
         return true;
+    } catch (const read_stop::Stopped&) {
+        // The user stopped a read: nothing to tell him.
     } catch (const AppError& e) {
         prompts().warning(parent, title, e.message());
     } catch (const std::exception& e) {

@@ -3,7 +3,9 @@
 // Qt slot. A refusal (any AppError: RefusalError, AuthError, ...) becomes a warning box titled `title`
 // carrying its message; a failure of the disk or of the data file
 // (storage_errors) a critical box titled `title` with its Vietnamese
-// translation; anything else a critical box "Lỗi" with the error's text. The program goes on either way.
+// translation; anything else a critical box "Lỗi" with the error's text. A
+// read the user stopped (read_stop::Stopped) shows nothing. The program goes
+// on either way.
 
 #include <QString>
 

@@ -1,43 +1,35 @@
 #pragma once
 // Reading a file from outside without holding the GUI thread: the read runs
-// on a thread of its own while the GUI thread goes on drawing (user input
-// excluded, a wait cursor shown), and its value or its error comes back to
-// the caller as if it had run in place. For reads that touch no database
-// connection (the program's belongs to the GUI thread): what is read is
-// written by the caller afterwards.
+// on a thread of its own while the GUI thread goes on drawing, and its value
+// or its error comes back to the caller as if it had run in place. For reads
+// that touch no database connection (the program's belongs to the GUI
+// thread): what is read is written by the caller afterwards.
+//
+// For its first READ_WINDOW_AFTER_MS the read shows a wait cursor and user
+// input waits. A read still going then opens a window of its own ("Đang đọc
+// file...", a moving bar and the button "Dừng đọc"), modal to the whole
+// program: the rest takes no input meanwhile, the button stops the read
+// (read_stop: the readers end at their next check) and the caller gets
+// read_stop::Stopped, which the slot guard passes over without a box.
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QThread>
-
-#include <exception>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace ui {
 
+inline constexpr int READ_WINDOW_AFTER_MS = 1000;
+// The window's object name, for a test to find it.
+inline constexpr const char* READ_WINDOW_NAME = "read_progress";
+
+// Runs `read` so, rethrowing what it threw.
+void run_read_off_gui_thread(const std::function<void()>& read);
+
 template <class Read>
 auto read_off_gui_thread(Read&& read) -> decltype(read()) {
     using Value = decltype(read());
     std::optional<Value> value;
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            value.emplace(read());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    // Queued to this thread: the loop ends even when the read is over before it starts.
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    QApplication::restoreOverrideCursor();
-    if (failure) std::rethrow_exception(failure);
+    run_read_off_gui_thread([&] { value.emplace(read()); });
     return std::move(*value);
 }
 

@@ -39,6 +39,9 @@ constexpr double PAGE_NUMBER_PT = 8;
 // when narrower); its longest word counts at most MAX_WORD_SHARE of the line.
 constexpr double FAIR_SHARE = 0.2;
 constexpr double MAX_WORD_SHARE = 0.3;
+// A text column holding less than this share of the text of the fullest
+// one keeps no fair share, only its longest word.
+constexpr double SPARSE_SHARE = 0.1;
 // The blank lines where a signature goes.
 constexpr int SIGN_BLANK_LINES = 4;
 
@@ -171,6 +174,7 @@ struct TablePrint::Impl {
     Fonts fonts;
     std::vector<double> widths;  // points, one per column
     std::vector<bool> wraps;     // text columns
+    std::vector<bool> figures;   // columns whose cells are all right-aligned figures
     std::vector<float> heights;  // points, one per row
     double header_h = 0;
     double heading_h = 0;
@@ -179,6 +183,7 @@ struct TablePrint::Impl {
 
     // The first pass: what the columns' cells need at type scale 1.
     std::vector<double> one, word, natural, head;
+    std::vector<double> load;  // the width of all the text a wrapping column holds
     // The texts that set `one` and `word` of each column, with their look().
     struct Widest {
         QString text;
@@ -301,7 +306,9 @@ struct TablePrint::Impl {
         one.assign(n, 0);
         word.assign(n, 0);
         natural.assign(n, 0);
+        load.assign(n, 0);
         wraps.assign(n, false);
+        figures.assign(n, true);
         const Fonts base = make_fonts(1);
         const QFontMetricsF fh(base.header, measure.get());
         head.assign(n, 0);
@@ -328,6 +335,7 @@ struct TablePrint::Impl {
                 c += cell.span - 1;
                 continue;
             }
+            if (!cell.right_aligned) figures[c] = false;
             const QFontMetricsF& fm = base_body[static_cast<size_t>(look(cell))];
             if (one_line(cell)) {
                 if (const double w = widest_line(cell.text, fm) / dpp; w > one[c]) {
@@ -340,7 +348,9 @@ struct TablePrint::Impl {
                     word[c] = w / dpp;
                     word_text[c] = {longest, look(cell)};
                 }
-                natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
+                const double widest = widest_line(cell.text, fm) / dpp;
+                natural[c] = std::max(natural[c], widest);
+                load[c] += widest;
             }
         }
     }
@@ -351,15 +361,46 @@ struct TablePrint::Impl {
         if (!measured) begin_measure();
         const int n = columns();
         if (fixed_shares()) {
+            // A column of figures is as wide as its widest figure (or its
+            // header on one line), so that no figure is ever broken; the
+            // wrapping columns share what is left in proportion to their
+            // shares, each keeping at least its longest word (or its share,
+            // when less). The type shrinks where even that does not fit.
             across = false;
-            scale = 1;
+            double fixed_sum = 0, floor_sum = 0, share_sum = 0;
+            std::vector<double> need(n, 0);
+            for (int c = 0; c < n; ++c) {
+                const double share = frame.shares[static_cast<size_t>(c)];
+                wraps[c] = !figures[c];
+                if (!wraps[c]) {
+                    need[c] = std::max(one[c], head[c]) + 2 * PAD_X;
+                    fixed_sum += need[c];
+                } else {
+                    floor_sum += std::min(word[c] + 2 * PAD_X, share * line_w());
+                    share_sum += share;
+                }
+            }
+            scale = fixed_sum + floor_sum > line_w() ? line_w() / (fixed_sum + floor_sum) : 1.0;
+            const double rest = line_w() / scale - fixed_sum;  // at type scale 1
             widths.assign(n, 0);
-            for (int c = 0; c < n; ++c) widths[c] = frame.shares[static_cast<size_t>(c)] * line_w();
-            wraps.assign(n, true);
-            fonts = make_fonts(scale);
+            for (int c = 0; c < n; ++c) {
+                const double share = frame.shares[static_cast<size_t>(c)];
+                widths[c] = !wraps[c] ? need[c] : share_sum > 0 ? rest * share / share_sum : 0;
+            }
+            if (share_sum <= 0 && fixed_sum > 0)  // no text column: the figures fill the line
+                for (double& x : widths) x *= line_w() / scale / fixed_sum;
+            for (double& x : widths) x *= scale;
+            fonts = make_fonts(type_scale());
             begin_place();
             return;
         }
+        // A text column holding little of the table's text (a note on a few
+        // of its rows) keeps no fair share of the line: only its longest
+        // word, so that the columns that hold the text get the room.
+        double most_load = 0;
+        for (int c = 0; c < n; ++c)
+            if (wraps[c]) most_load = std::max(most_load, load[c]);
+        auto sparse = [&](int c) { return load[c] < SPARSE_SHARE * most_load; };
         // What the columns need at type scale 1 on a line `w` wide.
         auto needs = [&](double w, std::vector<double>* fixed_out, std::vector<double>* low_out,
                          std::vector<double>* high_out) {
@@ -370,7 +411,7 @@ struct TablePrint::Impl {
                 if (wraps[c]) {
                     const double min_word = std::min(std::max(one[c], word[c]), w * MAX_WORD_SHARE) + 2 * PAD_X;
                     high = std::max({natural[c], one[c], word[c]}) + 2 * PAD_X;
-                    low = std::max(min_word, std::min(high, w * FAIR_SHARE));
+                    low = sparse(c) ? min_word : std::max(min_word, std::min(high, w * FAIR_SHARE));
                 }
                 if (fixed_out) (*fixed_out)[c] = fixed;
                 if (low_out) (*low_out)[c] = low;
@@ -391,18 +432,21 @@ struct TablePrint::Impl {
         widths = low;
         double left = w;
         for (double x : widths) left -= x;
-        // What is left goes in equal parts to the columns below `target`,
-        // each up to it.
-        auto fill = [&](const std::vector<double>& target) {
+        // What is left goes to the columns below `target`, each up to it,
+        // in parts as their weights.
+        auto fill = [&](const std::vector<double>& target, const std::vector<double>& weight) {
             for (;;) {
                 std::vector<int> open;
+                double weights = 0;
                 for (int c = 0; c < n; ++c)
-                    if (widths[c] + 1e-6 < target[c]) open.push_back(c);
+                    if (widths[c] + 1e-6 < target[c] && weight[c] > 0) {
+                        open.push_back(c);
+                        weights += weight[c];
+                    }
                 if (open.empty() || left <= 1e-6) break;
-                const double part = left / open.size();
                 double given = 0;
                 for (int c : open) {
-                    const double add = std::min(part, target[c] - widths[c]);
+                    const double add = std::min(left * weight[c] / weights, target[c] - widths[c]);
                     widths[c] += add;
                     given += add;
                 }
@@ -410,15 +454,18 @@ struct TablePrint::Impl {
                 if (given <= 1e-9) break;
             }
         };
-        // First to the text columns up to their widest text, then to the
-        // columns whose header would wrap, up to the header on one line.
-        std::vector<double> text_target(n), header_target(n);
+        // First to the text columns up to their widest text, as much to
+        // each as the text it holds (a column of a few notes takes little
+        // from the descriptions), then in equal parts to the columns whose
+        // header would wrap, up to the header on one line.
+        std::vector<double> text_target(n), header_target(n), text_weight(n), equal(n, 1.0);
         for (int c = 0; c < n; ++c) {
             text_target[c] = wraps[c] ? high[c] : 0;
+            text_weight[c] = wraps[c] ? std::max(load[c], 1e-3) : 0;
             header_target[c] = head[c] + 2 * PAD_X;
         }
-        fill(text_target);
-        fill(header_target);
+        fill(text_target, text_weight);
+        fill(header_target, equal);
         // Then to every column in proportion, so that the table fills the line.
         if (left > 1e-6) {
             double sum = 0;
@@ -479,7 +526,7 @@ struct TablePrint::Impl {
             const auto& cell = row[static_cast<size_t>(c)];
             const int span = span_of(cell, c);
             if (!cell.text.isEmpty()) {
-                if (span == 1 && !fixed_shares() && (!wraps[c] || one_line(cell)))
+                if (span == 1 && (!wraps[c] || (!fixed_shares() && one_line(cell))))
                     r.cells[c] = cell.text.split(QChar('\n'));
                 else
                     r.cells[c] =

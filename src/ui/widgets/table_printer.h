@@ -16,8 +16,11 @@
 // one line (dates, voucher numbers, account codes, figures:
 // export_files::keeps_one_line, and every right-aligned cell) is as wide as
 // its widest cell and never wraps; the text columns share the rest of the
-// line, each keeping a fair share (a fifth of the line, or what it needs when
-// less) and wrapping at word boundaries. A table whose one-line columns and
+// line as much to each as the text it holds, each keeping a fair share (a
+// fifth of the line, or what it needs when less; a column holding under a
+// tenth of the fullest one's text, such as a notes column of a few notes,
+// only its longest word) and wrapping at word boundaries. A column with no
+// text at all is as wide as its header's longest word. A table whose one-line columns and
 // fair shares do not fit an upright A4 page is printed across its length, and
 // one that does not fit across either is printed in a smaller type.
 //
@@ -77,9 +80,11 @@ struct PrintFrame {
     // Lines after the table and its footer, kept together with them on one
     // page (an invoice's totals, amount in words and note).
     std::vector<PrintLine> closing;
-    // Fixed shares of the line, one a column (adding up to 1), in place of
-    // widths from the content: every cell wraps within its column, and the
-    // page stands upright.
+    // Shares of the line, one a column (adding up to 1), for the columns
+    // that wrap: a column of figures (every cell right-aligned) is still as
+    // wide as its widest figure and never breaks one; the other columns
+    // share the rest in proportion to their shares and wrap within them.
+    // The page stands upright.
     std::vector<double> shares;
 };
 

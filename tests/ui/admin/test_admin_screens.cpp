@@ -5,6 +5,7 @@
 #include "core/auth.h"
 #include "core/db_company.h"
 #include "core/db_numbering.h"
+#include "currency/forex.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
 #include "ui/admin/audit_log_tab.h"
@@ -352,6 +353,26 @@ TEST_F(AdminScreens, DataCheckScreenFindsAlteredMonthTotalsAndItsRepairSumsThemA
         db::scalar(conn, "SELECT debit FROM account_month_totals WHERE account = '642' AND month = '2025-03'")
             .toDouble(),
         250000);
+}
+
+// A foreign receipt removed from under its revaluation by an older version:
+// the screen names the revaluation the books no longer agree with.
+TEST_F(AdminScreens, DataCheckScreenNamesARevaluationTheBooksNoLongerAgreeWith) {
+    const qint64 receipt = testing_support::book(conn, "PKT", "NT01", "2025-06-10", {{"1122", "411", 25000000}});
+    forex::revalue_account(conn, "1122", "USD", "2025-06", 1000, 25500, "2025-06-30", "DGTG01", "Tháng 6");
+    ui::DataCheckTab sound(conn);
+    sound.finish_load();
+    EXPECT_EQ(sound.model->rowCount(), 0);
+    db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {receipt});
+    ui::DataCheckTab screen(conn);
+    screen.finish_load();
+    ASSERT_EQ(screen.model->rowCount(), 1);
+    EXPECT_EQ(screen.model->text(0, 0), "Lỗi");
+    EXPECT_EQ(screen.model->text(0, 1), "Đánh giá lại ngoại tệ");
+    EXPECT_TRUE(screen.model->text(0, 2).startsWith(
+        "Đánh giá lại tỷ giá TK 1122 kỳ 06/2025 (chứng từ DGTG01) đã tính số dư ngoại tệ 1,000.00 × tỷ giá "
+        "25,500.00 = 25,500,000 đồng, nhưng số dư TK 1122 đến ngày 30/06/2025 trên sổ nay là 500,000"))
+        << screen.model->text(0, 2).toStdString();
 }
 
 // The register's repair asks first, then mends the voucher named from its

@@ -116,6 +116,68 @@ TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
     EXPECT_TRUE(db::query_one(conn, "SELECT created_by FROM vouchers")->is_null("created_by"));
 }
 
+// A file's dates with slashes are read in one order: the file's where one of
+// them tells it; else the order taken is asked, with the rows that read two
+// ways, before anything is posted; a file mixing the two is refused. A
+// month-first file once put "6/7/2025" on 6 July and refused "6/15/2025".
+TEST_F(ImportScreens, DatesWithSlashesAreReadInTheFilesOneOrder) {
+    ui::ImportExcelTab screen(conn);
+    screen.kind_combo->setCurrentIndex(3);
+    const auto dates = [&] {
+        return db::scalar(conn,
+                          "SELECT group_concat(voucher_no || '=' || voucher_date, ' ') FROM "
+                          "(SELECT voucher_no, voucher_date FROM vouchers ORDER BY voucher_no)")
+            .toString();
+    };
+    const QString header = "Loại,Số,Ngày,Nợ,Có,Tiền\n";
+
+    // Saved by a spreadsheet set to English (United States).
+    prompts.answer(write("us.csv", header + "PC,PC001,6/7/2025,642,111,100\nPC,PC002,6/15/2025,642,111,200\n"
+                                            "PC,PC003,5/3/2025,642,111,300\n"));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(dates(), "PC001=2025-06-07 PC002=2025-06-15 PC003=2025-05-03");
+    EXPECT_EQ(screen.result_text->toPlainText(),
+              "Đã import thành công: 3 dòng.\nNgày CT trong file được đọc theo thứ tự tháng/ngày/năm: dòng 3 ghi "
+              "'6/15/2025', chỉ đọc được theo thứ tự này.");
+
+    // Nothing tells: asked, with the rows; declining posts nothing.
+    const QString both = write("both.csv", header +
+                                               "PC,PC004,6/7/2025,642,111,100\nPC,PC005,2025-08-01,642,111,"
+                                               "100\nPC,PC006,5/3/2025,642,111,300\n");
+    prompts.clear();
+    prompts.answer(both);
+    prompts.answer(false);
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    ASSERT_EQ(prompts.count("question"), 1);
+    EXPECT_EQ(prompts.last("question")->title, "Thứ tự ngày và tháng");
+    EXPECT_EQ(prompts.last("question")->text,
+              "Ngày CT của 2 dòng đọc được theo hai cách: dòng 2 (6/7/2025), dòng 4 (5/3/2025). Không ngày nào trong "
+              "file cho biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo ngày/tháng/năm (dòng "
+              "2: 6/7/2025 là ngày 06/07/2025). Nếu file được lưu từ bảng tính đặt theo kiểu Mỹ (tháng/ngày/năm), hãy "
+              "chọn Không, ghi ngày dạng yyyy-mm-dd rồi nhập lại.\n\nNhập theo ngày/tháng/năm?");
+    EXPECT_EQ(vouchers(), 3);
+    prompts.clear();
+    prompts.answer(both);
+    prompts.answer(true);
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_TRUE(dates().endsWith("PC004=2025-07-06 PC005=2025-08-01 PC006=2025-03-05")) << dates().toStdString();
+    EXPECT_TRUE(screen.result_text->toPlainText().endsWith(
+        "Ngày CT trong file được đọc theo thứ tự ngày/tháng/năm như đã chọn (2 dòng đọc được theo hai cách: dòng 2 "
+        "(6/7/2025), dòng 4 (5/3/2025))."));
+
+    // Both orders in one file: no one order reads it.
+    prompts.clear();
+    prompts.answer(write("mixed.csv", header + "PC,PC007,15/6/2025,642,111,100\nPC,PC008,6/15/2025,642,111,100\n"));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->title, "Lỗi import");
+    EXPECT_EQ(prompts.last()->text,
+              "Ngày CT trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
+              "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
+              "(hoặc dạng yyyy-mm-dd) rồi nhập lại.");
+    EXPECT_EQ(vouchers(), 6);
+}
+
 TEST_F(ImportScreens, BranchExportAndImport) {
     ui::BranchTransferTab screen(conn);
     ASSERT_EQ(screen.tabs->count(), 2);

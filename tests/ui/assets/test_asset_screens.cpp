@@ -426,7 +426,11 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         EXPECT_EQ(frozen.locked_label->text(),
                   QString(k.kind == Kind::asset ? "Tài sản đã khấu hao " : "Công cụ đã phân bổ ") +
                       "1,250,000. Chỉ có thể sửa Tên, Bộ phận sử dụng và giá trị " +
-                      (k.kind == Kind::asset ? "đã khấu hao" : "đã phân bổ") + " trước khi dùng chương trình.");
+                      (k.kind == Kind::asset ? "đã khấu hao" : "đã phân bổ") + " trước khi dùng chương trình. " +
+                      fixed_assets::frozen_way_round(conn, k.kind, row_of(k, "E0").integer("id")));
+        EXPECT_TRUE(frozen.locked_label->text().contains(
+            QString("từ kỳ đầu tiên: kỳ 01/2026 (chứng từ %1%2)").arg(k.voucher_type, "2604001")))
+            << frozen.locked_label->text().toStdString();
         EXPECT_EQ(frozen.department_input->currentText(), "Xưởng");
         for (QWidget* w : std::initializer_list<QWidget*>{frozen.cost_input, frozen.start_date_input,
                                                           frozen.months_input, frozen.expense_account_input})
@@ -576,6 +580,51 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
     EXPECT_TRUE(row_of(KINDS[0], "D2").is_null("disposal_reason"));
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers ORDER BY id DESC LIMIT 1").toString(),
               "Thanh lý tài sản - ");
+}
+
+// A disposal dated before months already charged, or before the start, is
+// refused in the dialog, which stays open, and nothing is written.
+TEST_F(AssetScreens, TheDisposalDialogRefusesADateBeforeMonthsChargedOrBeforeTheStart) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "D1", k.kind == Kind::asset ? 12000000 : 6000000, k.kind == Kind::asset ? 12 : 6, "2025-01-01");
+        for (int month = 1; month <= 6; ++month) {
+            const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
+            fixed_assets::post(conn, k.kind, period, fixed_assets::preview(conn, k.kind, period));
+        }
+        const QStringList before = stored(k);
+        const int vouchers = db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt();
+        ui::DisposeItemDialog dialog(conn, k.kind, row_of(k, "D1"));
+        const struct {
+            QDate date;
+            QString starts;
+        } refused[] = {
+            {QDate(2025, 3, 15), k.kind == Kind::asset
+                                     ? "Tài sản D1 đã được trích khấu hao các kỳ sau tháng thanh lý 03/2025: kỳ "
+                                       "04/2025 (chứng từ KH2604004), kỳ 05/2025 (chứng từ KH2604005), kỳ 06/2025 "
+                                       "(chứng từ KH2604006). Thanh lý vào ngày 15/03/2025"
+                                     : "Công cụ D1 đã được phân bổ các kỳ sau tháng thanh lý 03/2025: kỳ 04/2025 "
+                                       "(chứng từ PBCC2604004), kỳ 05/2025 (chứng từ PBCC2604005), kỳ 06/2025 (chứng "
+                                       "từ PBCC2604006). Thanh lý vào ngày 15/03/2025"},
+            {QDate(2024, 12, 20), "Ngày thanh lý 20/12/2024 trước ngày bắt đầu"},
+        };
+        for (const auto& r : refused) {
+            dialog.date_input->setDate(r.date);
+            dialog.save();
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->kind, "warning");
+            EXPECT_EQ(prompts.last()->title, "Không thể thanh lý");
+            EXPECT_TRUE(prompts.last()->text.startsWith(r.starts)) << prompts.last()->text.toStdString();
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(stored(k), before);
+            EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), vouchers);
+        }
+        // In the month of the last one charged it goes.
+        dialog.date_input->setDate(QDate(2025, 6, 20));
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(row_of(k, "D1").integer("active"), 0);
+    }
 }
 
 // ================================================================ edit lists

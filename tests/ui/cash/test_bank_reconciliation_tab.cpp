@@ -126,4 +126,71 @@ TEST_F(BankReconciliationScreen, AWorkbookWithHiddenRowsSaysHowManyWereLeftOut) 
     EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM bank_statement_lines").toDouble(), 47000000);
 }
 
+TEST_F(BankReconciliationScreen, AStatementImportedTwiceIsStoredOnceAndAnImportCanBeRemoved) {
+    app_clock::set_now(QDateTime(QDate(2025, 6, 30), QTime(10, 15)));
+    book("BC001", "2025-06-10", "1121", "131", 48000000);
+    const QByteArray june =
+        "Ngày;Diễn giải;Số tiền\n"
+        "11/06/2025;KH A chuyển khoản;48.000.000\n"
+        "15/06/2025;Phí;-1.000.000\n"
+        "16/06/2025;Phí SMS;-200.000\n";
+    ui::BankReconciliationTab tab(conn);
+    tab.account_combo->setCurrentIndex(tab.account_combo->findData("1121"));
+    const auto import = [&](const QString& path) {
+        prompts.answer(path);
+        button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    };
+    import(file("sao_ke.csv", june));
+    expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 3 dòng sao kê.");
+
+    // Again: nothing stored, each line left out named; the total stays.
+    import(file("sao_ke.csv", june));
+    expect_prompt(prompts, "information", "Đã nhập",
+                  "Đã nhập 0 dòng sao kê. Bỏ qua 3 dòng đã có từ trước (cùng ngày, số tiền và diễn giải với dòng đã "
+                  "nhập):\n- 11/06/2025 | KH A chuyển khoản | 48,000,000\n- 15/06/2025 | Phí | -1,000,000\n"
+                  "- 16/06/2025 | Phí SMS | -200,000");
+    EXPECT_EQ(tab.statement_table->rowCount(), 3);
+    EXPECT_TRUE(tab.summary_label->text().contains("Tổng sao kê trong kỳ: 46,800,000đ"));
+
+    // The month's statement over the same days adds its new line alone.
+    import(file("sao_ke_thang6.csv", june + "25/06/2025;Phí quản lý tài khoản;-300.000\n"));
+    EXPECT_TRUE(prompts.last()->text.startsWith("Đã nhập 1 dòng sao kê. Bỏ qua 3 dòng đã có từ trước"));
+    ASSERT_EQ(tab.statement_table->rowCount(), 4);
+    button_with_text(&tab, "Tự động khớp")->click();
+    expect_prompt(prompts, "information", "Đã khớp tự động", "Đã khớp thêm 1 cặp.");
+
+    // No line chosen; a line of the import holding the matched one: refused
+    // as it is, nothing asked.
+    const auto remove = [&] { button_with_text(&tab, "Xóa lần nhập sao kê của dòng đang chọn")->click(); };
+    tab.statement_table->setCurrentCell(-1, -1);
+    remove();
+    expect_prompt(prompts, "warning", "Chưa chọn dòng",
+                  "Chọn 1 dòng của sao kê cần xóa: mọi dòng của lần nhập chứa nó sẽ bị xóa.");
+    tab.statement_table->setCurrentCell(1, 0);
+    remove();
+    expect_prompt(prompts, "warning", "Không thể xóa sao kê",
+                  "Sao kê này có 1 dòng đã khớp với sổ sách, không xóa được; hãy bỏ khớp các dòng đó (nút 'Bỏ khớp "
+                  "dòng sao kê đang chọn') rồi xóa lại.");
+    EXPECT_EQ(prompts.count("question"), 0);
+
+    // The month's import: asked, kept on No, gone on Yes.
+    tab.statement_table->setCurrentCell(3, 0);
+    remove();
+    const QString asked =
+        "Xóa cả 1 dòng sao kê của lần nhập lúc 30/06/2025 10:15 từ file sao_ke_thang6.csv (ngày 25/06/2025 đến "
+        "25/06/2025, tổng -300,000đ)? Các dòng này chưa khớp với sổ sách; có thể nhập lại file sau.";
+    expect_prompt(prompts, "question", "Xóa sao kê đã nhập", asked);
+    EXPECT_EQ(tab.statement_table->rowCount(), 4);
+    prompts.answer(true);
+    tab.statement_table->setCurrentCell(3, 0);
+    remove();
+    expect_prompt(prompts, "information", "Đã xóa", "Đã xóa 1 dòng sao kê.");
+    EXPECT_EQ(tab.statement_table->rowCount(), 3);
+    EXPECT_TRUE(tab.summary_label->text().contains("Tổng sao kê trong kỳ: 46,800,000đ"));
+
+    // Imported again, it comes back whole.
+    import(file("sao_ke_thang6.csv", june + "25/06/2025;Phí quản lý tài khoản;-300.000\n"));
+    EXPECT_EQ(tab.statement_table->rowCount(), 4);
+}
+
 }  // namespace

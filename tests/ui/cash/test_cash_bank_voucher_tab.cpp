@@ -3,6 +3,7 @@
 // voucher, the posted list, deletion and printing.
 #include "cash/cash_vouchers.h"
 #include "cash_form_support.h"
+#include "currency/forex.h"
 #include "export_file_reader.h"
 #include "ledger/attachments.h"
 #include "modal_watcher.h"
@@ -656,6 +657,47 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     expect_prompt("information", "Chưa có phiếu để xóa",
                   "Hãy bấm 'Sửa' ở danh sách bên dưới để nạp 1 chứng từ vào form trước.");
+}
+
+// A bank voucher moving 1122 in a month whose 1122 was revalued: its
+// deletion, its edit and a new voucher dated there are refused naming the
+// revaluation, and nothing changes.
+TEST_F(CashBankFormTest, AForeignAccountsVoucherUnderItsMonthsRevaluationIsRefused) {
+    voucher("PKT", "PKT2506001", "2025-06-10", {{"1122", "411"}}, 25000000);
+    const qint64 sold = voucher("BC", "BC2506001", "2025-06-15", {{"112", "1122"}}, 5000000);
+    forex::revalue_account(conn, "1122", "USD", "2025-06", 800, 25500, "2025-06-30", "DGTG2506001", "Tháng 6");
+    const auto books = [&] {
+        return db::scalar(conn, "SELECT COUNT(*) || '|' || TOTAL(amount) FROM journal_lines").toString();
+    };
+    const QString before = books();
+    const QString removal =
+        "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 06/2025 (chứng từ DGTG2506001): xóa, sửa, bỏ "
+        "duyệt hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng "
+        "từ đánh giá lại DGTG2506001 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, sửa chứng từ "
+        "rồi đánh giá lại tỷ giá.";
+
+    auto f = form(2);
+    ASSERT_EQ(f->table->rowCount(), 1);
+    row_button(*f, 0, "Xóa")->click();
+    expect_prompt("warning", "Không thể xóa", removal);
+    EXPECT_EQ(prompts.count("question"), 0);
+    f->edit_voucher(sold);
+    f->amount_input->setValue(6000000);
+    f->save_btn->click();
+    expect_prompt("warning", "Không thể cập nhật", removal);
+    EXPECT_EQ(f->_editing_voucher_id, sold);
+    EXPECT_EQ(books(), before);
+
+    auto fresh = form(2);
+    fresh->date_input->setDate(QDate(2025, 6, 20));
+    fresh->voucher_no_input->setText("BC2506002");
+    enter(*fresh, "1122", 1000000, "Bán ngoại tệ");
+    expect_prompt("warning", "Không thể lưu",
+                  "Ngày 20/06/2025 nằm trong kỳ đã đánh giá lại tỷ giá TK 1122 (kỳ 06/2025, chứng từ DGTG2506001): "
+                  "ghi thêm vào TK 1122 đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. "
+                  "Hãy xóa chứng từ đánh giá lại DGTG2506001 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) "
+                  "trước, ghi chứng từ rồi đánh giá lại tỷ giá.");
+    EXPECT_EQ(books(), before);
 }
 
 TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {

@@ -1,3 +1,4 @@
+#include "books_support.h"
 #include "catalogs/partners.h"
 #include "support.h"
 #include "ui/catalogs/partners_tab.h"
@@ -91,6 +92,28 @@ TEST_F(PartnersTabTest, ListsAndSearchesTheCatalogue) {
     EXPECT_EQ(column(0), (QStringList{"NCC001"}));
     tab->search_box->setText(QStringLiteral("   "));
     EXPECT_EQ(tab->table->rowCount(), 3);
+}
+
+TEST_F(PartnersTabTest, ANewCodeBeginningAsAFormulaIsRefusedNamingTheRule) {
+    open();
+    fill(QStringLiteral("-KH9"), QStringLiteral("Anh Ba"), QStringLiteral("Huế"), QString());
+    tab->individual_check->setChecked(true);
+    save();
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.last()->title, "Mã không hợp lệ");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Mã '-KH9' bắt đầu bằng dấu")) << prompts.last()->text.toStdString();
+    EXPECT_TRUE(prompts.last()->text.endsWith("(ví dụ 'KH9').")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(tab->code_input->text(), "-KH9");  // kept to be corrected
+    EXPECT_EQ(count(), 0);
+    // One stored so by an earlier release is still edited.
+    add("+KH1", "Cũ");
+    tab->reload();
+    select("+KH1");
+    fill(QStringLiteral("+KH1"), QStringLiteral("Mới"), QStringLiteral("Huế"), QString());
+    tab->individual_check->setChecked(true);
+    prompts.clear();
+    save();
+    EXPECT_EQ(stored("+KH1").text("name"), "Mới");
 }
 
 TEST_F(PartnersTabTest, AddsAPartnerAfterTheRefusalsInOrder) {
@@ -223,6 +246,9 @@ TEST_F(PartnersTabTest, DeletesAfterTheQuestionUnlessARecordRefersToThePartner) 
     const qint64 bound = add("KH001", "Có hợp đồng");
     const qint64 old_id = add("KH002", "Xóa được");
     db::exec(conn, "INSERT INTO contracts (code, name, partner_id) VALUES ('HD001', 'HĐ', ?)", {bound});
+    for (int i = 1; i <= 7; ++i)
+        testing_support::book(conn, "PT", QString("PT26010%1").arg(i), QString("2026-01-0%1").arg(i),
+                              {{"111", "131", 1000}}, bound);
     open();
 
     QTest::mouseClick(tab->delete_button, Qt::LeftButton);  // no current row
@@ -246,9 +272,14 @@ TEST_F(PartnersTabTest, DeletesAfterTheQuestionUnlessARecordRefersToThePartner) 
     select("KH001");
     prompts.answer(true);
     QTest::mouseClick(tab->delete_button, Qt::LeftButton);
-    EXPECT_EQ(prompts.last()->kind, "critical");
-    EXPECT_EQ(prompts.last()->title, "Lỗi");
-    EXPECT_EQ(prompts.last()->text, "FOREIGN KEY constraint failed");
+    // Refused naming what holds the partner, the vouchers oldest first.
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->title, "Không thể xóa");
+    EXPECT_EQ(prompts.last()->text,
+              "Không thể xóa đối tượng KH001 - Có hợp đồng: sổ sách còn ghi cho đối tượng này ở chứng từ PT260101, "
+              "PT260102, PT260103, PT260104, PT260105 và 2 chứng từ khác; hợp đồng HD001. Đối tượng của các chứng "
+              "từ, hợp đồng, công trình đó phải được giữ lại; nếu chúng được lập nhầm, hãy xóa chúng trước rồi xóa "
+              "đối tượng.");
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(column(0), (QStringList{"KH001", "KH002"}));
 }

@@ -396,7 +396,10 @@ TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
     EXPECT_EQ(voucher.text("description"), "Nghiệm thu, kết chuyển giá thành công trình");
     EXPECT_EQ(voucher.integer("partner_id"), investor);
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
-    expect_prompt("warning", "Không thể kết chuyển", "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
+    expect_prompt("warning", "Không thể kết chuyển",
+                  "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công "
+                  "trình CT001, hãy xóa chứng từ bàn giao KCCT2612001 trước (công trình được mở lại), ghi chi phí rồi "
+                  "bàn giao lại.");
     EXPECT_EQ(vouchers(), 3);
 
     db::exec(conn, "UPDATE construction_projects SET status='closed'");
@@ -404,6 +407,27 @@ TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
     EXPECT_EQ(none.cost_label->text(), "");
     QTest::mouseClick(none.save_button, Qt::LeftButton);
     expect_prompt("warning", MISSING, "Vui lòng chọn công trình.");
+}
+
+// A handover dated before the project's own costs is refused naming the last
+// cost's day; nothing is written and the project stays open.
+TEST_F(ConstructionScreens, HandoverBeforeTheProjectsOwnCostsIsRefused) {
+    construction::add_other_cost(conn, p1, "2026-03-05", 10000000, "331", "CPCT1", "x", "other", investor);
+    construction::add_other_cost(conn, p1, "2026-04-10", 5000000, "331", "CPCT2", "x", "other", investor);
+    ct::CloseProjectTab tab(conn);
+    ASSERT_EQ(tab.project_combo->currentData().toLongLong(), p1);
+    const int before = vouchers();
+    tab.date_input->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể kết chuyển",
+                  "Công trình còn phát sinh chi phí đến ngày 10/04/2026, không thể bàn giao (kết chuyển giá thành) "
+                  "vào ngày 31/03/2026 trước đó.");
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(db::scalar(conn, "SELECT status FROM construction_projects WHERE id=?", {p1}).toString(), "open");
+    tab.date_input->setDate(QDate(2026, 4, 10));
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("information", "Thành công",
+                  "Đã kết chuyển giá thành công trình 15,000,000, phiếu KCCT2612001. Công trình đã đóng.");
 }
 
 // ---------------------------------------------------------------- the section

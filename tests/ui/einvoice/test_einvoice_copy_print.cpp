@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +126,43 @@ TEST(EInvoiceCopyPrint, ALongInvoiceKeepsItsLinesWholeUnderTheirHeaderOnEveryPag
         EXPECT_GT(at.back().second.y0, last_y) << word.toStdString();
     }
     EXPECT_EQ(pages[last_page].text().contains(inv.words.section(' ', 0, 3)), true);
+}
+
+TEST(EInvoiceCopyPrint, ATenDigitPriceStandsWholeOnOneLineOfItsColumn) {
+    QTemporaryDir dir;
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Xe tải thùng kín tải trọng 8 tấn, động cơ diesel, sản xuất năm 2025, kèm bộ dụng cụ sửa chữa",
+                  "Chiếc", "2", "1890000000", "10%", "3780000000"},
+                 {"Phí trước bạ", "Lần", "1", "150000", "KCT", "150000"}};
+    inv.goods_total = "3780150000";
+    inv.vat_total = "378000000";
+    inv.total = "4158150000";
+    const QString pdf = print(inv, dir);
+
+    const auto pages = export_reader::pdf_words(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& page = pages.front();
+    auto word = [&](const QString& text) {
+        for (const auto& w : page.words)
+            if (w.text == text) return std::optional<export_reader::Word>(w);
+        return std::optional<export_reader::Word>();
+    };
+    // Every figure reads whole, on one line: no "1.890.000.00" over a "0".
+    for (const char* figure : {"1.890.000.000", "3.780.000.000", "150.000"})
+        EXPECT_TRUE(word(figure).has_value()) << figure << "\n" << page.text().toStdString();
+    EXPECT_FALSE(word("1.890.000.00").has_value());
+    EXPECT_FALSE(word("0").has_value());
+    // The price stands right of the quantity and left of the amount, inside the page.
+    const auto price = word("1.890.000.000"), amount = word("3.780.000.000"), unit = word("Chiếc");
+    ASSERT_TRUE(price && amount && unit);
+    EXPECT_LT(unit->x1, price->x0);
+    EXPECT_LT(price->x1, amount->x0);
+    EXPECT_LT(amount->x1, page.width);
+    // The description takes what is left and wraps within it.
+    const auto first = word("Xe"), last = word("chữa");
+    ASSERT_TRUE(first && last);
+    EXPECT_GT(last->y0, first->y0);
+    EXPECT_LT(last->x1, unit->x0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
+#include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
 #include "modal_watcher.h"
 #include "support.h"
@@ -99,8 +100,8 @@ protected:
                        "SELECT jl.debit_account, jl.credit_account, jl.amount, jl.note FROM journal_lines jl "
                        "JOIN vouchers v ON v.id = jl.voucher_id WHERE v.voucher_no=? ORDER BY jl.id",
                        {voucher_no}))
-            out << r.text("debit_account") + "/" + r.text("credit_account") + " " + QString::number(r.real("amount")) +
-                       " " + r.text("note");
+            out << r.text("debit_account") + "/" + r.text("credit_account") + " " +
+                       QString::number(r.real("amount"), 'f', 0) + " " + r.text("note");
         return out;
     }
     void expect_last(const QString& kind, const QString& title, const QString& text) {
@@ -452,6 +453,114 @@ TEST_F(EInvoiceImport, TheMarksOfABookedInvoiceSurviveAnEditOfItsReceipt) {
     EXPECT_EQ(listed(), (QStringList{"KCT 120000 0", "KKKNT 400000 0", "0 60000 0", "10 100000 10000"}));
 }
 
+// An invoice in US dollars at its stated rate is booked in whole đồng, its
+// VAT listed in đồng, its currency, total and rate named on the receipt,
+// where it was booked as 1,000 đồng of goods and 100 đồng of VAT.
+TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
+    Invoice inv = goods_invoice();
+    inv.currency = "USD";
+    inv.rate = "25000";
+    inv.lines = {{"Bút bi", "Cái", "10", "100.05", "10%", "1000.50"}};
+    inv.summary = {{"10%", "1000.50", "100.05"}};
+    inv.total = "1100.55";
+    auto d = dialog_on({file("usd.xml", inv)});
+    EXPECT_TRUE(d->info_label->text().endsWith(
+        "\nHóa đơn ghi bằng USD (1,100.55 USD, tỷ giá 25,000): các số tiền dưới đây đã quy đổi ra đồng theo tỷ giá "
+        "của hóa đơn."));
+    EXPECT_EQ(d->table->item(0, 3)->text(), "2,501,250");
+    EXPECT_EQ(d->table->item(0, 5)->text(), "25,012,500");
+    d->import_btn->click();
+    expect_last("information", "Thành công", "Đã lập phiếu nhập mua PNM2503001 với 1 dòng hàng hóa.");
+    EXPECT_EQ(journal("PNM2503001"), (QStringList{"156/331 25012500 Giá trị hàng nhập mua: Bút bi",
+                                                  "1331/331 2501250 Thuế GTGT đầu vào được khấu trừ: Bút bi"}));
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers").toString(),
+              "Nhập mua theo hóa đơn điện tử số 0000123 (1,100.55 USD, tỷ giá 25,000)");
+    EXPECT_EQ(testing_support::rate_rows(vat_report::input_tax_report(conn, "2025-03-01", "2025-03-31")),
+              QStringList{"10 25012500 2501250"});
+
+    // As an expense voucher too, in whole đồng.
+    inv.number = "0000124";
+    inv.rate = "25123.5";
+    d = dialog_on({file("usd2.xml", inv)});
+    d->expense_mode_check->click();
+    d->expense_btn->click();
+    expect_last("information", "Thành công",
+                "Đã lập Phiếu chi PC2503001 - tổng chi phí 25,136,062, thuế GTGT 2,513,606.");
+    EXPECT_EQ(journal("PC2503001"),
+              (QStringList{"6421/111 25136062 Chi phí theo hóa đơn điện tử số 0000124 (1,100.55 USD, tỷ giá 25,123.5)",
+                           "1331/111 2513606 Thuế GTGT đầu vào được khấu trừ"}));
+
+    // Without a rate there is nothing to book it at: refused naming its currency.
+    inv.rate = "";
+    d = dialog_on({file("norate.xml", inv)});
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không đọc được file");
+    EXPECT_TRUE(prompts.last()->text.endsWith(
+        "File norate.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng không ghi tỷ giá (TGia), nên không quy đổi được ra "
+        "đồng. Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."));
+    EXPECT_FALSE(d->parsed);
+}
+
+// The fees an invoice charges beside its goods are booked to the account
+// chosen (6422 proposed): beside a receipt on an accounting voucher of
+// their own against the supplier, in an expense voucher on its own lines;
+// the portal's total is then what the books hold. Such an invoice was
+// refused as not adding up.
+TEST_F(EInvoiceImport, TheFeesOfAnInvoiceAreBookedToTheAccountChosen) {
+    Invoice inv = goods_invoice();
+    inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"}};
+    inv.summary = {{"10%", "50000", "5000"}};
+    inv.fees = {{"Phí bảo vệ môi trường", "20000"}};
+    inv.total = "75000";
+    const QString path = file("fee.xml", inv);
+    auto d = dialog_on({path});
+    EXPECT_FALSE(d->fee_row->isHidden());
+    EXPECT_EQ(d->fee_label->text(), "Phí trên hóa đơn (Phí bảo vệ môi trường 20,000) ghi vào tài khoản:");
+    EXPECT_EQ(d->fee_account_combo->currentData().toString(), "6422");
+    d->import_btn->click();
+    expect_last("information", "Thành công",
+                "Đã lập phiếu nhập mua PNM2503001 với 1 dòng hàng hóa.\nĐã lập Phiếu kế toán khác PKT2503001 cho các "
+                "khoản phí 20,000 (Nợ TK 6422 / Có TK 331).");
+    EXPECT_EQ(journal("PKT2503001"), QStringList{"6422/331 20000 Phí bảo vệ môi trường theo hóa đơn số 0000123"});
+    const auto fees = db::query_one(conn, "SELECT * FROM vouchers WHERE voucher_no='PKT2503001'");
+    EXPECT_EQ(fees->integer("partner_id"), id_of("partners", "NCC01"));
+    EXPECT_EQ(fees->text("invoice_no"), "0000123");
+    EXPECT_EQ(fees->text("description"), "Phí theo hóa đơn điện tử số 0000123");
+    EXPECT_EQ(count("SELECT TOTAL(amount) FROM journal_lines WHERE credit_account='331'"), 75000);
+    // The listing holds the goods and their VAT, no fee.
+    EXPECT_EQ(testing_support::rate_rows(vat_report::input_tax_report(conn, "2025-03-01", "2025-03-31")),
+              QStringList{"10 50000 5000"});
+    // The file's row is its payable, which the receipt and its fees make.
+    const auto rows =
+        einvoice_reconcile::reconcile_purchase_invoices(conn, einvoice_reconcile::build_rows_from_xml_files({path}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].total_amount, 75000);
+    EXPECT_EQ(rows[0].status, "matched");
+    EXPECT_EQ(rows[0].voucher_no, "PNM2503001");
+
+    // As an expense voucher, the fees on 811.
+    inv.number = "0000125";
+    d = dialog_on({file("fee2.xml", inv)});
+    d->expense_mode_check->click();
+    d->fee_account_combo->setCurrentIndex(d->fee_account_combo->findData("811"));
+    d->expense_btn->click();
+    expect_last("information", "Thành công",
+                "Đã lập Phiếu chi PC2503001 - tổng chi phí 50,000, thuế GTGT 5,000, phí 20,000.");
+    EXPECT_EQ(journal("PC2503001"), (QStringList{"6421/111 50000 Chi phí theo hóa đơn điện tử số 0000125",
+                                                 "1331/111 5000 Thuế GTGT đầu vào được khấu trừ",
+                                                 "811/111 20000 Phí bảo vệ môi trường theo hóa đơn số 0000125"}));
+
+    // A fee account the chart lacks stores nothing.
+    inv.number = "0000126";
+    d = dialog_on({file("fee3.xml", inv)});
+    d->fee_account_combo->setCurrentIndex(d->fee_account_combo->findData("627"));
+    d->import_btn->click();
+    expect_last("warning", "Không thể lập phiếu",
+                "Tài khoản 627 chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong Danh mục tài khoản "
+                "rồi lập lại phiếu.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE invoice_no='0000126'"), 0);
+}
+
 TEST_F(EInvoiceImport, SupplierMatchAndCreation) {
     Invoice inv = goods_invoice();
     // A branch suffix is another tax code: no match, a new supplier.
@@ -462,6 +571,12 @@ TEST_F(EInvoiceImport, SupplierMatchAndCreation) {
     d->create_supplier_btn->click();
     expect_last("information", "Đã tồn tại", "Nhà cung cấp với mã này đã có trong danh mục.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE code='0101234567-001'"), 1);
+    // The same branch written in 13 digits is the same supplier, not a second.
+    inv.seller_tax_code = "0101234567001";
+    d = dialog_on({file("a13.xml", inv)});
+    EXPECT_EQ(d->partner_combo->currentText(), "0101234567-001 - Công ty TNHH Minh Phát");
+    EXPECT_FALSE(d->info_label->text().contains("Đã tự động tạo"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE tax_code LIKE '0101234567%001'"), 1);
 
     // A customer holding the code blocks the creation; nothing is chosen.
     inv.seller_tax_code = "0309999999";

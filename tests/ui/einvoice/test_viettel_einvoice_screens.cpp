@@ -317,6 +317,48 @@ TEST_F(PublishFromTheList, AnAnswerThatDoesNotTellLeavesTheInvoiceSending) {
     EXPECT_EQ(prompts.last("question")->title, "Hóa đơn đã từng phát hành");
 }
 
+// An answer naming the invoice made is never a failure that puts the voucher
+// back unpublished (a second click would make a second invoice): a success
+// written as a code records it; beside an error code it stays being sent.
+TEST_F(PublishFromTheList, AnAnswerNamingAnInvoiceIsNeverAFailure) {
+    const struct {
+        QByteArray body;
+        const char* status;  // what the voucher keeps
+        const char* invoice_no;
+    } cases[] = {
+        {R"({"errorCode":"200","description":"Thành công","result":{"invoiceNo":"K24TJS00000020","transactionID":"TX-20"}})",
+         "sent", "K24TJS00000020"},
+        {R"({"code":"00","message":"Success","result":{"invoiceNo":"K24TJS00000021","transactionID":"TX-21"}})", "sent",
+         "K24TJS00000021"},
+        {R"({"errorCode":"E42","description":"Lỗi ký số","result":{"invoiceNo":"K24TJS00000022","transactionID":"TX-22"}})",
+         "sending", nullptr},
+        {R"({"code":500,"message":"Lỗi hệ thống","result":{"transactionID":"TX-23"}})", "sending", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        db::exec(conn,
+                 "UPDATE vouchers SET einvoice_status = NULL, einvoice_transaction_id = NULL, invoice_no = NULL "
+                 "WHERE id = ?",
+                 {invoice});
+        service.create = viettel_test::json(c.body);
+        prompts.clear();
+        select("HDBH2506001");
+        prompts.answer(true);
+        click();
+        EXPECT_EQ(stored(invoice).text("einvoice_status"), c.status);
+        if (c.invoice_no) {
+            EXPECT_EQ(prompts.last()->title, "Đã gửi phát hành");
+            EXPECT_EQ(stored(invoice).text("invoice_no"), c.invoice_no);
+        } else {
+            EXPECT_EQ(prompts.last()->title, "Không phát hành được hóa đơn");
+            EXPECT_TRUE(prompts.last()->text.startsWith("Viettel S-Invoice trả lời (HTTP 200) có "))
+                << prompts.last()->text.toStdString();
+            EXPECT_TRUE(prompts.last()->text.contains("trạng thái đang gửi"));
+            EXPECT_TRUE(stored(invoice).is_null("invoice_no"));
+        }
+    }
+}
+
 // Each line goes out with the rate or mark its sale recorded, never one
 // guessed from its amounts (15 đồng at 5 % carries 1 đồng of VAT, 6.7 %),
 // KCT as -2 and KKKNT as -1 of the service's format, each with its own

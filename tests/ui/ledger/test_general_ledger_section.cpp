@@ -3,7 +3,9 @@
 // and debt offsetting.
 #include "core/app_clock.h"
 #include "core/vat_invoices.h"
+#include "currency/forex.h"
 #include "key_typing.h"
+#include "ledger/debt_offset.h"
 #include "production/production.h"
 #include "support.h"
 #include "table_texts.h"
@@ -150,9 +152,54 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "warning", "Không thể hủy",
                   "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể "
-                  "hủy.");
+                  "hủy. Hãy xóa chứng từ này thay cho hủy (ở màn hình đã lập ra nó); nếu lệnh sản xuất đã nhập thành "
+                  "phẩm, hãy xóa chứng từ nhập thành phẩm đó trước.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
     EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
+}
+
+// A void that would take one half of a debt offset, or a foreign voucher of
+// a revalued month, is refused naming what it depends on; nothing is posted.
+TEST_F(GeneralLedgerSection, VoidOfAnOffsetHalfOrOfAForeignVoucherUnderItsRevaluationIsRefused) {
+    const qint64 customer = testing_support::any_partner(conn);
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('NCC9', 'Bình NCC', 'supplier')");
+    const qint64 supplier = db::last_insert_id(conn);
+    const qint64 sale = voucher("BAN01", "PKT", "2025-11-02");
+    db::exec(conn, "UPDATE vouchers SET partner_id = ? WHERE id = ?", {customer, sale});
+    line(sale, "131", "511", 10000000);
+    const qint64 buy = voucher("MUA01", "PKT", "2025-11-02");
+    db::exec(conn, "UPDATE vouchers SET partner_id = ? WHERE id = ?", {supplier, buy});
+    line(buy, "156", "331", 8000000);
+    debt_offset::post_offset(conn, "2025-11-05", "BT01", customer, supplier, 6000000);
+    const qint64 usd = voucher("NT01", "PKT", "2025-12-10", "Nhận ngoại tệ");
+    line(usd, "1122", "411", 25000000);
+    forex::revalue_account(conn, "1122", "USD", "2025-12", 1000, 25500, "2025-12-31", "DGTG01", "Tháng 12");
+    const int vouchers = db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt();
+
+    ui::VoidInvoiceTab tab(conn);
+    const struct {
+        const char* entry;
+        QString message;
+    } cases[] = {
+        {"BT01-B (05/11/2025)",
+         "Chứng từ này là một nửa của bút toán bù trừ công nợ giữa hai đối tượng, cùng với chứng từ BT01: sửa, bỏ "
+         "duyệt hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối tượng nào. Hãy xóa chứng từ này "
+         "(chứng từ BT01 được xóa cùng) rồi lập lại bút toán bù trừ."},
+        {"NT01 (10/12/2025)",
+         "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 12/2025 (chứng từ DGTG01): xóa, sửa, bỏ duyệt "
+         "hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng từ "
+         "đánh giá lại DGTG01 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh "
+         "giá lại tỷ giá."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const int index = tab.voucher_combo->findText(c.entry, Qt::MatchStartsWith);
+        ASSERT_GE(index, 0) << entries(tab.voucher_combo).join(" | ").toStdString();
+        tab.voucher_combo->setCurrentIndex(index);
+        button_with_text(&tab, "Lập hóa đơn hủy")->click();
+        expect_prompt(prompts, "warning", "Không thể hủy", c.message);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), vouchers);
+    }
 }
 
 TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {

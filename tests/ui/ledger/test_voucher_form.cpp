@@ -3,6 +3,7 @@
 // suggestions from the books' history.
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
+#include "ledger/debt_offset.h"
 #include "modal_watcher.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -714,6 +715,34 @@ TEST_F(VoucherForm, ViewAndDelete) {
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_FALSE(f._editing_voucher_id);
     EXPECT_EQ(reloads, 3);
+}
+
+// A half of a debt offset between two partner records is not loaded for
+// editing (saving it alone would leave 3388 holding what belongs to no
+// partner); deleting it deletes both halves.
+TEST_F(VoucherForm, AHalfOfADebtOffsetIsNotEditedAloneAndGoesWithTheOther) {
+    const qint64 customer = partner("KH01", "An");
+    const qint64 supplier = partner("NCC01", "An NCC");
+    post("PKT2404001", "2024-04-01", {{"131", "511", 10000000, {}, {}}}, std::nullopt, customer);
+    post("PKT2404002", "2024-04-01", {{"156", "331", 8000000, {}, {}}}, std::nullopt, supplier);
+    const qint64 first = debt_offset::post_offset(conn, "2024-04-05", "PKT2404003", customer, supplier, 6000000);
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.edit_voucher(first);
+    expect_prompt("warning", "Không thể sửa",
+                  "Chứng từ này là một nửa của bút toán bù trừ công nợ giữa hai đối tượng, cùng với chứng từ "
+                  "PKT2404003-B: sửa, bỏ duyệt hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối "
+                  "tượng nào. Hãy xóa chứng từ này (chứng từ PKT2404003-B được xóa cùng) rồi lập lại bút toán bù trừ.");
+    EXPECT_FALSE(f._editing_voucher_id);
+
+    f.delete_voucher(first, "PKT2404003");
+    expect_prompt("question", "Xác nhận xóa",
+                  "Xóa hẳn chứng từ 'PKT2404003' cùng chứng từ đi kèm PKT2404003-B? Thao tác này KHÔNG THỂ HOÀN TÁC - "
+                  "dùng khi lập sai cần nhập lại.");
+    prompts.answer(true);
+    f.delete_voucher(first, "PKT2404003");
+    expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PKT2404003'. Bạn có thể nhập lại.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'PKT2404003%'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE '3388' IN (debit_account, credit_account)"), 0);
 }
 
 // ---------------------------------------------------------------- suggestions

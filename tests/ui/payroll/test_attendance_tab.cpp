@@ -1,6 +1,7 @@
 // The attendance page driven through its widgets: a day's statuses, their
 // save, and the month's summary with its flag on missing days.
 #include "payroll/attendance.h"
+#include "payroll/payroll.h"
 #include "support.h"
 #include "ui/payroll/attendance_tab.h"
 #include "ui/widgets/prompts.h"
@@ -130,6 +131,26 @@ TEST_F(AttendanceScreen, SavingADayAndTheMonthSummary) {
     EXPECT_EQ(prompts.asked[0].title, "Đã lưu");
     EXPECT_EQ(prompts.asked[1].kind, "warning");
     EXPECT_EQ(prompts.asked[1].title, "Lỗi");
+}
+
+// Bình works until 03/03: his days until then are recorded, the later ones
+// list him no more; March sums him, April not.
+TEST_F(AttendanceScreen, ALeaverIsListedOnTheDaysOfHisEmploymentOnly) {
+    employee("NV1", "An");
+    const qint64 binh = employee("NV2", "Bình");
+    payroll::set_end_date(conn, binh, "2026-03-03");
+    ui::AttendanceTab screen(conn);
+    ASSERT_EQ(screen.day_table->rowCount(), 1);
+    EXPECT_EQ(screen.day_table->item(0, 0)->text(), "NV1");
+    screen.date_input->setDate(QDate(2026, 3, 3));
+    ASSERT_EQ(screen.day_table->rowCount(), 2);
+    screen.save_button->click();
+    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 2 nhân viên ngày 03/03/2026.");
+    EXPECT_EQ(stored(binh, "2026-03-03"), "X");
+    EXPECT_EQ(summary(screen), QStringList({"NV1 1 1", "NV2 1 1"}));
+    screen.period_input->setDate(QDate(2026, 4, 1));
+    screen.summary_button->click();
+    EXPECT_EQ(summary(screen), QStringList({"NV1 0 0"}));
 }
 
 TEST_F(AttendanceScreen, DaysPassedDependOnTheMonthShown) {

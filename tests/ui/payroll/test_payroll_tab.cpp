@@ -7,6 +7,7 @@
 #include "payroll/attendance.h"
 #include "support.h"
 #include "ui/payroll/attendance_tab.h"
+#include "ui/payroll/employee_dialogs.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -130,10 +132,124 @@ TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
     EXPECT_FALSE(binh.is_null("position"));
     ASSERT_EQ(screen.table->rowCount(), 3);
     EXPECT_EQ(row_texts(screen.table, 0),
-              QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422"}));
+              QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422", ""}));
     EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");   // codes as text
     EXPECT_EQ(screen.table->item(1, 4)->text(), "5,000");  // "." before three digits: thousands
     EXPECT_EQ(screen.table->item(2, 4)->text(), "1,250,000");
+}
+
+// The selected employee's pay from a month on and the end of the
+// employment, through the catalogue's dialogs; a refusal keeps the dialog
+// open and changes nothing.
+TEST_F(PayrollScreens, TheCatalogueChangesPayFromAMonthOnAndEndsAnEmployment) {
+    const qint64 an = employee("NV1", "An", 10e6);
+    const qint64 binh = employee("NV2", "Bình", 8e6, 1);
+    ui::EmployeesTab screen(conn);
+    screen.show();
+    ASSERT_EQ(screen.table->rowCount(), 2);
+    screen.pay_button->click();
+    expect_prompt("warning", "Chưa chọn", "Vui lòng chọn một nhân viên trong danh sách.");
+
+    // Runs `step` on the dialog the next click opens.
+    auto in_dialog = [](std::function<void(QWidget*)> step) {
+        QTimer::singleShot(0, [step] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_TRUE(w);
+            step(w);
+            if (w->isVisible()) w->close();
+        });
+    };
+    auto history = [&](qint64 id) {
+        QStringList out;
+        for (const payroll::PayTerms& t : payroll::pay_history(conn, id))
+            out << QStringLiteral("%1 %2 %3").arg(t.from_period).arg(t.base_salary, 0, 'f', 0).arg(t.dependents);
+        return out;
+    };
+
+    // A raise of An from July: June keeps 10,000,000.
+    screen.table->setCurrentCell(0, 0);
+    in_dialog([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmployeePayDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "Điều chỉnh lương - NV1");
+        EXPECT_EQ(row_texts(d->history_table, 0), QStringList({"Khi đăng ký", "10,000,000", "0"}));
+        EXPECT_EQ(d->period_input->date(), QDate(2026, 6, 1));
+        EXPECT_EQ(d->salary_input->text(), "10,000,000");
+        d->period_input->setDate(QDate(2026, 7, 1));
+        d->salary_input->setText("12.000.000");
+        d->dependents_input->setValue(1);
+        d->save_button->click();
+    });
+    screen.pay_button->click();
+    expect_prompt("information", "Thành công",
+                  "Đã lưu lương cơ bản và số người phụ thuộc của nhân viên NV1 từ kỳ 07/2026.");
+    EXPECT_EQ(history(an), QStringList({" 10000000 0", "2026-07 12000000 1"}));
+    EXPECT_EQ(screen.table->item(0, ui::EmployeesTab::BASE_SALARY)->text(), "10,000,000");  // in force in June
+
+    // June posted for An: the dialog opens on July, a change from June is
+    // refused and the dialog stays.
+    payroll::post_payroll(conn, "2026-06", "2026-06-28", payroll::preview_payroll(conn, "2026-06", {{an, 26, 0}}));
+    bool stayed = false;
+    in_dialog([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmployeePayDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->period_input->date(), QDate(2026, 7, 1));
+        EXPECT_EQ(d->salary_input->text(), "12,000,000");
+        EXPECT_EQ(d->history_table->rowCount(), 2);
+        d->period_input->setDate(QDate(2026, 6, 1));
+        d->save_button->click();
+        stayed = d->isVisible();
+    });
+    screen.pay_button->click();
+    EXPECT_TRUE(stayed);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Nhân viên NV1 đã có bảng lương đến kỳ 06/2026"));
+    EXPECT_EQ(history(an), QStringList({" 10000000 0", "2026-07 12000000 1"}));
+
+    // Bình leaves on 20/05; the list shows the day; An cannot leave before
+    // the month he was paid for.
+    screen.table->setCurrentCell(1, 0);
+    in_dialog([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmployeeLeavingDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "Nghỉ việc - NV2");
+        EXPECT_EQ(d->end_date_input->date(), QDate(2026, 6, 3));
+        EXPECT_FALSE(d->take_back_button->isVisibleTo(d));
+        d->end_date_input->setDate(QDate(2026, 5, 20));
+        d->save_button->click();
+    });
+    screen.leaving_button->click();
+    expect_prompt("information", "Thành công", "Đã ghi nhận nhân viên NV2 làm việc đến hết ngày 20/05/2026.");
+    EXPECT_EQ(screen.table->item(1, ui::EmployeesTab::END_DATE)->text(), "20/05/2026");
+    EXPECT_EQ(screen.table->rowCount(), 2);  // who left stays listed
+
+    screen.table->setCurrentCell(0, 0);
+    in_dialog([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmployeeLeavingDialog*>(w);
+        ASSERT_TRUE(d);
+        d->end_date_input->setDate(QDate(2026, 5, 31));
+        d->save_button->click();
+    });
+    screen.leaving_button->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Nhân viên NV1 đã có bảng lương kỳ 06/2026"));
+    EXPECT_TRUE(db::scalar(conn, "SELECT end_date FROM employees WHERE id = ?", {an}).isNull());
+
+    // Bình's leaving taken back.
+    screen.table->setCurrentCell(1, 0);
+    in_dialog([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmployeeLeavingDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->end_date_input->date(), QDate(2026, 5, 20));
+        ASSERT_TRUE(d->take_back_button->isVisibleTo(d));
+        d->take_back_button->click();
+    });
+    screen.leaving_button->click();
+    expect_prompt("information", "Thành công", "Đã bỏ ngày nghỉ việc của nhân viên NV2.");
+    EXPECT_TRUE(db::scalar(conn, "SELECT end_date FROM employees WHERE id = ?", {binh}).isNull());
+    EXPECT_EQ(screen.table->item(1, ui::EmployeesTab::END_DATE)->text(), "");
 }
 
 // ================================================================ month's payroll
@@ -175,14 +291,27 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 27,542,500");
     ASSERT_EQ(screen->preview_rows.size(), 1u);
 
-    // An empty cell is 0; a negative net keeps its sign.
+    // An empty cell is 0: a month without work or pay carries no
+    // contribution and no pay.
     db::exec(conn, "UPDATE employees SET base_salary = 10e6, dependents = 0 WHERE id = ?", {an});
     set_cell(0, C::WORK_DAYS, "");
     set_cell(0, C::ALLOWANCE, "");
     screen->compute_button->click();
-    EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-1,050,000");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: -1,050,000");
+    EXPECT_EQ(row_texts(screen->table, 0).mid(C::GROSS, 4), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     EXPECT_EQ(prompts.asked.size(), 0u);
+
+    // A deduction typed as an allowance below 0 that takes the pay below 0:
+    // shown with its sign, never posted.
+    set_cell(0, C::WORK_DAYS, "26");
+    set_cell(0, C::ALLOWANCE, "-9,500,000");
+    screen->compute_button->click();
+    EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-550,000");
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương",
+                  "Lương thực lĩnh kỳ 06/2026 của nhân viên NV1 âm (-550,000): phụ cấp âm lớn hơn lương sau bảo hiểm "
+                  "và thuế. Hãy sửa phụ cấp rồi 'Tính lương' lại.");
+    EXPECT_EQ(count("vouchers"), 0);
 }
 
 TEST_F(PayrollPeriodScreen, AnUnreadableCellStopsTheComputation) {
@@ -443,6 +572,99 @@ TEST_F(PayrollPeriodScreen, AFailedPostingKeepsThePreview) {
     EXPECT_EQ(count("vouchers") + count("journal_lines") + count("payroll_entries"), 0);
     EXPECT_EQ(screen->preview_rows.size(), 2u);
     EXPECT_FALSE(screen->total_label->text().isEmpty());
+}
+
+// Three months on the page: April for both; Bình raised from May (60,000,000
+// with two dependents), An leaving on 15/05 after 11 days; June for Bình
+// alone. Every figure against hand figures; a sheet held from May marks the
+// leaver in June; a month deleted on the page is posted again.
+TEST_F(PayrollPeriodScreen, ALeaverAndARaiseOverThreeMonthsAgainstHandFigures) {
+    auto sheet = [&](int row) { return row_texts(screen->table, row).mid(C::GROSS, 4); };
+    screen->show();
+    screen->period_input->setDate(QDate(2026, 4, 1));  // another month lists its own employees
+    ASSERT_EQ(screen->table->rowCount(), 2);
+    screen->compute_button->click();
+    // An: 30,000,000 − 3,150,000 − 15,500,000 − 6,200,000 = 5,150,000 taxable.
+    EXPECT_EQ(sheet(0), QStringList({"30,000,000", "3,150,000", "257,500", "26,592,500"}));
+    EXPECT_EQ(sheet(1), QStringList({"50,000,000", "4,946,000", "2,455,400", "42,598,600"}));
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 04/2026.");
+
+    payroll::change_pay_terms(conn, binh, "2026-05", 60e6, 2);
+    payroll::set_end_date(conn, an, "2026-05-15");
+    screen->period_input->setDate(QDate(2026, 5, 1));
+    ASSERT_EQ(screen->table->rowCount(), 2);
+    EXPECT_EQ(screen->table->item(1, C::DEPENDENTS)->text(), "2");  // May's figures
+    set_cell(0, C::WORK_DAYS, "11");
+    screen->compute_button->click();
+    // An: 11/26 of the month, 15 days without work or pay: nothing withheld.
+    EXPECT_EQ(sheet(0), QStringList({"12,692,308", "0", "0", "12,692,308"}));
+    // Bình: 3,744,000 + 702,000 on the capped 46,800,000, 600,000 on the
+    // whole base; 60,000,000 − 5,046,000 − 15,500,000 − 12,400,000 =
+    // 27,054,000 taxable: 500,000 + 1,705,400.
+    EXPECT_EQ(sheet(1), QStringList({"60,000,000", "5,046,000", "2,205,400", "52,748,600"}));
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 05/2026: 65,440,908");
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 05/2026.");
+
+    // The sheet of May holding work (days from attendance) when June is
+    // chosen: kept, and An marked as gone.
+    prompts.clear();
+    screen->attendance_button->click();
+    screen->period_input->setDate(QDate(2026, 6, 1));
+    ASSERT_EQ(screen->table->rowCount(), 2);
+    screen->compute_button->click();
+    EXPECT_EQ(sheet(0), QStringList(4, "(đã nghỉ việc)"));
+    prompts.answer(QStringLiteral("Không lưu"));
+    screen->load_button->click();
+    ASSERT_EQ(screen->table->rowCount(), 1);
+    EXPECT_EQ(screen->table->item(0, C::CODE)->text(), "NV2");
+    screen->compute_button->click();
+    EXPECT_EQ(sheet(0), QStringList({"60,000,000", "5,046,000", "2,205,400", "52,748,600"}));
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 06/2026.");
+
+    // What was posted, month by month: gross, the two insurances, tax, net.
+    auto stored = [&](qint64 id, const QString& period) {
+        const auto r =
+            db::query_one(conn, "SELECT * FROM payroll_entries WHERE employee_id = ? AND period = ?", {id, period});
+        if (!r) return QStringList();
+        QStringList out;
+        for (const char* c :
+             {"gross_salary", "employee_insurance", "employer_insurance", "personal_income_tax", "net_salary"})
+            out << numtext::money(r->real(c));
+        return out;
+    };
+    EXPECT_EQ(stored(an, "2026-04"), QStringList({"30,000,000", "3,150,000", "7,050,000", "257,500", "26,592,500"}));
+    EXPECT_EQ(stored(binh, "2026-04"),
+              QStringList({"50,000,000", "4,946,000", "11,030,000", "2,455,400", "42,598,600"}));
+    EXPECT_EQ(stored(an, "2026-05"), QStringList({"12,692,308", "0", "0", "0", "12,692,308"}));
+    // 8,190,000 + 1,404,000 + 936,000 on 46,800,000 and 600,000 on 60,000,000.
+    const QStringList binh_from_may = {"60,000,000", "5,046,000", "11,130,000", "2,205,400", "52,748,600"};
+    EXPECT_EQ(stored(binh, "2026-05"), binh_from_may);
+    EXPECT_EQ(stored(binh, "2026-06"), binh_from_may);
+    EXPECT_TRUE(stored(an, "2026-06").isEmpty());
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE credit_account = '3383'").toDouble(),
+              (2'400'000 + 5'250'000) + (3'744'000 + 8'190'000) * 3);
+
+    // June deleted on the page and posted again.
+    const QString june_voucher =
+        db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE voucher_date = '2026-06-28'").toString();
+    prompts.answer(true);
+    screen->delete_button->click();
+    ASSERT_GE(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].text,
+              QStringLiteral("Xóa bảng lương kỳ 06/2026 (chứng từ %1, 1 nhân viên)? Các dòng lương của kỳ được xóa "
+                             "cùng chứng từ để tính và lập lại; phiếu chi trả lương (nếu có) không bị xóa.")
+                  .arg(june_voucher));
+    expect_prompt("information", "Đã xóa",
+                  QStringLiteral("Đã xóa bảng lương kỳ 06/2026 (chứng từ %1).").arg(june_voucher));
+    EXPECT_TRUE(stored(binh, "2026-06").isEmpty());
+    screen->delete_button->click();
+    expect_prompt("warning", "Không thể xóa", "Kỳ 06/2026 chưa lập bảng lương nào để xóa.");
+    screen->compute_button->click();
+    screen->post_button->click();
+    EXPECT_EQ(stored(binh, "2026-06"), binh_from_may);
 }
 
 // ================================================================ insurance caps

@@ -107,6 +107,27 @@ TEST_F(BarcodeSheet, EachBarcodeStandsWholeOnOnePageWithItsLabel) {
         EXPECT_GE(pieces.front().rows, tallest - 2);
         EXPECT_GT(words[static_cast<size_t>(pieces.front().page)].count(code), 0);  // its label on its page
     }
+    // The date the sheet stands at under the title, and the page at the foot of each.
+    const QString first = words.front().text();
+    EXPECT_TRUE(first.contains(QStringLiteral("Tại ngày "))) << first.toStdString();
+    for (size_t p = 0; p < words.size(); ++p)
+        EXPECT_TRUE(words[p].text().contains(QStringLiteral("Trang %1/%2").arg(p + 1).arg(words.size()))) << p;
+}
+
+// A name typed with combining accents prints as the same name composed.
+TEST_F(BarcodeSheet, ADecomposedNamePrintsComposed) {
+    const QString name = QStringLiteral("Dây dẫn điện").normalized(QString::NormalizationForm_D);
+    ASSERT_NE(name, QStringLiteral("Dây dẫn điện"));
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('VT01', ?, 'cuộn', '156')", {name});
+    ui::BarcodePrintReport sheet(conn);
+    sheet.finish_load();
+    ui::ScriptedPrompts prompts;
+    const QString pdf = tmp.path("ma_vach_1.pdf");
+    prompts.answer(pdf);
+    sheet.export_pdf();
+    const QString text = export_reader::pdf_flat_text(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("VT01 - Dây dẫn điện"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Trang 1/1"))) << text.toStdString();
 }
 
 }  // namespace barcode_sheet

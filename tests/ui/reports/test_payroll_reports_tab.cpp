@@ -210,6 +210,16 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     EXPECT_EQ(row_texts(list, 0), (QStringList{"NV01", "Nguyễn A", "Kế toán", "Kế toán viên", "10,000,000", "1"}));
     EXPECT_EQ(row_texts(list, 1), (QStringList{"NV02", "Trần B", "", "", "60,000,000", "0"}));
     EXPECT_EQ(list.shown_export().pdf_name, "danh_sach_nhan_vien.pdf");
+
+    // NV02 worked until 10/03: off the list of the employees in use, his card
+    // still offered.
+    payroll::set_end_date(conn, testing_support::employee_id(conn, "NV02"), "2025-03-10");
+    press(list);
+    ASSERT_EQ(list.model->rowCount(), 1);
+    ui::EmployeeSalaryCardReport cards(conn);
+    cards.finish_load();
+    ASSERT_EQ(cards.employee_combo->count(), 2);
+    EXPECT_EQ(cards.employee_combo->itemText(1), "NV02 - Trần B");
 }
 
 TEST_F(PayrollReportScreens, HostListsSevenPagesAndKeepsTheirMonths) {

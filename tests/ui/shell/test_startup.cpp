@@ -82,6 +82,26 @@ protected:
         return found;
     }
 
+    // Waits at most `msecs` until the running program has brought the data
+    // file to this version (its last data step committed): the last-run
+    // version is noted before the steps run, which a busy machine may take
+    // seconds over.
+    bool wait_for_upgrade(int msecs = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < msecs && process.state() == QProcess::Running) {
+            try {
+                SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READONLY);
+                file.setBusyTimeout(1000);
+                if (db::file_schema_version(file) == db::schema_version()) return true;
+            } catch (const std::exception&) {
+                // not there yet, or being written
+            }
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
     // True when the program is still running after `msecs`: it waits at the
     // login dialog, which nobody answers.
     bool still_running_after(int msecs) {
@@ -415,6 +435,7 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
     start();
     EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
               app_branding::APP_VERSION);
+    ASSERT_TRUE(wait_for_upgrade()) << "exit code " << process.exitCode();
     ASSERT_TRUE(still_running_after(500)) << "exit code " << process.exitCode();
     process.kill();
     process.waitForFinished(5000);

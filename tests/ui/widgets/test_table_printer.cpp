@@ -174,6 +174,45 @@ TEST(TablePrinter, ARowTallerThanAPageRunsOnUnderTheHeader) {
     EXPECT_TRUE(pages.back().text().contains("GIÁM ĐỐC"));
 }
 
+// The general journal's notes column, empty or holding a note on one row
+// in thirty, gives its width to the descriptions, which then wrap in far
+// fewer lines: the note keeps its own column, narrow.
+TEST(TablePrinter, ANotesColumnOfFewNotesGivesItsWidthToTheDescriptions) {
+    QTemporaryDir dir;
+    for (const bool one_note : {false, true}) {
+        SCOPED_TRACE(one_note ? "one note" : "no note");
+        ExportTable t;
+        t.headers = {"Ngày CT", "Số CT", "Diễn giải", "TK Nợ", "TK Có", "Số tiền", "Ghi chú"};
+        for (int r = 0; r < 30; ++r)
+            t.rows.push_back(
+                {{"10/03/2024", false},
+                 {QStringLiteral("PC%1").arg(r, 3, 10, QChar('0')), false},
+                 {description(r), false},
+                 {"6422", false},
+                 {"1111", false},
+                 {"50,000", true},
+                 {one_note && r == 3 ? QStringLiteral("Doanh thu bán hàng: Bút bi Thiên Long loại tốt") : QString(),
+                  false}});
+        ui::TablePrint print(t, "SỔ NHẬT KÝ CHUNG", QString(), company(), "Mẫu số S03a-DNN", QDate(2024, 4, 1));
+        const QString path = dir.filePath("nhat_ky.pdf");
+        ASSERT_TRUE(print.write(path));
+        const auto pages = export_reader::pdf_words(path);
+        ASSERT_FALSE(pages.empty());
+        const PageWords& page = pages.front();
+        // The description runs from its first word to the debit account's
+        // column; the notes from their first word (or header) to the margin.
+        double desc_left = 1e9, debit_left = 1e9, note_left = 1e9;
+        for (const Word& w : page.words) {
+            if (w.text.startsWith("BEGIN")) desc_left = std::min(desc_left, w.x0);
+            if (w.text == "6422") debit_left = std::min(debit_left, w.x0);
+            if (w.text == (one_note ? "Doanh" : "Ghi")) note_left = std::min(note_left, w.x0);
+        }
+        const double line = page.width - 40 - 28;
+        EXPECT_GT(debit_left - desc_left, 0.5 * line);
+        EXPECT_LT(page.width - 28 - note_left, 0.2 * line);
+    }
+}
+
 TEST(TablePrinter, StoppingWritesNoFile) {
     QTemporaryDir dir;
     const ExportTable table = long_book(200);
