@@ -2,6 +2,7 @@
 // Typing into a field as a person does.
 
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace testing_support {
 
@@ -67,6 +69,37 @@ inline QPoint point_of(QLineEdit* edit, int position) {
 // as the mouse gives the focus.
 inline void click_at(QLineEdit* edit, int position) {
     QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position));
+}
+
+// A double-click of the left button at `at` in `widget`, as the window
+// system delivers it: a click, then a press, the double-click and the
+// release.
+inline void double_click(QWidget* widget, const QPoint& at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+// A triple-click: a double-click and a third click at once.
+inline void triple_click(QWidget* widget, const QPoint& at) {
+    double_click(widget, at);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+// A point of `edit` inside its character at `index` (the middle of the row).
+inline QPoint point_in_character(QLineEdit* edit, int index) {
+    const int y = edit->height() / 2;
+    int left = -1, right = -1;
+    for (int x = 0; x < edit->width(); ++x) {
+        const int at = edit->cursorPositionAt(QPoint(x, y));
+        if (at == index && left < 0) left = x;
+        if (at == index + 1 && right < 0) right = x;
+    }
+    // The cursor goes after the character from its middle on: the middle is
+    // where index + 1 begins; a little before it lies inside the character.
+    if (right > 0) return QPoint(std::max(left, right - 2), y);
+    return QPoint(edit->width() - 2, y);
 }
 
 // A window of a field, `box` and a further field, shown and active, the

@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
+#include "ledger/financial_statements.h"
 #include "ledger/voucher_entry.h"
 
 #include <QDate>
@@ -79,6 +80,22 @@ void require_open_date_for_update(db::Connection& conn, const QString& voucher_d
     if (db::is_date_locked(conn, voucher_date))
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+}
+
+double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,
+                       std::optional<qint64> left_out) {
+    double balance = financial_statements::account_balance_as_of(conn, {fixed_account}, date);
+    if (left_out) {
+        // What the replaced voucher put into the fund (or took out) by then.
+        const QString funds = fixed_account + QLatin1Char('%');
+        balance -= db::scalar(conn,
+                              QStringLiteral("SELECT TOTAL(CASE WHEN debit_account LIKE ?1 THEN amount ELSE 0 END) "
+                                             "- TOTAL(CASE WHEN credit_account LIKE ?1 THEN amount ELSE 0 END) "
+                                             "FROM journal_lines WHERE voucher_id = ?2 AND line_date <= ?3"),
+                              {funds, *left_out, date})
+                       .toDouble();
+    }
+    return 0.0 + balance;
 }
 
 qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optional<qint64> replaces,

@@ -121,6 +121,12 @@ struct CashVoucher {
     QString vat_goods = QString();
 };
 
+// The balance of the fund `fixed_account` (its sub-accounts with it: "111"
+// every cash fund) at the end of `date` (yyyy-MM-dd), what the voucher
+// `left_out` posted (the one a form is replacing) not counted. Reads only.
+double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,
+                       std::optional<qint64> left_out = std::nullopt);
+
 // Posts the voucher under the number it carries (no uniqueness check) and
 // returns the new id. With `replaces`, in one db::Tx: the period lock of the
 // new date, the old voucher's deletion through the deletion guard (with its

@@ -143,7 +143,8 @@ void holds_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, found);
 }
 
-// Registers palvero_holds on the connection unless it is there already.
+}  // namespace
+
 void ensure_holds_function(db::Connection& conn) {
     sqlite3* handle = conn.getHandle();
     sqlite3_stmt* probe = nullptr;
@@ -155,6 +156,8 @@ void ensure_holds_function(db::Connection& conn) {
                                    nullptr, &holds_function, nullptr, nullptr, nullptr);
     if (created != SQLITE_OK) throw SQLite::Exception(handle, created);
 }
+
+namespace {
 
 // Reads the rows of `sql` (parameters: the folded needle, the limit) one at a
 // time into `out`.

@@ -41,6 +41,12 @@ QString kind_label(const QString& kind);
 // "đ".
 QString fold(const QString& text);
 
+// Makes the SQL function palvero_holds(needle, value, ...) known to `conn`
+// (once; later calls find it there): 1 when the fold() of any value holds
+// `needle`, a text already folded, else 0; a missing value holds nothing.
+// For the searches that compare texts as this one does.
+void ensure_holds_function(db::Connection& conn);
+
 // Finds what holds `text` (blanks around it ignored), compared through
 // fold(): letter case ignored for every alphabet, Vietnamese included, and
 // precomposed and combining accents alike; "%" and "_" are plain

@@ -5,6 +5,7 @@
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/global_search.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
@@ -227,6 +228,23 @@ QString credit_of(const std::optional<db::Row>& line, const QString& fallback) {
 }
 
 }  // namespace
+
+std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {
+    const QString needle = global_search::fold(text.trimmed());
+    const std::optional<QDate> date = date_utils::read_date_text(text.trimmed());
+    global_search::ensure_holds_function(conn);
+    // Read through the date index, newest first: a text found often ends the
+    // read among the newest vouchers.
+    return db::query(
+        conn,
+        QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name "
+                       "FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
+                       "WHERE v.voucher_type NOT IN ('HDH', 'CTNB') AND (?1 = '' OR v.voucher_date = ?2 OR "
+                       "palvero_holds(?1, v.voucher_no, v.invoice_no, p.code, p.name, "
+                       "strftime('%d/%m/%Y', v.voucher_date))) "
+                       "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?3"),
+        {needle, date ? date->toString(Qt::ISODate) : QString(), limit});
+}
 
 std::vector<QString> adjustable_rates(db::Connection& conn, qint64 invoice_id) {
     std::vector<QString> rates;

@@ -30,6 +30,17 @@ inline constexpr std::array<std::pair<const char*, const char*>, 6> OFF_BALANCE_
     {"009", "Nguồn vốn khấu hao cơ bản"},
 }};
 
+// ---------------------------------------------------------------- the original voucher
+
+// The vouchers a voiding or an adjusting invoice may name as its original:
+// every type but the voiding ("HDH") and the off-balance ("CTNB") vouchers,
+// of any date, newest first (by date, then id), at most `limit`. With a
+// `text`, those whose number, invoice number, partner (code or name) or date
+// as shown (dd/MM/yyyy, or the date the text reads as) holds it, compared as
+// global_search compares; without one, the newest. Columns id, voucher_no,
+// voucher_date, description, partner_name. Reads only.
+std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit);
+
 // ---------------------------------------------------------------- voiding
 
 // Voids a posted voucher by an "HDH" voucher dated `date` that swaps the

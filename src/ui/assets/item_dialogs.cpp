@@ -64,9 +64,9 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input =
         whole_number_box(0, std::max(texts.months_max, stored_carried.months), stored_carried.months);
-    carried_months_input->setPrefix(texts.carried_months_prefix);
     auto* carried_row = new QHBoxLayout;
     carried_row->addWidget(carried_input);
+    carried_row->addWidget(new QLabel(texts.carried_months_label));
     carried_row->addWidget(carried_months_input);
 
     auto* form = new QFormLayout;

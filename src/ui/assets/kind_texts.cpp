@@ -39,7 +39,7 @@ const KindTexts ASSET_TEXTS{
     QStringLiteral("Vui lòng bấm 'Xem trước khấu hao' trước."),
     QStringLiteral("Đã lập chứng từ khấu hao kỳ %1."),
     QStringLiteral("Đã khấu hao trước khi dùng chương trình"),
-    QStringLiteral("Số tháng đã khấu hao: "),
+    QStringLiteral("Số tháng đã khấu hao:"),
 };
 
 const KindTexts TOOL_TEXTS{
@@ -77,7 +77,7 @@ const KindTexts TOOL_TEXTS{
     QStringLiteral("Vui lòng bấm 'Xem trước phân bổ' trước."),
     QStringLiteral("Đã lập chứng từ phân bổ CCDC kỳ %1."),
     QStringLiteral("Đã phân bổ trước khi dùng chương trình"),
-    QStringLiteral("Số tháng đã phân bổ: "),
+    QStringLiteral("Số tháng đã phân bổ:"),
 };
 
 }  // namespace

@@ -47,9 +47,10 @@ struct KindTexts {
     QString preview_first;
     QString posted;  // %1 period
     // The registration screen: what an item brought in had been charged
-    // before the books, and over how many months.
+    // before the books, and the label of its number of months, which stands
+    // beside its box.
     QString carried_placeholder;
-    QString carried_months_prefix;
+    QString carried_months_label;
 };
 
 const KindTexts& texts(fixed_assets::Kind kind);

@@ -46,7 +46,6 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     carried_input->setPlaceholderText(texts.carried_placeholder);
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input = whole_number_box(0, texts.months_max, 0);
-    carried_months_input->setPrefix(texts.carried_months_prefix);
     expense_account_input = make_expense_account_combo();
     auto* add_button = new QPushButton(texts.register_button);
     connect(add_button, &QPushButton::clicked, this, [this] { add_item(); });
@@ -64,6 +63,7 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     auto* last = new QHBoxLayout;
     last->addWidget(new QLabel(texts.carried_placeholder + QLatin1Char(':')));
     last->addWidget(carried_input, 1);
+    last->addWidget(new QLabel(texts.carried_months_label));
     last->addWidget(carried_months_input);
     form->addLayout(last, form->rowCount(), 0, 1, 4);
     form->addWidget(add_button, form->rowCount(), 3, Qt::AlignRight);

@@ -5,6 +5,7 @@
 #include "ui/cash/bank_reconciliation_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/cash/cash_count_tab.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -19,11 +20,12 @@ namespace ui {
 
 CashBankRecentTab::CashBankRecentTab(CashBankVoucherTab* voucher_tab) : voucher_tab(voucher_tab) {
     auto* layout = new QVBoxLayout(this);
-    auto* caption =
-        new QLabel(QStringLiteral("Danh sách phiếu gần đây (đã ghi sổ) - 'Xem' để xem lại, 'Sửa' để nạp lại vào form "
-                                  "và chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:"));
+    auto* caption = new QLabel(
+        QStringLiteral("Danh sách phiếu gần đây (đã ghi sổ) - chọn 1 phiếu rồi bấm 'Xem' để xem lại, 'Sửa' để nạp "
+                       "lại vào form và chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:"));
     caption->setWordWrap(true);  // a long line never widens the page
     layout->addWidget(caption);
+    layout->addWidget(voucher_tab->row_actions);
     layout->addWidget(voucher_tab->table);
     if (voucher_tab->voucher_type == QLatin1String("PT") || voucher_tab->voucher_type == QLatin1String("PC")) {
         auto* row = new QHBoxLayout;

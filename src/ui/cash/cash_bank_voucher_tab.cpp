@@ -3,9 +3,11 @@
 
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -95,10 +98,9 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     attachments_widget = new VoucherAttachmentsWidget(conn);
 
     // The posted-voucher list: placed by the section's list page.
-    table = new QTableWidget(0, 9);
+    table = new QTableWidget(0, 5);
     table->setHorizontalHeaderLabels({QStringLiteral("Số CT"), QStringLiteral("Ngày"), QStringLiteral("Đối tượng"),
-                                      QStringLiteral("TK đối ứng"), QStringLiteral("Số tiền"), QString(), QString(),
-                                      QString(), QString()});
+                                      QStringLiteral("TK đối ứng"), QStringLiteral("Số tiền")});
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     table->setColumnWidth(2, 180);
     table->horizontalHeader()->setStretchLastSection(false);
@@ -108,6 +110,16 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Its actions stand above it, on the row chosen.
+    row_actions = new RowActions(table, QStringLiteral("Chưa chọn phiếu"),
+                                 QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách trước."));
+    const auto id_of = [this](int row) { return table->item(row, 0)->data(Qt::UserRole).toLongLong(); };
+    if (voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("PC"))
+        row_actions->add(QStringLiteral("In phiếu"), [this, id_of](int row) { print_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Xem"), [this, id_of](int row) { view_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Sửa"), [this, id_of](int row) { edit_voucher(id_of(row)); });
+    row_actions->add(QStringLiteral("Xóa"),
+                     [this, id_of](int row) { delete_voucher(id_of(row), table->item(row, 0)->text()); });
 
     // ---- layout
     auto* layout = new QVBoxLayout(this);
@@ -298,19 +310,6 @@ void CashBankVoucherTab::_fill_row(int r, const db::Row& line) {
     table->setItem(r, 2, new QTableWidgetItem(text_of(line, "partner_name")));
     table->setItem(r, 3, new QTableWidgetItem(text_of(line, "other_account")));
     table->setItem(r, 4, money_item(line.real(QStringLiteral("amount"))));
-
-    auto button = [this, r](int column, const QString& text, std::function<void()> action) {
-        auto* b = new QPushButton(text);
-        connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-        table->setCellWidget(r, column, b);
-    };
-    if (voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("PC"))
-        button(5, QStringLiteral("In phiếu"), [this, voucher_id] { print_voucher(voucher_id); });
-    else
-        table->removeCellWidget(r, 5);
-    button(6, QStringLiteral("Xem"), [this, voucher_id] { view_voucher(voucher_id); });
-    button(7, QStringLiteral("Sửa"), [this, voucher_id] { edit_voucher(voucher_id); });
-    button(8, QStringLiteral("Xóa"), [this, voucher_id, voucher_no] { delete_voucher(voucher_id, voucher_no); });
 }
 
 void CashBankVoucherTab::view_voucher(qint64 voucher_id) {
@@ -500,6 +499,8 @@ void CashBankVoucherTab::save_voucher() {
     if (replacing && !guard(this, QStringLiteral("Kỳ đã khóa sổ"),
                             [&] { cash_vouchers::require_open_date_for_update(conn, v.voucher_date); }))
         return;
+    bool go_on = true;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] { go_on = _fund_may_go_below_zero(v); }) || !go_on) return;
 
     std::optional<qint64> voucher_id;
     guard(this, QStringLiteral("Không thể lưu"), [&] {
@@ -519,6 +520,23 @@ void CashBankVoucherTab::save_voucher() {
     // Back to a new voucher: the same reset as "Phiếu mới".
     cancel_edit();
     reload();
+}
+
+bool CashBankVoucherTab::_fund_may_go_below_zero(const cash_vouchers::CashVoucher& v) {
+    // Only a payment out of the fund into another account takes from it.
+    if (fixed_side != QLatin1String("credit") || v.counter_account.startsWith(fixed_account)) return true;
+    const double before = cash_vouchers::fund_balance_on(conn, fixed_account, v.voucher_date, _editing_voucher_id);
+    const double after = before - v.amount;
+    if (after >= 0) return true;
+    const QString fund = fixed_account == QLatin1String("111")
+                             ? QStringLiteral("Quỹ tiền mặt (TK 111)")
+                             : QStringLiteral("Tiền gửi ngân hàng (TK %1)").arg(fixed_account);
+    const QString date = date_utils::format_date_vn(v.voucher_date);
+    return prompts().question(
+        this, QStringLiteral("Quỹ không đủ tiền"),
+        QStringLiteral("%1 ngày %2 chỉ còn %3đ, phiếu này chi %4đ: sau phiếu, số dư sẽ ÂM %5đ.\n\n"
+                       "Hãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?")
+            .arg(fund, date, numtext::money(before), numtext::money(v.amount), numtext::money(-after)));
 }
 
 // ================================================================ what the line records of its invoice

@@ -5,7 +5,8 @@
 // (111 or 112) and the counter account the user picks; the side comes from
 // the type (cash_vouchers). The form saves new vouchers and replaces a posted
 // one loaded through "Sửa", lists the posted vouchers of its type in `table`
-// (shown by the section's list page, not by the form), deletes, copies,
+// with the actions on its rows in `row_actions` (both shown by the section's
+// list page, not by the form), deletes, copies,
 // prints receipts and payments, and proposes the counter account,
 // description and outstanding amount from the books.
 //
@@ -36,6 +37,7 @@ class QTableWidget;
 
 namespace ui {
 
+class RowActions;
 class VoucherAttachmentsWidget;
 class VoucherToolBar;
 
@@ -111,6 +113,9 @@ public:
     QPushButton* cancel_edit_btn;
     VoucherAttachmentsWidget* attachments_widget;
     QTableWidget* table;
+    // "In phiếu" (receipts and payments), "Xem", "Sửa" and "Xóa" of the row
+    // chosen in `table`, placed above it by the list page.
+    RowActions* row_actions;
 
     // Opens the goods value on a VAT counter account only.
     void update_vat_fields();
@@ -130,6 +135,9 @@ private:
                        std::optional<cash_vouchers::FormLine>& line);
     // Selects the entry carrying the partner id; false when none does.
     bool _select_partner(qint64 partner_id);
+    // A payment that leaves the fund below zero on its date asks first,
+    // showing the fund's balance then; true when the save goes on.
+    bool _fund_may_go_below_zero(const cash_vouchers::CashVoucher& v);
 };
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "ui/catalogs/catalog_widgets.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ AccountsTab::AccountsTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     connect(search_box, &QLineEdit::textChanged, this, [this] { reload(); });
     connect(add_button, &QPushButton::clicked, this, [this] { add_account(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_account(); });
+    track_unsaved_work(this, [this] { add_account(); });
     reload();
 }
 
@@ -81,6 +83,7 @@ void AccountsTab::add_account() {
     code_input->clear();
     name_input->clear();
     parent_input->clear();
+    work_saved(this);
     reload();
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "stock/inventory.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -45,6 +46,7 @@ QLineEdit* add_search_row(QBoxLayout* layout) {
     row->addWidget(new QLabel(QStringLiteral("Tìm kiếm:")));
     auto* box = new QLineEdit;
     box->setPlaceholderText(QStringLiteral("Tìm theo mã hoặc tên..."));
+    box->setProperty(NOT_WORK_PROPERTY, true);  // what the list shows, not an entry
     row->addWidget(box);
     layout->addLayout(row);
     return box;

@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,6 +48,7 @@ ContractsTab::ContractsTab(db::Connection& conn, QWidget* parent) : QWidget(pare
         row->addWidget(w);
     layout->addLayout(row);
 
+    track_unsaved_work(this, [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_contract(); }); });
     reload();
 }
 
@@ -100,6 +102,7 @@ void ContractsTab::add_contract() {
     code_input->clear();
     name_input->clear();
     value_input->clear();
+    work_saved(this);
     reload();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -92,6 +93,7 @@ ItemsTab::ItemsTab(db::Connection& conn, QWidget* parent) : QWidget(parent), con
 
     _code_auto_filled = true;
     _suggest_code();
+    track_unsaved_work(this, [this] { add_item(); });
     reload();
 }
 
@@ -162,6 +164,7 @@ void ItemsTab::add_item() {
     conversion_factor_input->setValue(1);
     _code_auto_filled = true;
     _suggest_code();
+    work_saved(this);
     reload();
 }
 

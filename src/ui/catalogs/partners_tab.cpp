@@ -8,6 +8,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,7 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     search_row->addWidget(new QLabel(QStringLiteral("Tìm kiếm:")));
     search_box = new QLineEdit;
     search_box->setPlaceholderText(QStringLiteral("Tìm theo mã hoặc tên..."));
+    search_box->setProperty(NOT_WORK_PROPERTY, true);  // what the list shows, not an entry
     connect(search_box, &QLineEdit::textChanged, this, [this] { reload(); });
     search_row->addWidget(search_box);
     layout->addLayout(search_row);
@@ -96,6 +98,7 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
         form_row->addWidget(w);
     layout->addLayout(form_row);
 
+    track_unsaved_work(this, [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_partner(); }); });
     reload();
 }
 
@@ -164,6 +167,7 @@ void PartnersTab::add_partner() {
     });
     if (!saved) return;
     _clear_form();
+    work_saved(this);
     reload();
 }
 
@@ -182,8 +186,11 @@ void PartnersTab::load_selected_into_form() {
     const int r = table->currentRow();
     if (r < 0 || !table->item(r, 0)) return;
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
+    if (loaded_partner_id == id) return;
     const std::optional<db::Row> row = partners::get_partner(conn, id);
     if (!row) return;
+    // What is typed into the form is not replaced without a question.
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     code_input->setText(row->text(QStringLiteral("code")));
     name_input->setText(row->text(QStringLiteral("name")));
     type_input->setCurrentIndex(std::max(0, type_input->findData(row->text(QStringLiteral("partner_type")))));
@@ -197,6 +204,7 @@ void PartnersTab::load_selected_into_form() {
     email_input->setText(row->text(QStringLiteral("email")));
     credit_limit_input->setValue(row->real(QStringLiteral("credit_limit")));
     loaded_partner_id = id;
+    work_saved(this);
 }
 
 void PartnersTab::delete_partner() {

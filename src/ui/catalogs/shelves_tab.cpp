@@ -5,6 +5,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ ShelvesTab::ShelvesTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     guard(this, QStringLiteral("Lỗi"), [this] { load_warehouses(); });
     // Connected only now: filling the combo reloads nothing before the table exists.
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { reload(); });
+    warehouse_combo->setProperty(NOT_WORK_PROPERTY, true);  // the list shown, not an entry
     filter->addWidget(warehouse_combo);
     layout->addLayout(filter);
 
@@ -41,6 +43,7 @@ ShelvesTab::ShelvesTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     entry->addWidget(add_button);
     layout->addLayout(entry);
 
+    track_unsaved_work(this, [this] { add_shelf(); });
     reload();
 }
 
@@ -88,6 +91,7 @@ void ShelvesTab::add_shelf() {
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã thêm kệ %1.").arg(code));
     code_input->clear();
     name_input->clear();
+    work_saved(this);
     reload();
 }
 

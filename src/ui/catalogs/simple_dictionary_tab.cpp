@@ -5,6 +5,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +35,7 @@ SimpleDictionaryTab::SimpleDictionaryTab(db::Connection& conn, const QString& ta
     entry->addWidget(delete_button);
     layout->addLayout(entry);
 
+    track_unsaved_work(this, [this] { add_entry(); });
     reload();
 }
 
@@ -63,6 +65,7 @@ void SimpleDictionaryTab::add_entry() {
         return;
     code_input->clear();
     name_input->clear();
+    work_saved(this);
     reload();
 }
 

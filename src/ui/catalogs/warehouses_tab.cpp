@@ -6,6 +6,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ WarehousesTab::WarehousesTab(db::Connection& conn, QWidget* parent) : QWidget(pa
     entry->addWidget(add_button);
     layout->addLayout(entry);
 
+    track_unsaved_work(this, [this] { add_warehouse(); });
     reload();
 }
 
@@ -76,6 +78,7 @@ void WarehousesTab::add_warehouse() {
     code_input->clear();
     name_input->clear();
     account_input->setCurrentIndex(0);
+    work_saved(this);
     reload();
 }
 

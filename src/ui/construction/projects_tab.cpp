@@ -10,6 +10,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -68,6 +69,7 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
     layout->addLayout(form);
 
     load_partners();
+    track_unsaved_work(this, [this] { create_project(); });
     reload();
 }
 
@@ -127,6 +129,7 @@ void ProjectsTab::create_project() {
     code_input->clear();
     name_input->clear();
     contract_value_input->clear();
+    work_saved(this);
     reload();
 }
 

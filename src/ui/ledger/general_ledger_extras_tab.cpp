@@ -21,7 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -31,20 +33,6 @@ namespace {
 namespace gle = general_ledger_extras;
 
 QString iso(const QDateEdit* edit) { return edit->date().toString(Qt::ISODate); }
-
-void fill_recent(db::Connection& conn, QComboBox* combo, int limit) {
-    if (limit <= 0) limit = db::get_search_recent_limit(conn);
-    combo->clear();
-    for (const db::Row& r : db::query(conn,
-                                      QStringLiteral("SELECT id, voucher_no, voucher_date, description FROM vouchers "
-                                                     "WHERE voucher_type NOT IN ('HDH', 'CTNB') "
-                                                     "ORDER BY voucher_date DESC, id DESC LIMIT ?"),
-                                      {limit}))
-        combo->addItem(r.text(QStringLiteral("voucher_no")) + QStringLiteral(" (") +
-                           date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))) + QStringLiteral(") - ") +
-                           r.text(QStringLiteral("description")),
-                       r.integer(QStringLiteral("id")));
-}
 
 QLabel* wrapped_note(const QString& text) {
     auto* note = new QLabel(text);
@@ -73,17 +61,51 @@ QPushButton* button(QWidget* owner, const QString& text, std::function<void()> a
 
 }  // namespace
 
-QComboBox* make_recent_vouchers_combo(db::Connection& conn, int limit) {
-    auto* combo = new QComboBox;
-    fill_recent(conn, combo, limit);
-    return combo;
+OriginalVoucherPicker::OriginalVoucherPicker(db::Connection& conn, QWidget* parent)
+    : QWidget(parent), conn(conn), search_timer(new QTimer(this)) {
+    search_input = new QLineEdit;
+    search_input->setPlaceholderText(QStringLiteral("Tìm theo số CT, số hóa đơn, đối tượng hoặc ngày..."));
+    search_input->setToolTip(
+        QStringLiteral("Tìm trong mọi chứng từ đã ghi sổ: gõ số chứng từ, số hóa đơn, mã hoặc tên đối tượng, hoặc "
+                       "ngày (dd/MM/yyyy, hay một phần như 03/2026)."));
+    combo = new QComboBox;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(search_input, 2);
+    row->addWidget(combo, 3);
+    // The list follows the text typed, once the typing pauses.
+    search_timer->setSingleShot(true);
+    search_timer->setInterval(250);
+    connect(search_timer, &QTimer::timeout, this,
+            [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
+    connect(search_input, &QLineEdit::textEdited, search_timer, qOverload<>(&QTimer::start));
+    connect(search_input, &QLineEdit::returnPressed, this, [this] {
+        search_timer->stop();
+        guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
+    });
 }
 
-void reload_recent_vouchers(db::Connection& conn, QComboBox* combo) {
+void OriginalVoucherPicker::reload() {
     const QVariant chosen = combo->currentData();
-    fill_recent(conn, combo, 0);
+    const std::vector<db::Row> found =
+        gle::find_originals(conn, search_input->text(), db::get_search_recent_limit(conn));
+    combo->clear();
+    for (const db::Row& r : found) {
+        const QString partner = r.text(QStringLiteral("partner_name"));
+        combo->addItem(r.text(QStringLiteral("voucher_no")) + QStringLiteral(" (") +
+                           date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))) + QStringLiteral(") - ") +
+                           (partner.isEmpty() ? QString() : partner + QStringLiteral(" - ")) +
+                           r.text(QStringLiteral("description")),
+                       r.integer(QStringLiteral("id")));
+    }
     const int again = chosen.isValid() ? combo->findData(chosen) : -1;
     combo->setCurrentIndex(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
+}
+
+void OriginalVoucherPicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A voucher posted elsewhere since the list was last read is there.
+    if (!event->spontaneous()) guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
 // ================================================================ void
@@ -93,12 +115,13 @@ VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(
     layout->addWidget(wrapped_note(QStringLiteral(
         "Chọn chứng từ đã lập cần hủy. Hệ thống sẽ tự lập bút toán đảo ngược toàn bộ định khoản và hoàn trả kho "
         "(nếu có), không xóa chứng từ gốc (để giữ dấu vết kiểm toán).")));
-    voucher_combo = new QComboBox;
+    picker = new OriginalVoucherPicker(conn);
+    voucher_combo = picker->combo;
     date_input = date_box(app_clock::today());
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Lý do hủy"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Chứng từ cần hủy:"), voucher_combo);
+    form->addRow(QStringLiteral("Chứng từ cần hủy:"), picker);
     form->addRow(QStringLiteral("Ngày hủy:"), date_input);
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
@@ -110,7 +133,7 @@ VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
-void VoidInvoiceTab::reload() { reload_recent_vouchers(conn, voucher_combo); }
+void VoidInvoiceTab::reload() { picker->reload(); }
 
 void VoidInvoiceTab::save() {
     const QVariant id = voucher_combo->currentData();
@@ -130,6 +153,7 @@ void VoidInvoiceTab::save() {
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập hóa đơn hủy ") + number + QStringLiteral("."));
     description_input->clear();
+    guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
 // ================================================================ supplement
@@ -139,7 +163,8 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     layout->addWidget(wrapped_note(
         QStringLiteral("Điều chỉnh tăng/giảm giá trị so với 1 chứng từ đã lập trước đó (vd: phát hiện sai giá bán "
                        "sau khi đã xuất hóa đơn).")));
-    voucher_combo = new QComboBox;
+    picker = new OriginalVoucherPicker(conn);
+    voucher_combo = picker->combo;
     direction_combo = new QComboBox;
     direction_combo->addItem(QStringLiteral("Điều chỉnh tăng"), true);
     direction_combo->addItem(QStringLiteral("Điều chỉnh giảm"), false);
@@ -149,7 +174,7 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Lý do điều chỉnh"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Chứng từ gốc:"), voucher_combo);
+    form->addRow(QStringLiteral("Chứng từ gốc:"), picker);
     form->addRow(QStringLiteral("Loại điều chỉnh:"), direction_combo);
     form->addRow(QStringLiteral("Thuế suất điều chỉnh:"), rate_combo);
     connect(voucher_combo, &QComboBox::currentIndexChanged, this,
@@ -167,7 +192,7 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
 }
 
 void SupplementInvoiceTab::reload() {
-    reload_recent_vouchers(conn, voucher_combo);
+    picker->reload();
     load_rates();
 }
 
@@ -204,6 +229,7 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
     description_input->clear();
+    guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
 // ================================================================ off-balance

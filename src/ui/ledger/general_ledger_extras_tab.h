@@ -1,7 +1,7 @@
 #pragma once
 // The general-ledger screens that post beside the ordinary vouchers: the
 // void voucher screen, the supplementary invoice screen, the off-balance
-// entry screen, and the picker of recent vouchers the first two share.
+// entry screen, and the picker of the original voucher the first two share.
 
 #include "core/db.h"
 
@@ -15,19 +15,37 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QTableWidget;
+class QTimer;
 
 namespace ui {
 
 class AmountBox;
 
-// The newest vouchers but voiding ("HDH") and off-balance ("CTNB") ones,
-// by date then id, newest first, at most `limit` (the search_recent_limit
-// setting when 0): "<number> (dd/MM/yyyy) - <description>", the id as data.
-// Not editable, no blank entry, no catalogue tag.
-QComboBox* make_recent_vouchers_combo(db::Connection& conn, int limit = 0);
-// Fills the picker again with the setting's limit; the voucher chosen stays
-// chosen while it is still listed, otherwise the newest is.
-void reload_recent_vouchers(db::Connection& conn, QComboBox* combo);
+// The picker of the earlier voucher a void or an adjusting invoice names: a
+// search box and the list of what it finds among every voucher of the books
+// (general_ledger_extras::find_originals: by number, invoice number,
+// partner or date; the newest without a text), at most the
+// search_recent_limit setting, newest first: "<number> (dd/MM/yyyy) -
+// [<partner> - ]<description>", the id as data. The list is searched again
+// while the text is typed, whenever the picker is shown (so that a voucher
+// posted since is there) and on reload(); the voucher chosen stays chosen
+// while it is still found, otherwise the newest found is.
+class OriginalVoucherPicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit OriginalVoucherPicker(db::Connection& conn, QWidget* parent = nullptr);
+    void reload();
+
+    QLineEdit* search_input;
+    QComboBox* combo;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    db::Connection& conn;
+    QTimer* search_timer;
+};
 
 // Hủy chứng từ bằng bút toán đảo.
 class VoidInvoiceTab : public QWidget {
@@ -37,7 +55,8 @@ public:
     void reload();
     void save();
 
-    QComboBox* voucher_combo;
+    OriginalVoucherPicker* picker;
+    QComboBox* voucher_combo;  // the picker's list
     QDateEdit* date_input;
     QLineEdit* description_input;
 
@@ -56,7 +75,8 @@ public:
     void load_rates();
     void save();
 
-    QComboBox* voucher_combo;
+    OriginalVoucherPicker* picker;
+    QComboBox* voucher_combo;  // the picker's list
     QComboBox* direction_combo;
     QComboBox* rate_combo;
     AmountBox* amount_input;

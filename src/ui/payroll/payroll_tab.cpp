@@ -229,10 +229,17 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { load_employees(); });
     track_unsaved_work(this, [this] { guard(this, PAYROLL_FAILURE_TITLE, [this] { post(); }); });
     // The month is a choice of what to show: another month lists its own
-    // employees, unless work typed into the sheet would go.
+    // employees, unless work typed into the sheet would go; those paid in it
+    // show their sheet as posted.
     period_input->setProperty(NOT_WORK_PROPERTY, true);
     connect(period_input, &QDateEdit::dateChanged, this, [this] {
-        if (_listed && !has_unsaved_work(this)) guard(this, PAYROLL_FAILURE_TITLE, [this] { load_employees(); });
+        if (!_listed) return;
+        guard(this, PAYROLL_FAILURE_TITLE, [this] {
+            if (has_unsaved_work(this))
+                show_posted();
+            else
+                load_employees();
+        });
     });
 }
 
@@ -253,7 +260,50 @@ void PayrollTabInner::load_employees() {
         for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only_item(QString()));
         table->setItem(i, DEPENDENTS, read_only_item(numtext::integer(e.integer(QStringLiteral("dependents")))));
     }
+    show_posted();
     work_saved(this);
+}
+
+void PayrollTabInner::show_posted() {
+    const QString period = current_period();
+    std::map<qint64, db::Row> posted;
+    for (db::Row& row : db::query(conn,
+                                  QStringLiteral("SELECT employee_id, work_days, allowance, gross_salary, "
+                                                 "employee_insurance, personal_income_tax, net_salary "
+                                                 "FROM payroll_entries WHERE period = ?"),
+                                  {period}))
+        posted.emplace(row.integer(QStringLiteral("employee_id")), std::move(row));
+    // What the program shows here is no work typed: a sheet without work
+    // stays so.
+    const bool clean = !has_unsaved_work(this);
+    const QString tip =
+        QStringLiteral("Đã lập bảng lương kỳ %1: số đã ghi sổ.").arg(date_utils::format_month_vn(period));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QTableWidgetItem* code = table->item(r, CODE);
+        const auto found = posted.find(row_employee_id(table, r));
+        if (found == posted.end()) {
+            // Shown as posted for another month: back to a sheet to fill.
+            if (code->data(POSTED_PERIOD_ROLE).toString().isEmpty()) continue;
+            code->setData(POSTED_PERIOD_ROLE, QVariant());
+            table->setItem(r, WORK_DAYS, new QTableWidgetItem(numtext::g(payroll::STANDARD_WORK_DAYS)));
+            table->setItem(r, ALLOWANCE, new QTableWidgetItem(QStringLiteral("0")));
+            for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only_item(QString()));
+            continue;
+        }
+        const db::Row& entry = found->second;
+        code->setData(POSTED_PERIOD_ROLE, period);
+        const auto shown = [&](int column, QTableWidgetItem* item) {
+            item->setToolTip(tip);
+            table->setItem(r, column, read_only_item(item));
+        };
+        shown(WORK_DAYS, new QTableWidgetItem(numtext::g(entry.real(QStringLiteral("work_days")))));
+        shown(ALLOWANCE, money_item(entry.real(QStringLiteral("allowance"))));
+        shown(GROSS, money_item(entry.real(QStringLiteral("gross_salary"))));
+        shown(EMPLOYEE_INSURANCE, money_item(entry.real(QStringLiteral("employee_insurance"))));
+        shown(TAX, money_item(entry.real(QStringLiteral("personal_income_tax"))));
+        shown(NET, money_item(entry.real(QStringLiteral("net_salary"))));
+    }
+    if (clean) work_saved(this);
 }
 
 void PayrollTabInner::reload_employees() {
@@ -280,6 +330,8 @@ void PayrollTabInner::fill_from_attendance() {
 }
 
 void PayrollTabInner::compute() {
+    // Those paid for the month shown show what was posted, and are left out.
+    show_posted();
     std::vector<payroll::PayrollInput> inputs;
     for (int r = 0; r < table->rowCount(); ++r) {
         const std::optional<double> work_days = read_figure_cell(table->item(r, WORK_DAYS)->text());
@@ -306,6 +358,9 @@ void PayrollTabInner::compute() {
         const qint64 id = row_employee_id(table, r);
         const auto found = by_employee.find(id);
         if (found == by_employee.end()) {
+            // Paid for this month: shown as posted (show_posted); else
+            // posted meanwhile, or gone before the month.
+            if (table->item(r, CODE)->data(POSTED_PERIOD_ROLE).toString() == period) continue;
             const QString mark =
                 employed.count(id) ? QStringLiteral("(đã lập kỳ này)") : QStringLiteral("(đã nghỉ việc)");
             for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only_item(mark));

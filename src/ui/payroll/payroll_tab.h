@@ -87,8 +87,14 @@ public:
     QString current_period() const;
     // Refills the table from the active employees still employed in the
     // month shown, with their dependents of the month ("26" work days, "0"
-    // allowance, no results); keeps the held preview and the total.
+    // allowance, no results; those paid for the month as posted); keeps the
+    // held preview and the total.
     void load_employees();
+    // The rows of the employees paid for the month shown show what was
+    // posted (work days, allowance and results, none of them editable);
+    // rows shown so for another month go back to "26" and "0". Run when the
+    // list is loaded, the month changes and before "Tính lương".
+    void show_posted();
     // "Nạp danh sách nhân viên": load_employees, once the work typed into
     // the sheet may go (ui::may_drop_work).
     void reload_employees();
@@ -107,6 +113,9 @@ public:
     void delete_month();
 
     enum Column { CODE, NAME, WORK_DAYS, ALLOWANCE, GROSS, EMPLOYEE_INSURANCE, TAX, NET, DEPENDENTS };
+    // The role of the code cell holding the month ("yyyy-MM") the row shows
+    // as posted.
+    static constexpr int POSTED_PERIOD_ROLE = Qt::UserRole + 1;
 
     std::vector<payroll::PayrollResult> preview_rows;
     QString preview_period;  // the month preview_rows was computed for

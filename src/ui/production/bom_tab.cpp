@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -61,6 +62,7 @@ BomTab::BomTab(db::Connection& conn) : conn(conn) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     layout->addWidget(table);
+    track_unsaved_work(this, [this] { save_entry(); });
     reload();
 }
 
@@ -100,6 +102,7 @@ void BomTab::save_entry() {
         return;
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lưu định mức."));
     qty_input->setValue(0);
+    work_saved(this);
     reload();
 }
 

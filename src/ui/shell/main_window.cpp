@@ -73,6 +73,8 @@ ComboKhongCuonNham::ComboKhongCuonNham(QWidget* parent) : QComboBox(parent) {
     // Not Qt::WheelFocus: a wheel turn over the box must not give it the
     // focus and change the year in the same turn.
     setFocusPolicy(Qt::StrongFocus);
+    // The one list the wheel steps, while it holds the cursor.
+    setProperty(WHEEL_STEPS_PROPERTY, true);
 }
 
 void ComboKhongCuonNham::wheelEvent(QWheelEvent* event) {
@@ -86,11 +88,15 @@ void ComboKhongCuonNham::wheelEvent(QWheelEvent* event) {
 
 // ================================================================ closing
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+bool MainWindow::_may_close_forms() {
     // Once a restore took the connection the program ends without a form.
-    if (!connection_handed_over_ && !may_close_work(this, WorkLeaving::close_program, [this](QWidget* form) {
-            if (home) home->show_section_of(form);
-        })) {
+    return connection_handed_over_ || may_close_work(this, WorkLeaving::close_program, [this](QWidget* form) {
+               if (home) home->show_section_of(form);
+           });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!_may_close_forms()) {
         event->ignore();
         return;
     }
@@ -655,9 +661,11 @@ void MainWindow::open_change_password() {
 }
 
 void MainWindow::logout() {
+    // The work not saved first: a form whose work the user keeps keeps the
+    // program running, and nothing is said of a restart.
+    if (!_may_close_forms()) return;
     prompts().information(this, QStringLiteral("Đăng xuất"),
                           QStringLiteral("Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác."));
-    // A form whose unsaved work the user keeps keeps the program running.
     if (!close()) return;
     QCoreApplication::quit();
 }

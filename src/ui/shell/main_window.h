@@ -246,6 +246,9 @@ protected:
     UpdateCheckWorker* _update_worker = nullptr;
 
 private:
+    // Whether every form of the sections may close: those holding unsaved
+    // work ask in turn, each shown on its page.
+    bool _may_close_forms();
     bool connection_handed_over_ = false;
     QString role_;
     bool backup_started_ = false;

@@ -23,6 +23,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
@@ -197,6 +198,9 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     recent_table = _recent->table;
     recent_table->setParent(this);
     recent_table->hide();
+    recent_actions = _recent->actions;
+    recent_actions->setParent(this);
+    recent_actions->hide();
     recent_table->horizontalHeader()->setStretchLastSection(false);
     recent_table->horizontalHeader()->setMinimumSectionSize(80);
     recent_table->verticalHeader()->setDefaultSectionSize(32);

@@ -42,6 +42,7 @@ class QTableWidget;
 
 namespace ui {
 
+class RowActions;
 class TotalsFooter;
 class VoucherToolBar;
 
@@ -109,6 +110,7 @@ public:
     QPushButton* cancel_edit_btn;
     std::unique_ptr<RecentVoucherList> _recent;
     QTableWidget* recent_table;  // kept filled, never shown
+    RowActions* recent_actions;  // its actions, never shown either
 
     std::optional<qint64> _editing_voucher_id;
     bool _due_auto = false;

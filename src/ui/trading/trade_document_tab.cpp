@@ -13,6 +13,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -199,14 +200,26 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     layout->addLayout(line_buttons);
 
     layout->addWidget(new QLabel(screen.list_caption));
-    list_table = new QTableWidget(0, 8);
+    list_table = new QTableWidget(0, 5);
     list_table->setHorizontalHeaderLabels({QStringLiteral("Số CT"), QStringLiteral("Ngày"), screen.partner_header,
-                                           QStringLiteral("Tổng tiền"), QStringLiteral("Trạng thái"), QString(),
-                                           QString(), QString()});
+                                           QStringLiteral("Tổng tiền"), QStringLiteral("Trạng thái")});
     list_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     list_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_table->setMinimumHeight(110);
+    // The actions on the row chosen, above the list; "Sửa" for a document not
+    // yet at its final status.
+    list_actions = new RowActions(list_table, QStringLiteral("Chưa chọn chứng từ"),
+                                  QStringLiteral("Vui lòng chọn 1 dòng trong danh sách trước."));
+    const auto id_of = [this](int row) { return list_table->item(row, 0)->data(Qt::UserRole + 1).toLongLong(); };
+    list_actions->add(this->screen.open_button, [this, id_of](int row) { open_detail(id_of(row)); });
+    list_actions->add(
+        QStringLiteral("Sửa"), [this, id_of](int row) { edit_document(id_of(row)); },
+        [this](int row) {
+            return list_table->item(row, 0)->data(STATUS_ROLE).toString() != this->screen.kind->final_status;
+        });
+    list_actions->add(QStringLiteral("Xóa"), [this, id_of](int row) { delete_document(id_of(row)); });
+    layout->addWidget(list_actions);
     layout->addWidget(list_table);
 
     add_line();
@@ -359,22 +372,14 @@ void TradeDocumentTab::_reload_body() {
         const QString status = row.text(QStringLiteral("status"));
         auto* number = new QTableWidgetItem(row.text(QStringLiteral("doc_no")));
         number->setData(Qt::UserRole + 1, id);
+        number->setData(STATUS_ROLE, status);  // as it was at the refill
         list_table->setItem(r, 0, number);
         list_table->setItem(r, 1, date_item(row.text(QStringLiteral("doc_date"))));
         list_table->setItem(r, 2, new QTableWidgetItem(row.text(QStringLiteral("partner_name"))));
         list_table->setItem(r, 3, money_item(row.real(QStringLiteral("total_amount"))));
         list_table->setItem(r, 4, new QTableWidgetItem(trade_documents::status_label(*screen.kind, status)));
-        auto* open = new QPushButton(screen.open_button);
-        auto* edit = new QPushButton(QStringLiteral("Sửa"));
-        auto* remove = new QPushButton(QStringLiteral("Xóa"));
-        edit->setEnabled(status != screen.kind->final_status);
-        connect(open, &QPushButton::clicked, this, [this, id] { open_detail(id); });
-        connect(edit, &QPushButton::clicked, this, [this, id] { edit_document(id); });
-        connect(remove, &QPushButton::clicked, this, [this, id] { delete_document(id); });
-        list_table->setCellWidget(r, 5, open);
-        list_table->setCellWidget(r, 6, edit);
-        list_table->setCellWidget(r, 7, remove);
     }
+    list_actions->update_enabled();
 }
 
 TradeDocumentDetailDialog* TradeDocumentTab::make_detail(qint64 id) {

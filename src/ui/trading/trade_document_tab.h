@@ -26,6 +26,8 @@ class QTableWidget;
 
 namespace ui {
 
+class RowActions;
+
 // What one document kind shows.
 struct DocumentScreen {
     const trade_documents::Kind* kind;
@@ -104,7 +106,12 @@ public:
     QPushButton* save_btn;
     QPushButton* cancel_edit_btn;
     QTableWidget* list_table;
+    // The open button of the kind, "Sửa" (not at the final status) and "Xóa"
+    // of the row chosen in list_table.
+    RowActions* list_actions;
     std::optional<qint64> editing_id;
+    // The role of a list row's number holding its status at the refill.
+    static constexpr int STATUS_ROLE = Qt::UserRole + 2;
 
 protected:
     // The dialog of the kind (a purchase order's, a quotation's).

@@ -9,6 +9,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -71,6 +72,8 @@ _DiscountTabBase::_DiscountTabBase(db::Connection& conn, Constants constants)
             QString()});
     recent_table = recent_->table;
     recent_table->setMinimumHeight(200);
+    recent_actions = recent_->actions;
+    layout->addWidget(recent_actions);
     layout->addWidget(recent_table);
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload_recent(); });
 }

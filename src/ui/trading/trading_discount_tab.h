@@ -28,6 +28,7 @@ class QTableWidget;
 namespace ui {
 
 class RecentVoucherList;
+class RowActions;
 class VoucherToolBar;
 
 class _DiscountTabBase : public QWidget {
@@ -63,6 +64,7 @@ public:
     QLineEdit* description_input = nullptr;
     QPushButton* save_btn = nullptr;
     QTableWidget* recent_table = nullptr;
+    RowActions* recent_actions = nullptr;  // above recent_table
 
 protected:
     _DiscountTabBase(db::Connection& conn, Constants constants);

@@ -3,26 +3,32 @@
 #include "core/db_voucher_delete.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTableWidget>
 
 namespace ui {
 
 RecentVoucherList::RecentVoucherList(db::Connection& conn, QWidget* screen, RecentListSetup setup)
     : conn_(conn), screen_(screen), setup_(std::move(setup)) {
-    QStringList headers = setup_.headers;
-    headers << QString() << QString();
-    if (setup_.edit_button) headers << QString();
-    table = new QTableWidget(0, static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
+    table = new QTableWidget(0, static_cast<int>(setup_.headers.size()));
+    table->setHorizontalHeaderLabels(setup_.headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     table->setColumnWidth(2, 180);
+    actions = new RowActions(table, QStringLiteral("Chưa chọn phiếu"),
+                             QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách trước."));
+    const auto id_of = [this](int row) { return table->item(row, 0)->data(Qt::UserRole + 1).toLongLong(); };
+    actions->add(QStringLiteral("Xem"), [this, id_of](int row) { view(id_of(row)); });
+    if (setup_.edit_button)
+        actions->add(QStringLiteral("Sửa"), [this, id_of](int row) {
+            if (edit) edit(id_of(row));
+        });
+    actions->add(QStringLiteral("Xóa"), [this, id_of](int row) { remove(id_of(row), table->item(row, 0)->text()); });
 }
 
 void RecentVoucherList::reload() {
@@ -36,25 +42,14 @@ void RecentVoucherList::fill() {
     const auto entries =
         recent_vouchers::list(conn_, setup_.voucher_type, setup_.amount, db::get_search_recent_limit(conn_));
     table->setRowCount(static_cast<int>(entries.size()));
-    const auto button = [](const QString& text, auto on_click) {
-        auto* b = new QPushButton(text);
-        QObject::connect(b, &QPushButton::clicked, b, [on_click](bool) { on_click(); });
-        return b;
-    };
     int r = 0;
     for (const recent_vouchers::Entry& e : entries) {
-        table->setItem(r, 0, new QTableWidgetItem(e.voucher_no));
+        auto* number = new QTableWidgetItem(e.voucher_no);
+        number->setData(Qt::UserRole + 1, e.id);  // the voucher the row's actions act on
+        table->setItem(r, 0, number);
         table->setItem(r, 1, date_item(e.voucher_date));
         table->setItem(r, 2, new QTableWidgetItem(e.partner_name));
         table->setItem(r, 3, money_item(e.amount));
-        int c = 4;
-        table->setCellWidget(r, c++, button(QStringLiteral("Xem"), [this, id = e.id] { view(id); }));
-        if (setup_.edit_button)
-            table->setCellWidget(r, c++, button(QStringLiteral("Sửa"), [this, id = e.id] {
-                                     if (edit) edit(id);
-                                 }));
-        table->setCellWidget(r, c,
-                             button(QStringLiteral("Xóa"), [this, id = e.id, no = e.voucher_no] { remove(id, no); }));
         ++r;
     }
 }

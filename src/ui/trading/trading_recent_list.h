@@ -2,11 +2,12 @@
 // The recent list under a trading entry form (sales invoice, returns, price
 // reductions): one code path for all of them, configured per screen.
 //
-// The list owns its table (the screen places it, or keeps it hidden) and fills
-// it with the newest posted vouchers of one type (recent_vouchers::list, the
-// row limit read at every refill): number, date, partner, amount, then a
-// "Xem" button, a "Sửa" button when the form edits, and a "Xóa" button. The
-// buttons keep the id (and number) of their row as it was at the refill.
+// The list owns its table and the actions on its rows (the screen places
+// both, the actions above the table, or keeps them hidden) and fills the
+// table with the newest posted vouchers of one type (recent_vouchers::list,
+// the row limit read at every refill): number, date, partner, amount. The
+// actions "Xem", "Sửa" when the form edits, and "Xóa" act on the row chosen,
+// which keeps the id of its voucher as it was at the refill.
 //
 //   - reload(): refills under run_reload, then calls after_reload.
 //   - view(id): the read-only voucher view, modally; nothing is refreshed.
@@ -34,12 +35,14 @@ class QWidget;
 
 namespace ui {
 
+class RowActions;
+
 struct RecentListSetup {
     QString voucher_type;
     recent_vouchers::AmountRule amount;
     // Headers of the four text columns: number, date, partner, amount.
     QStringList headers;
-    // A "Sửa" column between "Xem" and "Xóa".
+    // A "Sửa" action between "Xem" and "Xóa".
     bool edit_button = true;
     // Texts shown, "%1" standing for the voucher number: the question before a
     // deletion; the information box "Đã xóa" after one (empty: no box).
@@ -58,6 +61,7 @@ public:
     RecentVoucherList& operator=(const RecentVoucherList&) = delete;
 
     QTableWidget* table = nullptr;
+    RowActions* actions = nullptr;
 
     // The form's edit hooks: "Sửa" of a row; the voucher loaded in the form
     // (no value in the new-voucher state); leaving the editing state.

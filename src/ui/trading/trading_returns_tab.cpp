@@ -15,6 +15,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
@@ -194,6 +195,8 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     recent_table->horizontalHeader()->setMinimumSectionSize(80);
     recent_table->verticalHeader()->setDefaultSectionSize(32);
     recent_table->setMinimumHeight(220);
+    recent_actions = recent_->actions;
+    layout->addWidget(recent_actions);
     layout->addWidget(recent_table);
 
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload_recent(); });

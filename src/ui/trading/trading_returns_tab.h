@@ -31,6 +31,7 @@ class QTableWidget;
 namespace ui {
 
 class RecentVoucherList;
+class RowActions;
 class VoucherToolBar;
 
 class ReturnTab : public QWidget {
@@ -76,6 +77,7 @@ public:
     QPushButton* save_btn = nullptr;
     QPushButton* cancel_edit_btn = nullptr;
     QTableWidget* recent_table = nullptr;
+    RowActions* recent_actions = nullptr;  // above recent_table
     std::optional<qint64> _editing_voucher_id;
 
 private:

@@ -30,11 +30,13 @@ QString shown(double value) { return value == 0 ? QString() : numtext::money(val
 
 void AmountBox::setValue(double value) { setText(shown(value)); }
 
-int figure_box_width(const QWidget* box) {
+int figure_text_width(const QWidget* box, const QString& text) {
     // The frame and margins of a line edit around its text.
     constexpr int padding = 16;
-    return box->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999")) + padding;
+    return box->fontMetrics().horizontalAdvance(text) + padding;
 }
+
+int figure_box_width(const QWidget* box) { return figure_text_width(box, QStringLiteral("9,999,999,999")); }
 
 QSize AmountBox::minimumSizeHint() const {
     const QSize hint = QLineEdit::minimumSizeHint();

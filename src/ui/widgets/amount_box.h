@@ -59,5 +59,8 @@ private:
 // ("9,999,999,999") in its font, with its frame: the least an amount or
 // other figure box gets wherever it stands (a grid's column, a form's row).
 int figure_box_width(const QWidget* box);
+// The width a box of figures needs to show `text` whole in its font, with its
+// frame.
+int figure_text_width(const QWidget* box, const QString& text);
 
 }  // namespace ui

@@ -1,7 +1,10 @@
 #include "ui/widgets/input_rules.h"
 
 #include "core/cell_text.h"
+#include "core/numtext.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/app_event_filter.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
 
@@ -10,10 +13,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -31,9 +36,59 @@ const char* const TEXT_ON_ENTRY = "_text_on_entry";
 const char* const INDEX_ON_ENTRY = "_index_on_entry";
 // The cells a box refused last and still holds refused.
 const char* const REFUSED_CELLS = "_refused_cells";
+// A grid's editor put back from several cells.
+const char* const PUT_BACK = "_put_back";
 
 bool steps_by_wheel(const QObject* object) {
     return qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object);
+}
+
+// The line edit of a box of figures, which a double-click selects whole: an
+// amount box, a figure box's own (a price, a quantity, a whole number), or a
+// text box holding one figure and nothing else.
+bool figure_edit(const QObject* object) {
+    const auto* edit = qobject_cast<const QLineEdit*>(object);
+    if (!edit) return false;
+    if (qobject_cast<const AmountBox*>(edit) || qobject_cast<const NumberBox*>(edit->parentWidget())) return true;
+    if (qobject_cast<const QAbstractSpinBox*>(edit->parentWidget()) ||
+        qobject_cast<const QComboBox*>(edit->parentWidget()))
+        return false;
+    const QString text = edit->text().trimmed();
+    return !text.isEmpty() && numtext::parse_figure(text).has_value();
+}
+
+// The figure box a double-click selected whole last, when and where: a press
+// there soon after (the third click of a triple-click) keeps it whole, and
+// the mouse moved with the button still down changes no selection.
+struct WholeFigureClick {
+    QPointer<QLineEdit> edit;
+    QElapsedTimer since;
+    QPoint at;
+    bool held = false;
+};
+
+WholeFigureClick& whole_figure_click() {
+    static WholeFigureClick click;
+    return click;
+}
+
+// The double-click (or triple-click) on `edit` selects its whole figure.
+void select_whole_figure(QLineEdit* edit, const QMouseEvent* event) {
+    WholeFigureClick& click = whole_figure_click();
+    click.edit = edit;
+    click.since.start();
+    click.at = event->position().toPoint();
+    click.held = true;
+    edit->selectAll();
+}
+
+// Whether `event`, a press on `edit`, is the third click after a double-click
+// on it.
+bool third_click(const QLineEdit* edit, const QMouseEvent* event) {
+    const WholeFigureClick& click = whole_figure_click();
+    return click.edit == edit && event->button() == Qt::LeftButton && click.since.isValid() &&
+           click.since.elapsed() < QApplication::doubleClickInterval() &&
+           (event->position().toPoint() - click.at).manhattanLength() <= QApplication::startDragDistance();
 }
 
 // The wheel over a box without the cursor: on to the nearest grid or form
@@ -73,10 +128,22 @@ QLineEdit* cell_box_edit(QObject* object) {
     return edit;
 }
 
-// The item view whose editor `edit` is, if any.
+// The item view whose editor `edit` is, if any: an editor its delegate
+// opened on an item, not a box the view holds in a cell.
 QAbstractItemView* editing_view(const QLineEdit* edit) {
     QWidget* parent = edit->parentWidget();
-    return parent ? qobject_cast<QAbstractItemView*>(parent->parentWidget()) : nullptr;
+    auto* view = parent ? qobject_cast<QAbstractItemView*>(parent->parentWidget()) : nullptr;
+    if (!view || !editing_an_item(view)) return nullptr;
+    return view;
+}
+
+// Marks the item `edit`, an editor of `view`, stands on (an empty `refused`
+// clears the mark). The view gives an open editor its item's text again
+// whenever the item changes: the editor keeps what it holds.
+void mark_editor_item(QAbstractItemView* view, QLineEdit* edit, const QString& refused, const QString& tip) {
+    const QString held = edit->text();
+    mark_refused_item(view->model(), view->indexAt(edit->geometry().center()), refused, tip);
+    if (edit->text() != held) edit->setText(held);
 }
 
 void remember_entry(QWidget* box, QLineEdit* edit) {
@@ -111,12 +178,20 @@ void check_cells(QWidget* box, QLineEdit* edit) {
             box->setProperty(REFUSED_CELLS, QVariant());
             if (!cell_text::one_cell(refused_text(box))) mark_refused(box, QString(), QString());
         }
+        // An item is typed again when its editor commits one cell, other
+        // than the one it was put back to.
+        if (QAbstractItemView* view = editing_view(edit);
+            view && !(edit->property(PUT_BACK).toBool() && text == box->property(TEXT_ON_ENTRY).toString()))
+            mark_editor_item(view, edit, QString(), QString());
         return;
     }
     const QString refusal = cell_text::several_cells_refusal(text);
     put_back(box, edit);
     if (QAbstractItemView* view = editing_view(edit)) {
-        // The editor closes with the item as it was: the grid says why.
+        // The editor closes with the item as it was, marked: the grid says
+        // why.
+        mark_editor_item(view, edit, text, refusal);
+        edit->setProperty(PUT_BACK, true);
         QToolTip::showText(view->viewport()->mapToGlobal(edit->geometry().bottomLeft()), refusal, view);
         return;
     }
@@ -139,8 +214,17 @@ bool own_focus_change(const QEvent* event) {
 }  // namespace
 
 bool wheel_steps(const QWidget* box) {
+    // A list of choices never steps by the wheel (a pick moves other fields:
+    // the partner, the item, the original voucher), unless it says it does.
+    if (qobject_cast<const QComboBox*>(box) && !box->property(WHEEL_STEPS_PROPERTY).toBool()) return false;
     const QWidget* focus = QApplication::focusWidget();
     return box->hasFocus() || (focus && box->isAncestorOf(focus));
+}
+
+bool put_back_editor_cells(QLineEdit* edit) {
+    if (!editing_view(edit) || cell_text::one_cell(edit->text())) return false;
+    check_cells(edit, edit);
+    return true;
 }
 
 bool holds_refused_cells(const QWidget* box) { return !box->property(REFUSED_CELLS).toString().isEmpty(); }
@@ -177,8 +261,36 @@ bool InputRules::eventFilter(QObject* watched, QEvent* event) {
                 if (QLineEdit* edit = cell_box_edit(watched); edit && editing_view(edit))
                     check_cells(static_cast<QWidget*>(watched), edit);
             break;
-        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (watched->isWidgetType()) note_input(static_cast<QWidget*>(watched));
+            // A double-click in a box of figures selects the whole figure, not
+            // the digits or the comma under the pointer.
+            if (auto* mouse = static_cast<QMouseEvent*>(event);
+                mouse->button() == Qt::LeftButton && figure_edit(watched)) {
+                select_whole_figure(static_cast<QLineEdit*>(watched), mouse);
+                mouse->accept();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched->isWidgetType()) note_input(static_cast<QWidget*>(watched));
+            if (auto* mouse = static_cast<QMouseEvent*>(event);
+                figure_edit(watched) && third_click(static_cast<QLineEdit*>(watched), mouse)) {
+                select_whole_figure(static_cast<QLineEdit*>(watched), mouse);
+                mouse->accept();
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            // The mouse moving while the button of a double-click is still
+            // down leaves the whole figure selected.
+            if (const WholeFigureClick& click = whole_figure_click();
+                click.held && click.edit == watched && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+                return true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (whole_figure_click().edit == watched) whole_figure_click().held = false;
+            break;
         case QEvent::InputMethod:
         case QEvent::Drop:
         case QEvent::ContextMenu:
@@ -195,8 +307,15 @@ bool InputRules::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::FocusOut:
-            if (!own_focus_change(event)) break;
-            if (QLineEdit* edit = cell_box_edit(watched)) check_cells(static_cast<QWidget*>(watched), edit);
+            if (QLineEdit* edit = cell_box_edit(watched)) {
+                // A grid's editor commits what it holds whenever the cursor
+                // leaves it, for a message or another window too: several
+                // cells are put back first. A box keeps them while a message
+                // shows, and is put back when the user leaves it.
+                const bool popup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+                if (own_focus_change(event) || (editing_view(edit) && !popup))
+                    check_cells(static_cast<QWidget*>(watched), edit);
+            }
             break;
         default:
             break;

@@ -4,14 +4,17 @@
 #include "ui/widgets/voucher_keys.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -63,13 +66,33 @@ int combo_need(const QComboBox* combo) {
     return std::clamp(text + COMBO_CHROME, LINE_GRID_MIN_COLUMN, LINE_GRID_COMBO_WIDTH);
 }
 
+// The width a box of figures (a price, a quantity) needs to show its figure
+// whole: its text and what the style draws around it, as the box measures
+// its own size.
+int figure_need(const QAbstractSpinBox* box) {
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.buttonSymbols = box->buttonSymbols();
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (box->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    // A blank after the text and the cursor's room, as the box has them.
+    const QSize content(box->fontMetrics().horizontalAdvance(box->text() + QLatin1Char(' ')) + 2,
+                        box->fontMetrics().height());
+    return box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, box).width();
+}
+
 // The width `widget` needs in its cell.
 int widget_need(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->sizeHint().width();
     if (const auto* date = qobject_cast<const QDateEdit*>(widget)) return date->minimumSizeHint().width();
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo_need(combo);
-    // An amount reads whole up to ten billion đồng.
-    if (const auto* amount = qobject_cast<const AmountBox*>(widget)) return figure_box_width(amount);
+    // An amount reads whole up to ten billion đồng, and a larger one whole
+    // too; a price or a quantity shows its figure whole.
+    if (const auto* amount = qobject_cast<const AmountBox*>(widget))
+        return std::max(figure_box_width(amount), figure_text_width(amount, amount->text()));
+    if (const auto* figure = qobject_cast<const QAbstractSpinBox*>(widget)) return figure_need(figure);
     return 0;
 }
 
@@ -148,7 +171,7 @@ private:
         int others = 0, shared_need = 0;
         for (int c = 0; c < _table->columnCount(); ++c) {
             if (_table->isColumnHidden(c)) continue;
-            watch_choices(c);
+            watch_cells(c);
             int& n = need[static_cast<size_t>(c)];
             n = column_need(c);
             if (c == _fill) n = std::max(n, FILL_MIN_WIDTH);
@@ -171,14 +194,39 @@ private:
         _table->setColumnWidth(_fill, std::max(FILL_MIN_WIDTH, _table->viewport()->width() - used));
     }
 
-    // Fits the columns again when a combo in column `c` shows another entry.
-    void watch_choices(int c) {
+    // Fits the columns again when a combo in column `c` shows another entry,
+    // and when a figure typed or shown there no longer fits its column (or
+    // once it is left, so that the column narrows again).
+    void watch_cells(int c) {
         for (int r = 0; r < _table->rowCount(); ++r) {
-            auto* combo = qobject_cast<QComboBox*>(_table->cellWidget(r, c));
-            if (!combo || combo->property(WATCHED).toBool()) continue;
-            combo->setProperty(WATCHED, true);
-            QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] { fit_columns(); });
+            QWidget* cell = _table->cellWidget(r, c);
+            if (!cell || cell->property(WATCHED).toBool()) continue;
+            if (auto* combo = qobject_cast<QComboBox*>(cell))
+                QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] { fit_columns(); });
+            cell->setProperty(WATCHED, true);
+            // A figure box shows its figure again (its text with group
+            // separators) without a signal of its line edit: the box's own
+            // signals tell.
+            const auto grown = [this, cell] {
+                const int column = column_of(cell);
+                if (column >= 0 && widget_need(cell) + CELL_MARGIN > _table->columnWidth(column)) fit_columns();
+            };
+            if (auto* amount = qobject_cast<AmountBox*>(cell)) {
+                QObject::connect(amount, &QLineEdit::textChanged, this, grown);
+                QObject::connect(amount, &QLineEdit::editingFinished, this, [this] { fit_columns(); });
+            } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(cell)) {
+                QObject::connect(spin, &QDoubleSpinBox::textChanged, this, grown);
+                QObject::connect(spin, &QAbstractSpinBox::editingFinished, this, [this] { fit_columns(); });
+            }
         }
+    }
+
+    // The column of the cell widget `cell`; -1 when it is in none.
+    int column_of(const QWidget* cell) const {
+        for (int r = 0; r < _table->rowCount(); ++r)
+            for (int c = 0; c < _table->columnCount(); ++c)
+                if (_table->cellWidget(r, c) == cell) return c;
+        return -1;
     }
 
     static constexpr const char* WATCHED = "_line_grid_watched";

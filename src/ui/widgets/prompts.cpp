@@ -139,17 +139,6 @@ public:
 
 QtPrompts qt_prompts;
 
-QMessageBox::ButtonRole qt_role(ChoiceRole role) {
-    switch (role) {
-        case ChoiceRole::yes:
-            return QMessageBox::YesRole;
-        case ChoiceRole::no:
-            return QMessageBox::NoRole;
-        case ChoiceRole::action:
-            break;
-    }
-    return QMessageBox::ActionRole;
-}
 Prompts* current = &qt_prompts;
 
 }  // namespace
@@ -163,8 +152,14 @@ int Prompts::choose(QWidget* parent, const ChoiceBox& box) {
     QMessageBox m(box.information_icon ? QMessageBox::Information : QMessageBox::Question, box.title, box.text,
                   QMessageBox::NoButton, parent);
     if (!box.informative.isEmpty()) m.setInformativeText(box.informative);
+    // One role for every button, so that the box keeps them in the order
+    // given, the order the question's text names them in, whatever the
+    // desktop's own order of roles; the "no" button answers Esc.
     std::vector<QPushButton*> added;
-    for (const ChoiceButton& b : box.buttons) added.push_back(m.addButton(b.text, qt_role(b.role)));
+    for (const ChoiceButton& b : box.buttons) {
+        added.push_back(m.addButton(b.text, QMessageBox::ActionRole));
+        if (b.role == ChoiceRole::no) m.setEscapeButton(added.back());
+    }
     if (box.default_index >= 0 && box.default_index < static_cast<int>(added.size()))
         m.setDefaultButton(added[box.default_index]);
     plain_texts(m);

@@ -20,9 +20,9 @@ class QWidget;
 
 namespace ui {
 
-// A button of a question with buttons of its own. The role decides where the
-// button stands; the one "no" button also answers Esc and the closing of the
-// box.
+// A button of a question with buttons of its own. The buttons stand in the
+// order given (the order the question's text names them in); the one "no"
+// button also answers Esc and the closing of the box.
 enum class ChoiceRole { action, yes, no };
 struct ChoiceButton {
     QString text;

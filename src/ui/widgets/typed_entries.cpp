@@ -8,9 +8,11 @@
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -59,6 +61,40 @@ void mark_refused(QWidget* box, const QString& refused, const QString& tip) {
     if (box->isVisible()) QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), tip, box);
 }
 
+namespace {
+
+// The roles of a refused item: what it refused, and its tooltip and
+// background before the mark.
+constexpr int REFUSED_ITEM_ROLE = Qt::UserRole + 0x5201;
+constexpr int TIP_BEFORE_ROLE = Qt::UserRole + 0x5202;
+constexpr int BACKGROUND_BEFORE_ROLE = Qt::UserRole + 0x5203;
+// The background of a refused item: the refused frame's colour, light.
+constexpr const char* REFUSED_ITEM_BACKGROUND = "#fde3e3";
+
+}  // namespace
+
+void mark_refused_item(QAbstractItemModel* model, const QModelIndex& index, const QString& refused,
+                       const QString& tip) {
+    if (!model || !index.isValid()) return;
+    const bool marked = !refused_item_text(index).isEmpty();
+    if (refused.isEmpty()) {
+        if (!marked) return;
+        model->setData(index, index.data(TIP_BEFORE_ROLE), Qt::ToolTipRole);
+        model->setData(index, index.data(BACKGROUND_BEFORE_ROLE), Qt::BackgroundRole);
+        model->setData(index, QVariant(), REFUSED_ITEM_ROLE);
+        return;
+    }
+    if (!marked) {
+        model->setData(index, index.data(Qt::ToolTipRole), TIP_BEFORE_ROLE);
+        model->setData(index, index.data(Qt::BackgroundRole), BACKGROUND_BEFORE_ROLE);
+    }
+    model->setData(index, refused, REFUSED_ITEM_ROLE);
+    model->setData(index, tip, Qt::ToolTipRole);
+    model->setData(index, QColor(QLatin1String(REFUSED_ITEM_BACKGROUND)), Qt::BackgroundRole);
+}
+
+QString refused_item_text(const QModelIndex& index) { return index.data(REFUSED_ITEM_ROLE).toString(); }
+
 void select_all_on_entry(QLineEdit* edit, Qt::FocusReason reason) {
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
     edit->selectAll();
@@ -81,6 +117,8 @@ public:
 };
 
 }  // namespace
+
+bool editing_an_item(const QAbstractItemView* view) { return EditingState::of(view); }
 
 void commit_open_editors(QWidget* form) {
     // An editor that lost the focus has committed what it holds; the one
@@ -113,15 +151,33 @@ void refuse_unread_entries(QWidget* form) {
     for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
         if (!edit->isEnabled() || !edit->isVisibleTo(form) || edit->isReadOnly() || cell_text::one_cell(edit->text()))
             continue;
+        const QString refusal = cell_text::several_cells_refusal(edit->text());
+        // A grid's editor commits what it holds as soon as the message takes
+        // the cursor: its item goes back first, marked.
+        if (put_back_editor_cells(edit)) throw RefusalError(refusal);
         QWidget* box = edit;
         if (QWidget* parent = edit->parentWidget();
             qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent))
             box = parent;
-        refuse_at(box, cell_text::several_cells_refusal(edit->text()));
+        refuse_at(box, refusal);
     }
     for (QWidget* box : form->findChildren<QWidget*>())
         if (box->isEnabled() && box->isVisibleTo(form) && holds_refused_cells(box))
             refuse_at(box, cell_text::several_cells_refusal(refused_cells(box)));
+    // An item of a grid put back from several cells and not typed again.
+    for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!model || !view->isEnabled() || !view->isVisibleTo(form)) continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex index = model->index(r, c);
+                const QString refused = refused_item_text(index);
+                if (refused.isEmpty()) continue;
+                view->setCurrentIndex(index);
+                refuse_at(view, cell_text::several_cells_refusal(refused) +
+                                    QStringLiteral(" Ô vẫn giữ giá trị trước khi dán: hãy nhập lại ô đó."));
+            }
+    }
     commit_open_editors(form);
     for (DateBox* box : form->findChildren<DateBox*>()) {
         if (!box->isEnabled() || !box->isVisibleTo(form)) continue;

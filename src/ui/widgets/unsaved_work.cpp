@@ -79,13 +79,15 @@ private:
                 if (!rich->isReadOnly()) out << QStringLiteral("t") + rich->toPlainText();
             } else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
                 // A list only shows; a grid the user edits counts its rows
-                // and the items it edits itself.
+                // and the items it edits itself, not those the program
+                // fills in (figures it computes, what the books hold).
                 if (table->editTriggers() == QAbstractItemView::NoEditTriggers) continue;
                 out << QStringLiteral("g%1").arg(table->rowCount());
                 for (int r = 0; r < table->rowCount(); ++r)
                     for (int c = 0; c < table->columnCount(); ++c)
-                        if (const QTableWidgetItem* item = table->item(r, c))
-                            out << QStringLiteral("i%1").arg(item->checkState()) + item->text();
+                        if (const QTableWidgetItem* item = table->item(r, c);
+                            item && (item->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+                            out << QStringLiteral("i%1,%2:%3").arg(r).arg(c).arg(item->checkState()) + item->text();
             }
         }
         return out;

@@ -8,14 +8,15 @@
 // save. When the user first puts input into the form after that (a key, a
 // click, a paste, a drop, an input method's text: ui/widgets/input_rules
 // notes it before the widget takes it), the form's entries are noted as they
-// stand: their texts, choices and checks and the rows of its grids. The
+// stand: their texts, choices and checks, the rows of its grids and the
+// items the user may edit in them (not those the program fills in). The
 // form holds unsaved work while its entries differ from that note; what the
 // program changes without input (a number proposed, a list reloaded) counts
 // for nothing.
 //
 // Before a form's work is replaced (another voucher loaded), cleared ("Phiếu
 // mới") or closed (its dialog, the main window), may_drop_work asks "Lưu /
-// Không lưu / Hủy" while it holds unsaved work: "Lưu" runs the form's save
+// Không lưu / Hủy" (its buttons in that order) while it holds unsaved work: "Lưu" runs the form's save
 // and goes on only when the save left no unsaved work (a refused save keeps
 // the form as it was), "Không lưu" goes on, "Hủy" (the default, also Esc and
 // closing the box) keeps the form as it is.

@@ -4,6 +4,7 @@
 #include "assets/fixed_assets.h"
 #include "core/app_clock.h"
 #include "core/db_voucher_delete.h"
+#include "key_typing.h"
 #include "ledger/closing.h"
 #include "modal_watcher.h"
 #include "statement_watch.h"
@@ -272,6 +273,39 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
         const auto row = fixed_assets::list_in_use(conn, k.kind).front();
         ui::EditItemDialog dialog(conn, k.kind, row);
         EXPECT_FALSE(dialog.locked);
+    }
+}
+
+// The months charged before the books stand in a box of their own, its
+// label beside it, never inside it: a double-click on any character of the
+// box and "3" typed read 3, in the registration and in the edit dialog.
+TEST_F(AssetScreens, TheMonthsChargedBeforeTheBooksStandBesideTheirLabel) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "C1", 12000000, 12, "2026-01-01");
+        ui::RegisterTab screen(conn, k.kind);
+        ui::EditItemDialog dialog(conn, k.kind, row_of(k, "C1"));
+        for (QWidget* form : std::initializer_list<QWidget*>{&screen, &dialog}) {
+            ui::NumberBox* box = form == &screen ? screen.carried_months_input : dialog.carried_months_input;
+            const QString label = k.kind == Kind::asset ? "Số tháng đã khấu hao:" : "Số tháng đã phân bổ:";
+            EXPECT_TRUE(box->prefix().isEmpty());
+            bool beside = false;
+            for (const QLabel* l : form->findChildren<QLabel*>()) beside = beside || l->text() == label;
+            EXPECT_TRUE(beside);
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            box->setValue(12);
+            auto* edit = box->findChild<QLineEdit*>();
+            for (int at = 0; at < 2; ++at) {
+                box->setValue(12);
+                testing_support::double_click(edit, testing_support::point_in_character(edit, at));
+                testing_support::keys(edit, "3");
+                box->clearFocus();
+                EXPECT_EQ(box->whole(), 3) << at;
+            }
+            form->hide();
+        }
     }
 }
 

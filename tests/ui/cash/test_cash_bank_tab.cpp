@@ -8,6 +8,7 @@
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -43,6 +45,12 @@ protected:
     }
     static ui::CashBankVoucherTab* form(const ui::CashBankTab& section, int index) {
         return dynamic_cast<ui::CashBankVoucherTab*>(section.sub_tabs->widget(index));
+    }
+    // The section in the main window.
+    static ui::CashBankTab* section_of(const ui::MainWindow& window) {
+        for (QWidget* w : window.nav_widgets)
+            if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) return s;
+        return nullptr;
     }
     static ui::CashBankRecentTab* list(const ui::CashBankTab& section, int index) {
         return dynamic_cast<ui::CashBankRecentTab*>(section.sub_tabs->widget(index));
@@ -84,7 +92,8 @@ TEST_F(CashBankSectionTest, EditingFromAListShowsItsOwnForm) {
     ui::CashBankTab section(conn);
     section.sub_tabs->setCurrentIndex(5);
     auto* bank = form(section, 4);
-    qobject_cast<QPushButton*>(bank->table->cellWidget(0, 7))->click();
+    bank->table->setCurrentCell(0, 0);
+    bank->row_actions->button("Sửa")->click();
     EXPECT_EQ(section.sub_tabs->currentIndex(), 4);
     EXPECT_TRUE(bank->_editing_voucher_id);
 }
@@ -110,6 +119,7 @@ TEST_F(CashBankSectionTest, BatchPrintTakesTheSelectedRowsInSelectionOrder) {
 }
 
 TEST_F(CashBankSectionTest, CtrlSSavesOnlyTheFormShown) {
+    prompts.default_answer = true;  // "yes" to a payment out of an empty fund
     ui::CashBankTab section(conn);
     section.show();
     section.activateWindow();
@@ -128,9 +138,7 @@ TEST_F(CashBankSectionTest, CtrlSSavesOnlyTheFormShown) {
 
 TEST_F(CashBankSectionTest, MainWindowShowsTheSectionAndItsReceiptAndPaymentActions) {
     ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
-    ui::CashBankTab* section = nullptr;
-    for (QWidget* w : window.nav_widgets)
-        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ui::CashBankTab* section = section_of(window);
     ASSERT_TRUE(section);
     window.handle_assistant_action("payment");
     EXPECT_EQ(window.home->page_stack->currentWidget(), section);
@@ -142,9 +150,7 @@ TEST_F(CashBankSectionTest, MainWindowShowsTheSectionAndItsReceiptAndPaymentActi
 TEST_F(CashBankSectionTest, MainWindowReadsAPagesVouchersOnlyWhenItIsFirstShown) {
     voucher("PC", "PC-1", "2025-01-02", "642", "111", 10);
     ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
-    ui::CashBankTab* section = nullptr;
-    for (QWidget* w : window.nav_widgets)
-        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ui::CashBankTab* section = section_of(window);
     ASSERT_TRUE(section);
     auto* payment = form(*section, 2);
     EXPECT_EQ(payment->table->rowCount(), 0);
@@ -162,6 +168,45 @@ TEST_F(CashBankSectionTest, MainWindowReadsAPagesVouchersOnlyWhenItIsFirstShown)
     // Built outside the main window, a page loads at once.
     ui::CashBankTab alone(conn);
     EXPECT_EQ(form(alone, 2)->table->rowCount(), 1);
+}
+
+// In the main window of a 1024×600 screen the list's actions stand whole in
+// view above the list, wherever it scrolls: a click on "Sửa" with a row
+// chosen loads that voucher into its form, and never lands on "Xóa".
+TEST_F(CashBankSectionTest, TheListsActionsStandInViewAboveItAt1024x600) {
+    voucher("PC", "PC-1", "2025-01-02", "642", "111", 10);
+    voucher("PC", "PC-2", "2025-01-03", "6422", "111", 20);
+    ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+    window.resize(1024, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.home->go_to("Kế toán tiền mặt, tiền gửi", "Danh sách phiếu chi"));
+    ui::CashBankTab* section = section_of(window);
+    ASSERT_TRUE(section);
+    auto* payment = form(*section, 2);
+    ASSERT_EQ(payment->table->rowCount(), 2);
+    const QRect shown = window.rect();
+    for (const char* text : {"In phiếu", "Xem", "Sửa", "Xóa"}) {
+        QPushButton* action = payment->row_actions->button(QString::fromUtf8(text));
+        ASSERT_TRUE(action && action->isVisible()) << text;
+        const QRect at(action->mapTo(&window, QPoint(0, 0)), action->size());
+        EXPECT_TRUE(shown.contains(at)) << text;
+        EXPECT_FALSE(payment->table->isAncestorOf(action)) << text;
+    }
+    // The list scrolled sideways as far as it goes: the actions stay put.
+    QPushButton* edit = payment->row_actions->button("Sửa");
+    const QPoint before = edit->mapTo(&window, QPoint(0, 0));
+    payment->table->horizontalScrollBar()->setValue(payment->table->horizontalScrollBar()->maximum());
+    EXPECT_EQ(edit->mapTo(&window, QPoint(0, 0)), before);
+
+    QTest::mouseClick(payment->table->viewport(), Qt::LeftButton, {},
+                      payment->table->visualItemRect(payment->table->item(1, 0)).center());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(section->sub_tabs->currentIndex(), 2);  // the form shown
+    EXPECT_EQ(payment->voucher_no_input->text(), "PC-1");
+    EXPECT_EQ(prompts.count("question"), 0);  // no deletion asked
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), 2);
 }
 
 // ================================================================ cash count

@@ -12,6 +12,7 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -90,8 +91,11 @@ protected:
     qint64 count(const char* sql, const db::Params& params = {}) {
         return db::scalar(conn, QString::fromUtf8(sql), params).toLongLong();
     }
-    static QPushButton* row_button(const ui::CashBankVoucherTab& f, int row, int column) {
-        return qobject_cast<QPushButton*>(f.table->cellWidget(row, column));
+    // The list's action `text` on `row`, chosen first; the actions stand above
+    // the list, none in its cells.
+    static QPushButton* row_button(const ui::CashBankVoucherTab& f, int row, const char* text) {
+        f.table->setCurrentCell(row, 0);
+        return f.row_actions->button(QString::fromUtf8(text));
     }
     static QStringList row_texts(const QTableWidget* t, int r) {
         QStringList out;
@@ -257,6 +261,62 @@ TEST_F(CashBankFormTest, EachFormPostsOneLineOnItsSide) {
     }
 }
 
+// A payment that leaves the fund below zero on its date asks first, showing
+// the fund's balance on that day: "No" posts nothing; a payment the fund
+// covers, a receipt, or a replacement that the fund covers once the old
+// payment is taken back asks nothing. A receipt dated after the payment does
+// not count for its day.
+TEST_F(CashBankFormTest, APaymentThatLeavesTheFundBelowZeroAsksFirst) {
+    voucher("PT", "PT-1", "2025-01-02", {{"1111", "411"}}, 160000000);
+    voucher("PT", "PT-2", "2025-01-20", {{"1111", "411"}}, 900000000000);  // after the payment's day
+    voucher("BC", "BC-1", "2025-01-02", {{"1121", "411"}}, 5000000);
+    struct Case {
+        int spec;  // PC, BN
+        double amount;
+        const char* asked;  // null: nothing asked
+    };
+    const Case cases[] = {
+        {1, 450460000000,
+         "Quỹ tiền mặt (TK 111) ngày 15/01/2025 chỉ còn 160,000,000đ, phiếu này chi 450,460,000,000đ: sau phiếu, "
+         "số dư sẽ ÂM 450,300,000,000đ."},
+        {1, 160000000, nullptr},
+        {3, 5000001, "Tiền gửi ngân hàng (TK 112) ngày 15/01/2025 chỉ còn 5,000,000đ, phiếu này chi 5,000,001đ"},
+        {3, 4000000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.spec).arg(c.amount).toStdString());
+        const int before = static_cast<int>(count("SELECT COUNT(*) FROM vouchers"));
+        auto f = form(c.spec);
+        prompts.clear();
+        prompts.answer(false);  // "Không" to the question
+        enter(*f, "6422", c.amount, "Chi tiền");
+        if (!c.asked) {
+            EXPECT_EQ(prompts.count("question"), 0);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before + 1);
+            db::exec(conn, "DELETE FROM vouchers WHERE id = (SELECT MAX(id) FROM vouchers)");
+            continue;
+        }
+        const auto question = prompts.last("question");
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->title, "Quỹ không đủ tiền");
+        EXPECT_TRUE(question->text.startsWith(QString::fromUtf8(c.asked))) << question->text.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before);
+        EXPECT_EQ(f->amount_input->value(), c.amount);  // the form as typed
+    }
+
+    // Editing a payment of 100 million into 150 million: the fund had 160
+    // million before the payment, so nothing is asked.
+    const qint64 paid = voucher("PC", "PC-1", "2025-01-10", {{"6422", "1111"}}, 100000000);
+    auto f = form(1);
+    f->edit_voucher(paid);
+    prompts.clear();
+    f->amount_input->setValue(150000000);
+    f->save_btn->click();
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE credit_account LIKE '111%'").toDouble(),
+              150000000);
+}
+
 TEST_F(CashBankFormTest, InvoiceAndDueDatesAreStoredOnlyWhenAsked) {
     auto f = form(0);
     f->invoice_no_input->setText("0000456");
@@ -376,7 +436,7 @@ TEST_F(CashBankFormTest, EditLoadsTheVoucherAndSavingReplacesIt) {
     f->date_input->setDate(QDate(2025, 1, 14));
     int edit_starts = 0;
     f->on_edit_start = [&] { ++edit_starts; };
-    row_button(*f, 0, 7)->click();
+    row_button(*f, 0, "Sửa")->click();
 
     EXPECT_EQ(f->_editing_voucher_id, old_id);
     EXPECT_EQ(edit_starts, 1);
@@ -539,16 +599,16 @@ TEST_F(CashBankFormTest, ListHasOneRowPerLineNewestFirstUpToTheLimit) {
     EXPECT_EQ(f->table->item(2, 0)->data(Qt::UserRole).toLongLong(), two_lines);
     EXPECT_EQ(f->table->item(2, 1)->data(Qt::UserRole).toString(), "2024-11-20");
     EXPECT_EQ(f->table->item(9, 0)->text(), "PC-5");
-    for (int column = 5; column <= 8; ++column) EXPECT_TRUE(row_button(*f, 0, column)) << column;
-    EXPECT_EQ(row_button(*f, 0, 5)->text(), "In phiếu");
+    for (const char* action : {"In phiếu", "Xem", "Sửa", "Xóa"}) EXPECT_TRUE(row_button(*f, 0, action)) << action;
+    EXPECT_EQ(f->table->columnCount(), 5);  // no action in the list's cells
 
     auto bank = form(2);  // no receipts of its type, no print button
     EXPECT_EQ(bank->table->rowCount(), 0);
     voucher("BC", "BC-1", "2025-01-02", {{"112", "131"}});
     bank->reload();
     ASSERT_EQ(bank->table->rowCount(), 1);
-    EXPECT_FALSE(bank->table->cellWidget(0, 5));
-    EXPECT_EQ(row_button(*bank, 0, 8)->text(), "Xóa");
+    EXPECT_FALSE(row_button(*bank, 0, "In phiếu"));
+    EXPECT_TRUE(row_button(*bank, 0, "Xóa"));
 }
 
 TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
@@ -558,7 +618,7 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
     f->edit_voucher(a);
 
     // "Không" deletes and refills nothing.
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     expect_prompt("question", "Xác nhận xóa",
                   "Xóa hẳn chứng từ 'PT-B'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Toàn bộ "
                   "định khoản của chứng từ này sẽ mất, kho hàng liên quan (nếu có) cũng được hoàn trả tương ứng.");
@@ -566,7 +626,7 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
 
     // Another voucher deleted: the loaded one stays in the form.
     prompts.answer(true);
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PT-B'. Bạn có thể nhập lại.");
     EXPECT_EQ(f->_editing_voucher_id, a);
     ASSERT_EQ(f->table->rowCount(), 1);
@@ -618,7 +678,7 @@ TEST_F(CashBankFormTest, AForeignAccountsVoucherUnderItsMonthsRevaluationIsRefus
 
     auto f = form(2);
     ASSERT_EQ(f->table->rowCount(), 1);
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     expect_prompt("warning", "Không thể xóa", removal);
     EXPECT_EQ(prompts.count("question"), 0);
     f->edit_voucher(sold);
@@ -658,7 +718,7 @@ TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {
     voucher("PT", "PT-C", "2025-01-07", {{"111", "131"}});
     f->reload();
     db::exec(conn, "DELETE FROM vouchers");
-    row_button(*f, 0, 8)->click();
+    row_button(*f, 0, "Xóa")->click();
     ASSERT_TRUE(prompts.last());
     EXPECT_EQ(prompts.last()->title, "Không thể xóa");
     EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ PT-C không còn trong sổ: đã bị xóa lúc "))
@@ -672,7 +732,7 @@ TEST_F(CashBankFormTest, ViewOpensTheReadOnlyVoucher) {
     voucher("PT", "PT-A", "2025-01-05", {{"111", "131"}});
     auto f = form(0);
     ModalWatcher watcher;
-    row_button(*f, 0, 6)->click();
+    row_button(*f, 0, "Xem")->click();
     EXPECT_EQ(watcher.titles, QStringList({"Chi tiết chứng từ"}));
 }
 

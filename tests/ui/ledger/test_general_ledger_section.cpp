@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "core/vat_invoices.h"
 #include "currency/forex.h"
+#include "key_typing.h"
 #include "ledger/debt_offset.h"
 #include "production/production.h"
 #include "support.h"
@@ -240,6 +241,61 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     save->click();
     expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 15/01/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 1000);
+}
+
+// The original of an adjusting invoice is found among every voucher of the
+// books, not only the newest few: last month's sale of a busy month by its
+// number, its partner (letter case and accents as typed) or its date; and a
+// voucher posted since the page was built is listed when it is shown again.
+TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheWholeBooks) {
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH07', 'Tạp hóa Minh', 'customer')");
+    const qint64 minh = db::last_insert_id(conn);
+    const qint64 sale = voucher("HDBH2512007", "HDBH", "2025-12-20", "Bán hàng");
+    db::exec(conn, "UPDATE vouchers SET partner_id=?, invoice_no='0000123' WHERE id=?", {minh, sale});
+    line(sale, "131", "511", 10000000);
+    line(sale, "131", "3331", 1000000);
+    db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, sale); });
+    for (int i = 1; i <= 60; ++i)
+        voucher(QStringLiteral("PC2601%1").arg(i, 3, 10, QLatin1Char('0')), "PC", "2026-01-10");
+
+    ui::SupplementInvoiceTab tab(conn);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    EXPECT_EQ(tab.voucher_combo->count(), 50);  // the newest, as many as the setting lists
+    EXPECT_EQ(tab.voucher_combo->findData(sale), -1);
+    const QString shown = "HDBH2512007 (20/12/2025) - Tạp hóa Minh - Bán hàng";
+    for (const char* typed : {"hdbh2512007", "0000123", "tạp hóa MINH", "kh07", "20/12/2025", "20/12", "2025-12-20"}) {
+        SCOPED_TRACE(typed);
+        tab.picker->search_input->setText(QString::fromUtf8(typed));
+        tab.picker->reload();
+        ASSERT_EQ(tab.voucher_combo->count(), 1);
+        EXPECT_EQ(tab.voucher_combo->currentText(), shown);
+        EXPECT_EQ(tab.voucher_combo->currentData().toLongLong(), sale);
+    }
+    // Typed as a person types, the list follows once the typing pauses.
+    tab.picker->search_input->clear();
+    tab.picker->reload();
+    tab.picker->search_input->setFocus();
+    testing_support::keys(tab.picker->search_input, "Minh");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.voucher_combo->count() == 1; }));
+    EXPECT_EQ(tab.voucher_combo->currentData().toLongLong(), sale);
+    EXPECT_EQ(tab.rate_combo->currentText(), "10%");
+
+    type(tab.amount_input, "100.000");
+    button_with_text(&tab, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE voucher_no='HDBS2601001'").toLongLong(),
+              sale);
+
+    // Not stale: a sale posted elsewhere meanwhile is listed once the page is
+    // shown again.
+    tab.picker->search_input->clear();
+    tab.picker->reload();
+    const qint64 later = voucher("HDBH2601099", "HDBH", "2026-01-15", "Bán sau");
+    EXPECT_EQ(tab.voucher_combo->findData(later), -1);
+    tab.hide();
+    tab.show();
+    EXPECT_EQ(tab.voucher_combo->findData(later), 0);
 }
 
 TEST_F(GeneralLedgerSection, OffBalanceEntriesShowTheirBalance) {

@@ -285,7 +285,9 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     screen->compute_button->click();
     EXPECT_EQ(row_texts(screen->table, 0),
               QStringList({"NV1", "An", "26", "1,000,000", "31,000,000", "3,150,000", "307,500", "27,542,500", "1"}));
-    EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
+    // Bình's row shows what was posted for June, none of it to edit.
+    EXPECT_EQ(row_texts(screen->table, 1).mid(C::WORK_DAYS, 6), QStringList({"26", "0", "1", "0", "0", "1"}));
+    EXPECT_FALSE(screen->table->item(1, C::WORK_DAYS)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 27,542,500");
     ASSERT_EQ(screen->preview_rows.size(), 1u);
 
@@ -495,13 +497,16 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
 
     EXPECT_TRUE(screen->preview_rows.empty());
     EXPECT_EQ(screen->total_label->text(), "");
-    EXPECT_EQ(row_texts(screen->table, 0), QStringList({"NV1", "An", "26", "0", "", "", "", "", "1"}));
+    // The sheet shows what was posted, not "26" and "0" again.
+    EXPECT_EQ(row_texts(screen->table, 0),
+              QStringList({"NV1", "An", "26", "1,000,000", "31,000,000", "3,150,000", "307,500", "27,542,500", "1"}));
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
 
-    // Everybody paid: every row marked, total 0, nothing to post.
+    // Everybody paid: every row as posted, total 0, nothing to post.
     screen->compute_button->click();
-    EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
+    EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4),
+              QStringList({"50,000,000", "4,946,000", "2,455,400", "42,598,600"}));
     EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");

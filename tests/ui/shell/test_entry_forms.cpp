@@ -13,8 +13,17 @@
 #include "trading/trading_vouchers.h"
 #include "ui/assets/register_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
+#include "ui/catalogs/accounts_tab.h"
+#include "ui/catalogs/contracts_tab.h"
+#include "ui/catalogs/items_tab.h"
+#include "ui/catalogs/partners_tab.h"
+#include "ui/catalogs/shelves_tab.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/catalogs/warehouses_tab.h"
+#include "ui/construction/projects_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/payroll/payroll_tab.h"
+#include "ui/production/bom_tab.h"
 #include "ui/reports/report_loader.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -38,12 +47,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -423,6 +434,7 @@ TEST_F(EntryForms, EveryFormAsksBeforeItsWorkIsReplacedClearedOrClosed) {
 
 // "Lưu" saves the work and goes on; a save refused keeps the form as typed.
 TEST_F(EntryForms, SavingFromTheQuestionSavesOrKeepsTheForm) {
+    prompts.default_answer = true;  // "yes" to a payment out of an empty fund
     auto made = cash_form(conn, 1);
     auto* form = static_cast<ui::CashBankVoucherTab*>(made.get());
     Shown shown(form);
@@ -531,8 +543,9 @@ TEST_F(EntryForms, TwoFormsOfOneVoucherNeverOverwriteEachOther) {
 
 // A block of rows copied from a spreadsheet and pasted into a cell of the
 // accounting voucher's grid never lands whole in that cell: the account, the
-// amount and the note put back what they held, refused; a save refuses while
-// the block is still in the cell; one cell with its line break is taken.
+// amount and the note put back what they held, refused and marked until they
+// are typed again; a save refuses while the block is still in the cell;
+// one cell with its line break is taken.
 TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
@@ -565,6 +578,7 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     QTest::keyClick(key_target(), Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_EQ(amount->value(), 500000);
+    EXPECT_FALSE(ui::refused_text(amount).isEmpty());  // until typed again
     grid->setCurrentCell(0, 4);
     grid->editItem(grid->item(0, 4));
     QApplication::processEvents();
@@ -572,10 +586,23 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_EQ(grid->item(0, 4)->text(), "");
+    EXPECT_FALSE(ui::refused_item_text(grid->model()->index(0, 4)).isEmpty());  // until typed again
 
-    // One cell with its line break: taken, and the voucher saved as shown.
+    // One cell with its line break: taken, and the voucher saved as shown
+    // once the note is typed again.
     QToolTip::hideText();  // the grid's refusal
     close_lists(&shown.page);
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    keys(QApplication::focusWidget(), QStringLiteral("Tien dien"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_item_text(grid->model()->index(0, 4)).isEmpty());
+    testing_support::click_at(amount, 0);
+    QApplication::processEvents();
+    keys(amount, QStringLiteral("500000"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_text(amount).isEmpty());
     form.description_input->setFocus(Qt::TabFocusReason);
     testing_support::click_at(debit->lineEdit(), 0);
     QApplication::processEvents();
@@ -593,9 +620,191 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
               "642 1111 500000.0");
 }
 
+// A note cell of the grid left holding two cells ("Tiep khach<TAB>cong
+// ty<LF>") in its editor: the first save is refused while the real message
+// box takes the cursor from the editor, and the cell goes back to what it
+// held, marked; the second save, by the toolbar's button, is refused too
+// while the mark stands; once one cell is typed in it, the voucher is saved
+// with that note. Never the two cells joined.
+TEST_F(EntryForms, AGridCellHoldingTwoCellsIsNeverStoredThroughTwoSaves) {
+    ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    Shown shown(&form, QSize(1366, 768));
+    QTableWidget* grid = form.lines_table;
+    qobject_cast<QComboBox*>(grid->cellWidget(0, 0))->setCurrentText("6422");
+    qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("1111");
+    qobject_cast<ui::AmountBox*>(grid->cellWidget(0, 2))->setValue(500000);
+    grid->item(0, 4)->setText("Tiep khach");
+    const QModelIndex note = grid->model()->index(0, 4);
+    const auto stored = [this] {
+        return db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PKT'").toInt();
+    };
+
+    // The message boxes shown for real, as the window shows them.
+    ui::set_prompts(nullptr);
+    QStringList told;
+    testing_support::ModalWatcher watcher([&](QWidget* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) told << message->text();
+    });
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    testing_support::paste(QApplication::focusWidget(), QStringLiteral("Tiep khach\tcong ty\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }));
+    EXPECT_TRUE(told.last().startsWith("Đã dán 2 ô của bảng tính")) << told.last().toStdString();
+    EXPECT_EQ(grid->item(0, 4)->text(), "Tiep khach");
+    EXPECT_FALSE(ui::refused_item_text(note).isEmpty());
+    EXPECT_EQ(stored(), 0);
+
+    QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }));
+    EXPECT_TRUE(told.last().startsWith("Đã dán 2 ô của bảng tính")) << told.last().toStdString();
+    EXPECT_EQ(grid->item(0, 4)->text(), "Tiep khach");
+    EXPECT_EQ(stored(), 0);
+
+    // One cell typed into it: the mark goes, and the save takes it.
+    close_lists(&shown.page);
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    keys(editor, QStringLiteral("Tiep khach cong ty"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_TRUE(ui::refused_item_text(note).isEmpty());
+    ui::set_prompts(&prompts);
+    form.save_voucher();
+    ASSERT_TRUE(prompts.last("information")) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT note FROM journal_lines j JOIN vouchers v ON v.id=j.voucher_id "
+                         "WHERE v.voucher_type='PKT'")
+                  .toString(),
+              "Tiep khach cong ty");
+}
+
+// The catalogue dialogs ("Danh mục kho" and the others) hold the code and
+// name typed and not added yet as the voucher forms hold their work: Esc or
+// closing asks first, "Hủy" keeps the dialog and what was typed, "Không lưu"
+// closes it; nothing typed (or only a search), nothing asked.
+TEST_F(EntryForms, TheCatalogueDialogsAskBeforeATypedEntryGoes) {
+    const std::pair<const char*, std::function<QWidget*()>> screens[] = {
+        {"Danh mục tài khoản", [this] { return new ui::AccountsTab(conn); }},
+        {"Đối tượng công nợ", [this] { return new ui::PartnersTab(conn); }},
+        {"Danh mục hàng hóa", [this] { return new ui::ItemsTab(conn); }},
+        {"Danh mục kho", [this] { return new ui::WarehousesTab(conn); }},
+        {"Danh mục kệ hàng", [this] { return new ui::ShelvesTab(conn); }},
+        {"Danh mục hợp đồng", [this] { return new ui::ContractsTab(conn); }},
+        {"Danh mục công trình", [this] { return new ui::construction_tab::ProjectsTab(conn); }},
+        {"Định mức sản phẩm", [this] { return new ui::production_tab::BomTab(conn); }},
+        {"Danh mục Bộ phận", [this] { return new ui::SimpleDictionaryTab(conn, "departments"); }},
+    };
+    for (const auto& [title, make] : screens) {
+        SCOPED_TRACE(title);
+        for (const char* typed : {"", "search", "KHO009"}) {
+            ui::WorkDialog dialog;
+            dialog.setWindowTitle(QString::fromUtf8(title));
+            auto* layout = new QVBoxLayout(&dialog);
+            QWidget* screen = make();
+            layout->addWidget(screen);
+            dialog.resize(1000, 600);
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            prompts.clear();
+            QWidget* typed_into = nullptr;
+            QString held;
+            if (QString::fromLatin1(typed) == "search") {
+                for (QLineEdit* edit : screen->findChildren<QLineEdit*>())
+                    if (edit->property(ui::NOT_WORK_PROPERTY).toBool()) typed_into = edit;
+                if (!typed_into) continue;  // a catalogue without a search
+                testing_support::click_at(static_cast<QLineEdit*>(typed_into), 0);
+                keys(typed_into, QStringLiteral("KHO"));
+            } else if (*typed) {
+                QLineEdit* code = nullptr;
+                for (QLineEdit* edit : screen->findChildren<QLineEdit*>())
+                    if (!code && edit->isVisible() && !edit->isReadOnly() &&
+                        !edit->property(ui::NOT_WORK_PROPERTY).toBool() &&
+                        !qobject_cast<QComboBox*>(edit->parentWidget()) &&
+                        !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                        code = edit;
+                if (code) {
+                    testing_support::click_at(code, 0);
+                    keys(code, QString::fromLatin1(typed));
+                    typed_into = code;
+                    held = code->text();
+                } else {
+                    auto* figure = screen->findChild<ui::NumberBox*>();  // the BOM's quantity
+                    ASSERT_TRUE(figure);
+                    testing_support::click_at(figure->findChild<QLineEdit*>(), 0);
+                    keys(figure, QStringLiteral("2"));
+                    typed_into = figure;
+                }
+            }
+            const bool work = QString::fromLatin1(typed) == "KHO009";
+            if (work) {
+                prompts.answer(QStringLiteral("Hủy"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                expect_asked();
+                EXPECT_EQ(prompts.last()->text, "Form đang có thay đổi chưa lưu. Lưu lại trước khi đóng?");
+                EXPECT_TRUE(dialog.isVisible());
+                if (auto* edit = qobject_cast<QLineEdit*>(typed_into)) EXPECT_EQ(edit->text(), held);
+                prompts.answer(QStringLiteral("Không lưu"));
+            }
+            dialog.reject();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(prompts.count("choose"), work ? 2 : 0);
+        }
+    }
+}
+
+// "Tính lương" on a month already posted makes no work of the sheet: it shows
+// what was posted (not "26" days and no allowance), and closing asks
+// nothing; a work day typed for a month not posted is work.
+TEST_F(EntryForms, ComputingAPostedMonthShowsItAsPostedAndAsksNothing) {
+    {
+        ui::PayrollTabInner first(conn);
+        first.table->item(0, ui::PayrollTabInner::WORK_DAYS)->setText("24");
+        first.table->item(0, ui::PayrollTabInner::ALLOWANCE)->setText("500,000");
+        first.compute();
+        first.post();
+        ASSERT_TRUE(prompts.last("information")) << prompts.last()->text.toStdString();
+    }
+    ui::PayrollTabInner sheet(conn);
+    Shown shown(&sheet, QSize(1366, 768));
+    using C = ui::PayrollTabInner::Column;
+    const auto row = [&] {
+        QStringList out;
+        for (int c = C::WORK_DAYS; c <= C::NET; ++c) out << sheet.table->item(0, c)->text();
+        return out;
+    };
+    const QStringList posted = row();
+    EXPECT_EQ(posted.mid(0, 2), (QStringList{"24", "500,000"}));
+    EXPECT_FALSE(posted.at(C::NET - C::WORK_DAYS).isEmpty());
+    prompts.clear();
+    QTest::mouseClick(sheet.compute_button, Qt::LeftButton);
+    EXPECT_EQ(row(), posted);
+    EXPECT_FALSE(ui::has_unsaved_work(&sheet));
+    EXPECT_TRUE(ui::may_close_work(&sheet, ui::WorkLeaving::close));
+    EXPECT_EQ(prompts.count("choose"), 0);
+
+    // The next month is no posted one: its sheet takes work days again.
+    sheet.period_input->setDate(sheet.period_input->date().addMonths(1));
+    EXPECT_EQ(sheet.table->item(0, C::WORK_DAYS)->text(), "26");
+    EXPECT_TRUE(sheet.table->item(0, C::WORK_DAYS)->flags() & Qt::ItemIsEditable);
+    type_work(forms().back(), &sheet);
+    EXPECT_TRUE(ui::has_unsaved_work(&sheet));
+    prompts.answer(QStringLiteral("Hủy"));
+    EXPECT_FALSE(ui::may_close_work(&sheet, ui::WorkLeaving::close));
+    expect_asked();
+}
+
 // Closing the main window over a form holding unsaved work asks first, the
 // form shown on its page; "Hủy" keeps the window open and the work as typed.
-TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
+// Logging out asks about the work before anything else: "Hủy" keeps the
+// program running without a word of a restart; "Không lưu" then says to
+// start the program again.
+TEST_F(EntryForms, ClosingTheMainWindowOrLoggingOutOverUnsavedWorkAsksFirst) {
     const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
     ui::MainWindow window(conn, admin);
     window.resize(1024, 600);
@@ -618,8 +827,21 @@ TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
     EXPECT_TRUE(payment->isVisible());  // shown while asked
     EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
 
+    prompts.clear();
+    prompts.answer(QStringLiteral("Hủy"));
+    window.logout();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
+
+    prompts.clear();
     prompts.answer(QStringLiteral("Không lưu"));
-    EXPECT_TRUE(window.close());
+    window.logout();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+    EXPECT_EQ(prompts.asked.back().text, "Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác.");
+    EXPECT_FALSE(window.isVisible());
 }
 
 // A form filled from elsewhere over work typed into it: a voucher copied

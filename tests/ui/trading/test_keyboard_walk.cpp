@@ -2,8 +2,8 @@
 // keyboard alone, as an accountant types a day's work, saved with Ctrl+S:
 // the journal holds what was typed. The same walk with every box entered by
 // a click of the mouse instead of Tab, and in the main window of a small
-// screen with each figure and date pasted from a spreadsheet and the wheel
-// turned over every box before saving.
+// screen with each figure and date pasted from a spreadsheet, typed again
+// over a double-click, and the wheel turned over every box before saving.
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "key_typing.h"
@@ -263,9 +263,10 @@ TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
 }
 
 // The walk again in the main window of a 1024×600 screen, every figure and
-// date pasted from a spreadsheet's cells, and a notch of the wheel over every
-// box of each form before saving: the journal holds what was pasted.
-TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedAndTheWheelTurnedOverEveryBox) {
+// date pasted from a spreadsheet's cells, each quantity and price then typed
+// again over a double-click on it, and a notch of the wheel over every box of
+// each form before saving: the journal holds what was pasted and typed.
+TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedDoubleClickedAndTheWheelTurnedOverEveryBox) {
     ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
     window.resize(1024, 600);
     window.show();
@@ -294,6 +295,23 @@ TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedAndTheWheelTurnedOverE
             const Pasted& l = lines[static_cast<size_t>(row)];
             goods_line(form->lines_table, row, QString::fromUtf8(l.item), QString::fromUtf8(l.qty),
                        QString::fromUtf8(l.price), l.vat, true);
+        }
+        // Each quantity and price typed again over a double-click on one of
+        // its characters (a comma where it has one): the whole figure is
+        // replaced, never the character alone.
+        for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+            const Pasted& l = lines[static_cast<size_t>(row)];
+            for (const auto& [column, figure] : {std::pair{2, l.qty}, std::pair{3, l.price}}) {
+                QWidget* cell = form->lines_table->cellWidget(row, column);
+                form->lines_table->scrollTo(form->lines_table->model()->index(row, column));
+                QLineEdit* edit = edit_of(cell);
+                const qsizetype comma = edit->text().indexOf(QLatin1Char(','));
+                testing_support::double_click(
+                    edit, testing_support::point_in_character(edit, comma >= 0 ? static_cast<int>(comma) : 0));
+                ASSERT_EQ(edit->selectedText(), edit->text());
+                type(QString::fromUtf8(figure).trimmed());
+                press(Qt::Key_Tab);
+            }
         }
         turn_the_wheel_over(form);
         press(Qt::Key_S, Qt::ControlModifier);

@@ -13,6 +13,7 @@
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
@@ -559,12 +560,11 @@ TEST_F(SalesInvoiceEditTest, TheListShowsRevenueAndIssuedCostAndDeletes) {
     EXPECT_EQ(row_texts(list.detail_table, 1),
               (QStringList{"VT01", "Thép cuộn", "kg", "KHO002 - Kho Nguyên Vật Liệu", "3.00", "7,000", "21,000"}));
 
-    // The hidden recent table holds the same invoices with their buttons.
+    // The hidden recent table holds the same invoices, its actions hidden too.
     EXPECT_FALSE(form->recent_table->isVisibleTo(form));
+    EXPECT_FALSE(form->recent_actions->isVisibleTo(form));
     ASSERT_EQ(form->recent_table->rowCount(), 2);
-    auto* view = qobject_cast<QPushButton*>(form->recent_table->cellWidget(1, 4));
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->text(), "Xem");
+    EXPECT_TRUE(form->recent_actions->button("Xem"));
 
     // "Xóa" asks; No keeps the invoice, yes deletes it and both tables follow.
     list.master_table->selectRow(1);

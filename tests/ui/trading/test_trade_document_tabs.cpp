@@ -13,6 +13,7 @@
 #include "ui/trading/sales_quotes_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,8 +64,11 @@ protected:
     static QString cell_text(ui::TradeDocumentTab& tab, int row, int column) {
         return qobject_cast<QComboBox*>(tab.lines_table->cellWidget(row, column))->currentText();
     }
-    static QPushButton* row_button(ui::TradeDocumentTab& tab, int row, int column) {
-        return qobject_cast<QPushButton*>(tab.list_table->cellWidget(row, column));
+    // The list's action `text` on `row`, chosen first: the actions stand
+    // above the list, none in its cells.
+    static QPushButton* row_button(ui::TradeDocumentTab& tab, int row, const QString& text) {
+        tab.list_table->setCurrentCell(row, 0);
+        return tab.list_actions->button(text);
     }
     int count(const char* sql) { return db::scalar(conn, sql).toInt(); }
     int po_lines() { return count("SELECT COUNT(*) FROM purchase_order_lines"); }
@@ -111,7 +115,7 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
               (QStringList{"DH2503001", "15/03/2025", "Công ty Bình", "270", "Mới lập (chưa gửi)"}));
 
     // Correct it down to one line of 2 × 100 at 10 %, with a note.
-    row_button(tab, 0, 6)->click();
+    row_button(tab, 0, "Sửa")->click();
     EXPECT_EQ(tab.save_btn->text(), "Cập nhật đơn mua hàng DH2503001");
     EXPECT_FALSE(tab.cancel_edit_btn->isHidden());
     ASSERT_EQ(tab.lines_table->rowCount(), 2);
@@ -131,7 +135,7 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     po::set_status(conn, order, "da_gui");
     {
         testing_support::ModalWatcher watcher;
-        row_button(tab, 0, 5)->click();
+        row_button(tab, 0, tab.screen.open_button)->click();
         EXPECT_EQ(watcher.titles, QStringList{"Chi tiết đơn mua hàng"});
     }
     EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã gửi nhà cung cấp");
@@ -167,9 +171,9 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
 
     tab.reload_list();
     EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã nhận hàng (đã nhập kho)");
-    EXPECT_FALSE(row_button(tab, 0, 6)->isEnabled());
+    EXPECT_FALSE(row_button(tab, 0, "Sửa")->isEnabled());
     prompts.answer(true);
-    row_button(tab, 0, 7)->click();
+    row_button(tab, 0, "Xóa")->click();
     expect_prompt(prompts, "warning", "Không thể xóa", "Đã nhập kho cho đơn hàng này, không thể xóa.");
     EXPECT_EQ(prompts.count("question"), 1);
     tab.edit_order(order);
@@ -188,7 +192,7 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     db::delete_voucher(conn, receipt->integer("id"));
     tab.reload_list();
     EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã gửi nhà cung cấp");
-    EXPECT_TRUE(row_button(tab, 0, 6)->isEnabled());
+    EXPECT_TRUE(row_button(tab, 0, "Sửa")->isEnabled());
 }
 
 TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
@@ -270,7 +274,7 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
     tab.reload_list();
     const int row = row_texts(tab.list_table, 0)[0] == "BG2503001" ? 0 : 1;
     EXPECT_EQ(row_texts(tab.list_table, row)[4], "Đã xuất hóa đơn bán hàng");
-    EXPECT_FALSE(row_button(tab, row, 6)->isEnabled());
+    EXPECT_FALSE(row_button(tab, row, "Sửa")->isEnabled());
     tab.edit_quote(quote);
     expect_prompt(prompts, "warning", "Không thể sửa", "Đã xuất hóa đơn bán hàng cho chứng từ này, không thể sửa.");
     EXPECT_EQ(tab.save_btn->text(), "Lập báo giá/đơn hàng");

@@ -5,6 +5,7 @@
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ TEST_F(DiscountScreens, BothScreensPostListViewAndDelete) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         std::unique_ptr<ui::_DiscountTabBase> tab(c.make(conn));
-        EXPECT_EQ(tab->recent_table->columnCount(), 6);
+        EXPECT_EQ(tab->recent_table->columnCount(), 4);  // its actions above it
         const bool purchase = c.type == "GGHM";
         EXPECT_EQ(tab->item_combo != nullptr, purchase);
 
@@ -107,7 +108,8 @@ TEST_F(DiscountScreens, BothScreensPostListViewAndDelete) {
         expect_prompt(prompts, "information", "Chưa hỗ trợ sửa",
                       "Hãy xóa phiếu cần sửa ở danh sách bên dưới rồi lập lại phiếu mới.");
 
-        auto* remove = qobject_cast<QPushButton*>(tab->recent_table->cellWidget(0, 5));
+        tab->recent_table->setCurrentCell(0, 0);
+        auto* remove = tab->recent_actions->button("Xóa");
         ASSERT_TRUE(remove);
         EXPECT_EQ(remove->text(), "Xóa");
         remove->click();  // No

@@ -4,6 +4,7 @@
 #include "table_texts.h"
 #include "ui/trading/trading_recent_list.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -55,8 +56,11 @@ protected:
                 "Đã xóa phiếu '%1'.",
                 "Hãy nạp phiếu trước."};
     }
-    QPushButton* button(int row, int column) {
-        return qobject_cast<QPushButton*>(list->table->cellWidget(row, column));
+    // The list's action `text` on `row`, chosen first: the actions stand above
+    // the list, none in its cells.
+    QPushButton* button(int row, const char* text) {
+        list->table->setCurrentCell(row, 0);
+        return list->actions->button(QString::fromUtf8(text));
     }
 
     qint64 partner = 0;
@@ -80,15 +84,13 @@ TEST_F(RecentListTest, NewestOfItsTypeWithTheCountedLinesUpToTheLimit) {
     open(returns_setup());
 
     ASSERT_EQ(list->table->rowCount(), 3);
-    EXPECT_EQ(row_texts(list->table, 0), (QStringList{"HBTL002", "09/03/2025", "", "0", "<none>", "<none>", "<none>"}));
+    EXPECT_EQ(row_texts(list->table, 0), (QStringList{"HBTL002", "09/03/2025", "", "0"}));
     EXPECT_EQ(row_texts(list->table, 1).mid(0, 4), (QStringList{"HBTL003", "05/03/2025", "Cửa hàng An", "250,000"}));
     EXPECT_EQ(row_texts(list->table, 2).mid(0, 4), (QStringList{"HBTL001", "05/03/2025", "Cửa hàng An", "1,000,000"}));
-    EXPECT_EQ(button(0, 4)->text(), "Xem");
-    EXPECT_EQ(button(0, 5)->text(), "Sửa");
-    EXPECT_EQ(button(0, 6)->text(), "Xóa");
+    for (const char* action : {"Xem", "Sửa", "Xóa"}) EXPECT_TRUE(button(0, action)) << action;
     EXPECT_EQ(reloads, 1);
 
-    button(2, 5)->click();
+    button(2, "Sửa")->click();
     EXPECT_EQ(edited, a);
 
     // The limit is read at every refill.
@@ -128,18 +130,19 @@ TEST_F(RecentListTest, DeletionAsksThenDeletesAndLetsGoOfTheLoadedVoucher) {
     auto setup = returns_setup();
     setup.edit_button = false;
     open(setup);
-    ASSERT_EQ(list->table->columnCount(), 6);
+    ASSERT_EQ(list->table->columnCount(), 4);
+    EXPECT_FALSE(list->actions->button("Sửa"));
     loaded = a;
 
     // No: nothing deleted, nothing reloaded.
-    button(1, 5)->click();
+    button(1, "Xóa")->click();
     testing_support::expect_prompt(prompts, "question", "Xác nhận xóa", "Xóa hẳn phiếu 'HBTL001'? Không thể hoàn tác.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), 2);
     EXPECT_EQ(reloads, 1);
 
     // Another voucher than the loaded one: the form keeps it.
     prompts.answer(true);
-    button(0, 5)->click();
+    button(0, "Xóa")->click();
     testing_support::expect_prompt(prompts, "information", "Đã xóa", "Đã xóa phiếu 'HBTL002'.");
     EXPECT_EQ(cancels, 0);
     EXPECT_EQ(list->table->rowCount(), 1);
@@ -147,7 +150,7 @@ TEST_F(RecentListTest, DeletionAsksThenDeletesAndLetsGoOfTheLoadedVoucher) {
     // A locked date refuses before any question: the list stays as it was.
     db::set_locked_until(conn, "2025-03-31");
     const int questions = prompts.count("question");
-    button(0, 5)->click();
+    button(0, "Xóa")->click();
     testing_support::expect_prompt(prompts, "warning", "Không thể xóa",
                                    "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
     EXPECT_EQ(prompts.count("question"), questions);

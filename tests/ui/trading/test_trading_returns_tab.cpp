@@ -7,6 +7,7 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -71,11 +72,11 @@ protected:
         tab->vat_combo->setCurrentIndex(tab->vat_combo->findData(rate));
         tab->date_input->setDate(date);
     }
+    // The list's action `text` on `row`, chosen first: the actions stand
+    // above the list, none in its cells.
     QPushButton* row_button(ui::ReturnTab* tab, int row, const QString& text) {
-        for (int c = 4; c < tab->recent_table->columnCount(); ++c)
-            if (auto* b = qobject_cast<QPushButton*>(tab->recent_table->cellWidget(row, c)); b && b->text() == text)
-                return b;
-        return nullptr;
+        tab->recent_table->setCurrentCell(row, 0);
+        return tab->recent_actions->button(text);
     }
     std::vector<Line> lines(qint64 voucher_id) {
         std::vector<Line> out;
@@ -104,7 +105,7 @@ TEST_F(ReturnScreens, SalesReturnPostsListsAndKeepsItemPartnerDateAndRate) {
     EXPECT_TRUE(tab->cancel_edit_btn->isHidden());
     EXPECT_EQ(tab->stock_label, nullptr);
     EXPECT_EQ(testing_support::headers(tab->recent_table),
-              (QStringList{"Số CT", "Ngày", "Khách hàng", "Số tiền", "", "", ""}));
+              (QStringList{"Số CT", "Ngày", "Khách hàng", "Số tiền"}));  // its actions above it
 
     tab->save_btn->click();
     expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn hàng hóa, khách hàng và nhập số lượng/đơn giá.");

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -30,8 +31,13 @@ protected:
             }
             auto* box = qobject_cast<QMessageBox*>(dialog);
             ASSERT_TRUE(box);
+            // The buttons as they stand, left to right.
+            QList<QAbstractButton*> standing = box->buttons();
+            std::sort(standing.begin(), standing.end(), [box](const QAbstractButton* a, const QAbstractButton* b) {
+                return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+            });
             QStringList texts;
-            for (QAbstractButton* b : box->buttons()) texts << b->text() + "/" + QString::number(box->buttonRole(b));
+            for (const QAbstractButton* b : standing) texts << b->text();
             buttons = texts;
             default_button = box->defaultButton() ? box->defaultButton()->text() : QString();
             text = box->text();
@@ -62,10 +68,9 @@ TEST_F(DuplicateInvoiceQuestion, LooksAsOftenAsWantedThenGoesOn) {
     EXPECT_EQ(titles, QStringList({q, "Chi tiết chứng từ", q, "Chi tiết chứng từ", q}));
     EXPECT_EQ(shown, QStringList({"PNM2503001", "PNM2503001"}));
     EXPECT_EQ(text, "Hóa đơn 123 đã nhập");
-    EXPECT_EQ(buttons.size(), 3);
-    EXPECT_TRUE(buttons.contains(QString("Xem phiếu đã có.../%1").arg(QMessageBox::ActionRole)));
-    EXPECT_TRUE(buttons.contains(QString("Vẫn tiếp tục/%1").arg(QMessageBox::YesRole)));
-    EXPECT_TRUE(buttons.contains(QString("Hủy/%1").arg(QMessageBox::NoRole)));
+    // In the order the question offers them, whatever the desktop's order of
+    // button roles.
+    EXPECT_EQ(buttons, QStringList({"Xem phiếu đã có...", "Vẫn tiếp tục", "Hủy"}));
     EXPECT_EQ(default_button, "Hủy");
 }
 

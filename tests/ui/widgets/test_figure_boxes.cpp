@@ -1,5 +1,6 @@
 // Every figure box reads a typed figure one way: the amount box, and the
-// number boxes of quantities and prices (the goods cells among them).
+// number boxes of quantities and prices (the goods cells among them); a
+// double-click on any of its characters selects the whole figure.
 #include "key_typing.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/number_box.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -117,4 +119,91 @@ TEST(FigureBoxes, ReadSpacesOfEveryKindAndRefuseWhatTheyCannotTakeSayingWhy) {
             }
         }
     }
+}
+
+// A double-click (or a triple-click) on any character of a figure, a digit or
+// a comma, selects the whole figure, whether the box held the cursor or not:
+// "460000" typed then replaces it and reads 460,000, never a figure joined
+// around a comma. The same in the amount box, the quantity and price boxes,
+// a box of whole numbers and a text box holding a figure.
+TEST(FigureBoxes, ADoubleClickOnAnyCharacterSelectsTheWholeFigure) {
+    struct Kind {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Kind kinds[] = {
+        {"amount",
+         [] {
+             auto* box = new ui::AmountBox;
+             box->setValue(450000);
+             return static_cast<QWidget*>(box);
+         }},
+        {"quantity",
+         [] {
+             ui::NumberBox* box = number_box(2, 1e9);
+             box->setValue(450000);
+             return static_cast<QWidget*>(box);
+         }},
+        {"price",
+         [] {
+             ui::NumberBox* box = number_box(4, 1e12);
+             box->setValue(450000);
+             return static_cast<QWidget*>(box);
+         }},
+        {"whole number", [] { return static_cast<QWidget*>(ui::whole_number_box(0, 1000000, 450000)); }},
+        {"text box of a figure", [] { return static_cast<QWidget*>(new QLineEdit(QStringLiteral("450,000"))); }},
+    };
+    enum class Click { double_click, triple_click };
+    for (const Kind& kind : kinds) {
+        for (const Click click : {Click::double_click, Click::triple_click}) {
+            for (const bool focused : {false, true}) {
+                for (int at = 0; at < 7; ++at) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 on character %3%4")
+                                     .arg(QLatin1String(kind.name), click == Click::double_click
+                                                                        ? QStringLiteral("double-click")
+                                                                        : QStringLiteral("triple-click"))
+                                     .arg(at)
+                                     .arg(focused ? QStringLiteral(", the cursor in it") : QString())
+                                     .toStdString());
+                    Form form(kind.make());
+                    QLineEdit* edit = form.edit();
+                    ASSERT_EQ(edit->text(), "450,000");
+                    if (focused) {
+                        testing_support::click_at(edit, 2);
+                        QApplication::processEvents();
+                        ASSERT_TRUE(edit->hasFocus());
+                        edit->setCursorPosition(2);  // a click placed the cursor
+                    }
+                    const QPoint point = testing_support::point_in_character(edit, at);
+                    if (click == Click::double_click)
+                        testing_support::double_click(edit, point);
+                    else
+                        testing_support::triple_click(edit, point);
+                    QApplication::processEvents();
+                    ASSERT_TRUE(edit->hasFocus());
+                    EXPECT_EQ(edit->selectedText(), "450,000");
+                    testing_support::keys(edit, QStringLiteral("460000"));
+                    QTest::keyClick(edit, Qt::Key_Tab);
+                    EXPECT_EQ(edit->text(), kind.name == std::string("text box of a figure") ? "460000" : "460,000");
+                    if (kind.name != std::string("text box of a figure")) EXPECT_EQ(form.value(), 460000);
+                    EXPECT_TRUE(ui::refused_text(form.box).isEmpty());
+                }
+            }
+        }
+    }
+
+    // The mouse moving a little while the button of a double-click is still
+    // down keeps the whole figure.
+    Form form(new ui::AmountBox);
+    static_cast<ui::AmountBox*>(form.box)->setValue(450000);
+    QLineEdit* edit = form.edit();
+    const QPoint comma = testing_support::point_in_character(edit, 3);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, comma);
+    QTest::mousePress(edit, Qt::LeftButton, {}, comma);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, comma);
+    QMouseEvent moved(QEvent::MouseMove, QPointF(comma + QPoint(3, 0)),
+                      edit->mapToGlobal(QPointF(comma + QPoint(3, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &moved);
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, comma + QPoint(3, 0));
+    EXPECT_EQ(edit->selectedText(), "450,000");
 }

@@ -14,6 +14,7 @@
 #include "ui/widgets/typed_entries.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -81,15 +82,16 @@ QComboBox* rates_combo() {
 struct Kind {
     const char* name;
     std::function<QWidget*()> make;
+    bool steps_with_the_cursor = true;  // else the wheel never steps it
 };
 
-const Kind BOXES_THE_WHEEL_STEPS[] = {
+const Kind BOXES_UNDER_THE_WHEEL[] = {
     {"figure box", [] { return static_cast<QWidget*>(ui::whole_number_box(0, 100, 20)); }},
     {"date box", [] { return static_cast<QWidget*>(ui::date_box(QDate(2026, 12, 26))); }},
     {"month box", [] { return static_cast<QWidget*>(ui::month_box(QDate(2026, 12, 1))); }},
-    {"list of choices", [] { return static_cast<QWidget*>(rates_combo()); }},
-    {"account picker", [] { return static_cast<QWidget*>(accounts_combo()); }},
-    {"partner picker", [] { return static_cast<QWidget*>(partners_combo()); }},
+    {"list of choices", [] { return static_cast<QWidget*>(rates_combo()); }, false},
+    {"account picker", [] { return static_cast<QWidget*>(accounts_combo()); }, false},
+    {"partner picker", [] { return static_cast<QWidget*>(partners_combo()); }, false},
     {"year box",
      [] {
          auto* year = new ui::ComboKhongCuonNham;
@@ -132,10 +134,11 @@ struct ScrolledForm {
 
 // A notch of the wheel over a box or a grid's cell without the cursor
 // changes nothing in it and scrolls the form or the grid; the box does not
-// take the cursor; with the cursor in it, the wheel steps it. No box of any
-// kind asks for the focus from the wheel.
+// take the cursor; with the cursor in it, the wheel steps a figure or date
+// box (and the year box), never a list of choices, over which the form
+// scrolls on. No box of any kind asks for the focus from the wheel.
 TEST(InputRules, TheWheelOverABoxWithoutTheCursorScrollsWhatItStandsIn) {
-    for (const Kind& kind : BOXES_THE_WHEEL_STEPS) {
+    for (const Kind& kind : BOXES_UNDER_THE_WHEEL) {
         SCOPED_TRACE(kind.name);
         QWidget* box = kind.make();
         QWidget* cell = kind.make();
@@ -161,10 +164,52 @@ TEST(InputRules, TheWheelOverABoxWithoutTheCursorScrollsWhatItStandsIn) {
         EXPECT_EQ(shown(cell), cell_before);
         EXPECT_GT(form.area->verticalScrollBar()->value(), form_at);
 
-        // Once the cursor is in the box, the wheel steps it.
+        // Once the cursor is in the box, the wheel steps it, unless it is a
+        // list of choices: the form scrolls on.
         box->setFocus(Qt::TabFocusReason);
+        form.area->verticalScrollBar()->setValue(0);
         wheel_notch(box);
-        EXPECT_NE(shown(box), box_before);
+        if (kind.steps_with_the_cursor) {
+            EXPECT_NE(shown(box), box_before);
+        } else {
+            EXPECT_EQ(shown(box), box_before);
+            EXPECT_GT(form.area->verticalScrollBar()->value(), 0);
+        }
+    }
+}
+
+// An entry picked from a list's open list by the mouse, the cursor left in
+// the list: the wheel turned next to scroll the form changes no pick (the
+// original voucher of an adjusting invoice, a partner, a rate); it scrolls
+// the form.
+TEST(InputRules, AListPickedFromItsOpenListIsNotSteppedByTheWheel) {
+    const Kind lists[] = {
+        {"list of choices", [] { return static_cast<QWidget*>(rates_combo()); }},
+        {"partner picker", [] { return static_cast<QWidget*>(partners_combo()); }},
+    };
+    for (const Kind& kind : lists) {
+        SCOPED_TRACE(kind.name);
+        auto* combo = static_cast<QComboBox*>(kind.make());
+        ScrolledForm form(combo, new QLineEdit);
+        QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+        const QModelIndex pick = list->model()->index(1, 0);
+        const QPoint at = list->visualRect(pick).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
+        ASSERT_EQ(combo->currentIndex(), 1);
+        ASSERT_TRUE(combo->hasFocus());
+        const QString picked = combo->currentText();
+
+        form.area->verticalScrollBar()->setValue(0);
+        wheel_notch(combo);
+        wheel_notch(combo);
+        EXPECT_EQ(combo->currentText(), picked);
+        EXPECT_GT(form.area->verticalScrollBar()->value(), 0);
+        wheel_notch(combo, 1);
+        EXPECT_EQ(combo->currentText(), picked);
     }
 }
 
@@ -181,13 +226,13 @@ TEST(InputRules, AClickIntoAPickerOrAWholeNumberBoxSelectsItsText) {
     const Case cases[] = {
         {"months", [] { return static_cast<QWidget*>(ui::whole_number_box(1, 600, 36)); }, "24", "24"},
         {"persons", [] { return static_cast<QWidget*>(ui::whole_number_box(0, 20, 0)); }, "1", "1"},
-        {"carried months",
+        {"with a prefix",
          [] {
              ui::NumberBox* box = ui::whole_number_box(0, 600, 12);
-             box->setPrefix(QStringLiteral("Số tháng đã khấu hao: "));
+             box->setPrefix(QStringLiteral("Số tháng: "));
              return static_cast<QWidget*>(box);
          },
-         "2", "Số tháng đã khấu hao: 2"},
+         "2", "Số tháng: 2"},
         {"year", [] { return static_cast<QWidget*>(ui::whole_number_box(2020, 2100, 2026, false)); }, "2027", "2027"},
         {"account", [] { return static_cast<QWidget*>(accounts_combo()); }, "711", "711"},
         {"account joined", [] { return static_cast<QWidget*>(accounts_combo()); }, "1", ""},

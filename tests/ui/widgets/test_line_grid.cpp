@@ -1,10 +1,15 @@
 // The columns of a line grid: names read whole where there is room, share
-// the room by what they need where there is not, and follow what is picked.
+// the room by what they need where there is not, and follow what is picked;
+// figures read whole.
+#include "key_typing.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/line_grid.h"
+#include "ui/widgets/number_box.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -88,4 +93,64 @@ TEST(LineGrid, NamesReadWholeWhereThereIsRoomAndShareItWhereThereIsNot) {
         narrow.warehouse->setCurrentIndex(0);
         EXPECT_LT(narrow.width(1), long_name);
     }
+}
+
+// A figure cell (a price, a quantity, an amount) as wide as the figure it
+// shows, whatever its size: a price of ten billion reads whole, never
+// "10,598,00…" cut, and the column narrows again for a small one.
+TEST(LineGrid, AFigureCellIsAsWideAsItsFigure) {
+    QTableWidget table(1, 4);
+    table.setHorizontalHeaderLabels({"Vật tư/Hàng hóa", "Đơn giá", "Số lượng", "Thành tiền"});
+    auto* price = new ui::NumberBox;
+    price->setDecimals(4);
+    price->setMaximum(1e12);
+    price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* quantity = new ui::NumberBox;
+    quantity->setDecimals(2);
+    quantity->setMaximum(1e9);
+    auto* amount = new ui::AmountBox;
+    table.setCellWidget(0, 0, new QComboBox);
+    table.setCellWidget(0, 1, price);
+    table.setCellWidget(0, 2, quantity);
+    table.setCellWidget(0, 3, amount);
+    ui::make_line_grid(&table);
+    table.resize(1000, 300);
+    table.show();
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    // The figure reads whole when, the cursor after its last digit, its
+    // first digit is in view too.
+    const auto whole = [](QLineEdit* edit) {
+        edit->end(false);
+        edit->repaint();  // where the line edit scrolls its text to
+        return edit->cursorPositionAt(QPoint(1, edit->height() / 2)) == 0;
+    };
+    const int narrow = table.columnWidth(1);
+    struct Case {
+        QWidget* cell;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {price, "10598000000", "10,598,000,000"},
+        {quantity, "123456789.25", "123,456,789.25"},
+        {amount, "450460000000", "450,460,000,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QLineEdit* edit = qobject_cast<QLineEdit*>(c.cell);
+        if (!edit) edit = c.cell->findChild<QLineEdit*>();
+        c.cell->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        testing_support::keys(edit, QString::fromLatin1(c.typed));
+        table.setFocus(Qt::TabFocusReason);  // the cell left
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(whole(edit)) << edit->width();
+    }
+    price->setValue(5);
+    price->setFocus(Qt::TabFocusReason);
+    table.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(table.columnWidth(1), narrow);
 }

@@ -1,13 +1,20 @@
 // The Qt dialogs behind prompts(), shown for real.
 #include "modal_watcher.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -83,6 +90,39 @@ TEST(QtPrompts, ALongInformationFitsTheScreen) {
     ui::prompts().long_information(nullptr, "Nâng cấp dữ liệu", text);
     EXPECT_TRUE(seen);
     EXPECT_EQ(watcher.titles, QStringList{"Nâng cấp dữ liệu"});
+}
+
+// The question about unsaved work, shown for real: its buttons stand in the
+// order its text names them, "Lưu", "Không lưu", "Hủy", whatever the
+// desktop's order of button roles; Esc answers "Hủy" and keeps the work.
+TEST(QtPrompts, TheButtonsOfAQuestionStandInTheOrderItsTextNamesThem) {
+    QWidget form;
+    auto* box = new QLineEdit(&form);
+    ui::track_unsaved_work(&form, {});
+    form.show();
+    ui::note_input(box);
+    box->setText(QStringLiteral("Tiền điện"));
+    ASSERT_TRUE(ui::has_unsaved_work(&form));
+
+    QStringList order;
+    QString informative;
+    testing_support::ModalWatcher watcher([&](QWidget* dialog) {
+        auto* message = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_TRUE(message);
+        informative = message->informativeText();
+        std::vector<QPushButton*> buttons;
+        for (QAbstractButton* b : message->buttons()) buttons.push_back(static_cast<QPushButton*>(b));
+        std::sort(buttons.begin(), buttons.end(), [&](const QPushButton* a, const QPushButton* b) {
+            return a->mapTo(message, QPoint()).x() < b->mapTo(message, QPoint()).x();
+        });
+        for (const QPushButton* b : buttons) order << b->text();
+        QTest::keyClick(message, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ui::may_drop_work(&form, ui::WorkLeaving::close));
+    EXPECT_EQ(order, (QStringList{"Lưu", "Không lưu", "Hủy"}));
+    EXPECT_TRUE(informative.startsWith("Lưu: ")) << informative.toStdString();
+    EXPECT_EQ(box->text(), "Tiền điện");
+    EXPECT_TRUE(ui::has_unsaved_work(&form));
 }
 
 }  // namespace
