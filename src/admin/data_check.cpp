@@ -9,7 +9,9 @@
 #include "core/side_by_side.h"
 #include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
+#include "ledger/voucher_entry.h"
 #include "trading/posted_lines.h"
+#include "trading/trading_vouchers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -305,6 +307,34 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                           QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
                                          "nay của đối tượng.")
                               .arg(codes.size() - LISTED_TOTALS)});
+    // VAT lines whose recorded rate does not give their VAT on their goods:
+    // listed as recorded, which the user is to look at.
+    QStringList misfits;
+    int misfit_count = 0;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.voucher_no, jl.debit_account, jl.credit_account, jl.amount, jl.vat_rate, "
+                       "jl.vat_goods FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE jl.vat_rate IS NOT NULL AND jl.vat_rate NOT IN ('', '0', 'KCT', 'KKKNT') "
+                       "ORDER BY v.voucher_date, v.id, jl.id"),
+        {}, [&](const db::Row& r) {
+            voucher_approval::PostingLine line{r.text("debit_account"), r.text("credit_account"), r.real("amount")};
+            line.vat_rate = r.text("vat_rate");
+            line.vat_goods = r.real("vat_goods");
+            const std::optional<QString> misfit = voucher_entry::misfit_rate(line);
+            if (!misfit) return;
+            if (++misfit_count <= LISTED_TOTALS)
+                misfits << QStringLiteral("%1 (%2)").arg(r.text("voucher_no"), *misfit);
+        });
+    if (misfit_count > 0)
+        issues.push_back(
+            {SEVERITY_WARNING, category,
+             QStringLiteral("Dòng thuế GTGT có tiền thuế không khớp thuế suất đã ghi: %1%2. Bảng kê và tờ khai ghi "
+                            "đúng như đã nhập; hãy xem lại thuế suất, giá trị chưa thuế và tiền thuế với hóa đơn.")
+                 .arg(misfits.join(QStringLiteral("; ")),
+                      misfit_count > LISTED_TOTALS
+                          ? QStringLiteral(" và %1 dòng khác").arg(misfit_count - LISTED_TOTALS)
+                          : QString())});
     // The register's month totals against its rows.
     for (const auto& [month, side] : checked.months)
         issues.push_back(
@@ -587,6 +617,17 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
                        if (r.text(QStringLiteral("invoice_no")).trimmed().isEmpty()) no_invoice << no;
                        if (one_digit(r.text(QStringLiteral("invoice_serial")))) bad_serial << no;
                    });
+    // The vouchers of the forms and imports that take an invoice's fields
+    // (cash, bank, accounting vouchers, adjusting invoices) with an invoice
+    // of input VAT and no number: listed without one.
+    QStringList no_number;
+    db::query_each(conn,
+                   QStringLiteral("SELECT v.voucher_no FROM vouchers v WHERE v.voucher_type IN "
+                                  "('PT', 'PC', 'PKT', 'BC', 'BN', 'HDBS') AND TRIM(COALESCE(v.invoice_no, '')) = '' "
+                                  "AND EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = v.id "
+                                  "AND r.side = 'input' AND r.kind IN ('invoice', 'adjustment') AND r.vat <> 0) "
+                                  "ORDER BY v.voucher_date DESC, v.id"),
+                   {}, [&no_number](const db::Row& r) { no_number << r.text(QStringLiteral("voucher_no")); });
     struct Kind {
         const QStringList& numbers;
         QString label;
@@ -600,20 +641,27 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
         {bad_serial, QStringLiteral("Phiếu nhập mua có ký hiệu hóa đơn đáng ngờ (chỉ 1 chữ số)"),
          QStringLiteral("Có thể là mẫu số bị đọc nhầm - dùng 'Sửa phiếu nhập cũ từ file XML' ở màn hình Đối chiếu hóa "
                         "đơn điện tử.")},
+        {no_number, QStringLiteral("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn"),
+         QStringLiteral("Bảng kê hóa đơn mua vào ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và ngày "
+                        "hóa đơn của người bán.")},
     };
     std::vector<CheckIssue> issues;
     for (const Kind& kind : kinds)
         if (!kind.numbers.isEmpty())
             issues.push_back(
                 {SEVERITY_WARNING, CATEGORY_PURCHASE,
-                 QStringLiteral("%1: %2 phiếu (%3). %4")
-                     .arg(kind.label, QString::number(kind.numbers.size()), listed(kind.numbers), kind.hint)});
+                 QStringLiteral("%1: %2 %3 (%4). %5")
+                     .arg(kind.label, QString::number(kind.numbers.size()),
+                          &kind.numbers == &no_number ? QStringLiteral("chứng từ") : QStringLiteral("phiếu"),
+                          listed(kind.numbers), kind.hint)});
     return issues;
 }
 
 std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) {
-    // Every receipt with an invoice number, once, with the sum of its lines
-    // (none without lines); both passes group these rows.
+    // Every voucher that records an input invoice with a number (a receipt,
+    // an accounting, cash or bank voucher, an e-invoice booked as an
+    // expense), not voided, once, with the sum of its lines (none without
+    // lines); both passes group these rows.
     struct Receipt {
         QString voucher_no, no, serial;
         std::optional<qint64> partner_id;
@@ -624,8 +672,9 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) 
                    QStringLiteral("SELECT v.voucher_no, LTRIM(v.invoice_no, '0') AS no, "
                                   "COALESCE(v.invoice_serial, '') AS serial, v.partner_id, "
                                   "(SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id) AS total "
-                                  "FROM vouchers v WHERE v.voucher_type = 'PNM' "
-                                  "AND TRIM(COALESCE(v.invoice_no, '')) <> '' ORDER BY v.id"),
+                                  "FROM vouchers v WHERE TRIM(COALESCE(v.invoice_no, '')) <> '' AND v.id IN "
+                                  "(SELECT id FROM vouchers WHERE %1) ORDER BY v.id")
+                       .arg(QString::fromLatin1(trading_vouchers::INPUT_INVOICE_SQL)),
                    {}, [&](const db::Row& r) {
                        Receipt receipt{r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("no")),
                                        r.text(QStringLiteral("serial")), r.opt_integer(QStringLiteral("partner_id")),

@@ -13,6 +13,7 @@
 #include "core/period_totals.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
+#include "core/vat_reading_upgrade.h"
 
 #include <QHash>
 #include <QSet>
@@ -1029,6 +1030,16 @@ void file_locked_declarations(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The one reading of the lines of stored vouchers that record nothing, the
+// form's, and no voucher number standing for an invoice's
+// (vat_reading_upgrade): the filed declarations stay as filed.
+void read_stored_vouchers_as_forms(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    const QString note = vat_reading_upgrade::read_again(conn);
+    if (!note.isEmpty()) add_upgrade_note(conn, note);
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1038,6 +1049,7 @@ constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
+    {10, &read_stored_vouchers_as_forms},
 };
 
 constexpr bool numbered_in_order() {

@@ -486,17 +486,19 @@ qint64 replace_purchase_in(db::Connection& conn, qint64 old_id, const std::vecto
 
 // ================================================================ invoices booked before
 
-std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std::optional<qint64> partner_id,
-                                                       const std::optional<QString>& invoice_no,
-                                                       const std::optional<QString>& invoice_serial,
-                                                       std::optional<qint64> exclude_voucher_id,
-                                                       const QStringList& voucher_types) {
+namespace {
+
+// The latest voucher that `which` (SQL over `vouchers`, its parameters in
+// `params`) takes with the invoice's number, partner and serial, as the
+// searches below compare them.
+std::optional<db::Row> find_invoice(db::Connection& conn, const QString& which, db::Params params,
+                                    std::optional<qint64> partner_id, const std::optional<QString>& invoice_no,
+                                    const std::optional<QString>& invoice_serial,
+                                    std::optional<qint64> exclude_voucher_id) {
     const QString number = invoice_no.value_or(QString()).trimmed();
     if (number.isEmpty()) return std::nullopt;
-    db::Params params;
-    QString sql = QStringLiteral("SELECT * FROM vouchers WHERE voucher_type IN (") +
-                  db::placeholders(voucher_types, params) +
-                  QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
+    QString sql = QStringLiteral("SELECT * FROM vouchers WHERE ") + which +
+                  QStringLiteral(" AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
     params.emplace_back(number);
     if (partner_id) {
         sql += QStringLiteral(" AND partner_id=?");
@@ -513,6 +515,27 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
     }
     sql += QStringLiteral(" ORDER BY id DESC LIMIT 1");
     return db::query_one(conn, sql, params);
+}
+
+}  // namespace
+
+std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std::optional<qint64> partner_id,
+                                                       const std::optional<QString>& invoice_no,
+                                                       const std::optional<QString>& invoice_serial,
+                                                       std::optional<qint64> exclude_voucher_id,
+                                                       const QStringList& voucher_types) {
+    db::Params params;
+    const QString which =
+        QStringLiteral("voucher_type IN (") + db::placeholders(voucher_types, params) + QLatin1Char(')');
+    return find_invoice(conn, which, std::move(params), partner_id, invoice_no, invoice_serial, exclude_voucher_id);
+}
+
+std::optional<db::Row> find_duplicate_input_invoice(db::Connection& conn, std::optional<qint64> partner_id,
+                                                    const std::optional<QString>& invoice_no,
+                                                    const std::optional<QString>& invoice_serial,
+                                                    std::optional<qint64> exclude_voucher_id) {
+    return find_invoice(conn, QString::fromLatin1(INPUT_INVOICE_SQL), {}, partner_id, invoice_no, invoice_serial,
+                        exclude_voucher_id);
 }
 
 std::optional<db::Row> find_possible_duplicate_purchase_invoice(db::Connection& conn,

@@ -389,27 +389,27 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
 }
 
 TEST_F(VoucherImport, OnlyTheColumnsReadCountAndAmountsAreWholeDong) {
-    // Beside the ten columns of the template, a hidden column L of notes
-    // and a formula in M of a workbook that asks for recalculation on
+    // Beside the thirteen columns of the template, a hidden column O of
+    // notes and a formula in P of a workbook that asks for recalculation on
     // opening: neither is read, so neither refuses the file.
     const QString book = tmp.path("ct.xlsx");
     lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "ChungTu");
-    const char* header[] = {"Loại", "Số",        "Ngày",      "Nợ",        "Có",
-                            "Tiền", "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
-                            "",     "Ghi chú"};
-    for (int c = 0; c < 12; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    const char* header[] = {"Loại",    "Số",        "Ngày",      "Nợ",        "Có",
+                            "Tiền",    "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
+                            "Ký hiệu", "Số HĐ",     "Ngày HĐ",   "",          "Ghi chú"};
+    for (int c = 0; c < 15; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
     const std::vector<std::vector<const char*>> rows = {{"PC", "PC001", "2024-03-05", "642", "111"},
                                                         {"PC", "PC002", "2024-03-06", "642", "111"}};
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 5; ++c) worksheet_write_string(ws, r + 1, c, rows[r][c], nullptr);
         worksheet_write_number(ws, r + 1, 5, 150000 * (r + 1), nullptr);
-        worksheet_write_string(ws, r + 1, 11, "ghi chú nội bộ", nullptr);
-        worksheet_write_formula_num(ws, r + 1, 12, "=F2*2", nullptr, 300000);
+        worksheet_write_string(ws, r + 1, 14, "ghi chú nội bộ", nullptr);
+        worksheet_write_formula_num(ws, r + 1, 15, "=F2*2", nullptr, 300000);
     }
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;
-    worksheet_set_column_opt(ws, 11, 11, 20, nullptr, &hidden);
+    worksheet_set_column_opt(ws, 14, 14, 20, nullptr, &hidden);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     const ImportResult r = import_excel::import_vouchers(conn, book);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
@@ -546,7 +546,8 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
     EXPECT_EQ(import_excel::template_header("vouchers").join(','),
               "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn),"
-              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn)");
+              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn),Ký hiệu hóa đơn (tùy chọn),"
+              "Số hóa đơn (tùy chọn),Ngày hóa đơn (tùy chọn, dd/mm/yyyy)");
     EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
     EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
     EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
@@ -563,7 +564,8 @@ TEST_F(ImportExcel, WorkbookTemplatesHoldTheirCodeColumnsAsText) {
     const struct {
         const char* kind;
         std::vector<int> codes;
-    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8}}};
+    } cases[] = {
+        {"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8, 10, 11}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const QString path = tmp.path(QStringLiteral("mau_%1.xlsx").arg(c.kind));

@@ -354,7 +354,7 @@ TEST_F(StockValuesTest, TheUpgradeMarksValueOnlyMovesAndTiesPricesToTheirInvoice
 
     db::exec(conn, "PRAGMA user_version = 8");
     db::migrate(conn);
-    EXPECT_EQ(db::file_schema_version(conn), 9);
+    EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE value_only = 1").toInt(), 4);
     const auto rows = inventory_reports::stock_in_out_balance(conn, "2025-03-01", "2025-03-31");
     EXPECT_DOUBLE_EQ(rows[0].in_qty, 10);

@@ -156,6 +156,19 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { load_rates(); }); });
     form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
     form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);
+    invoice_date_input = date_box(app_clock::today(), 115);
+    invoice_no_input = new QLineEdit;
+    invoice_no_input->setPlaceholderText(QStringLiteral("Số hóa đơn"));
+    invoice_serial_input = new QLineEdit;
+    invoice_serial_input->setPlaceholderText(QStringLiteral("Ký hiệu hóa đơn"));
+    auto* invoice_row = new QHBoxLayout;
+    invoice_row->addWidget(invoice_date_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
+    invoice_row->addWidget(invoice_no_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
+    invoice_row->addWidget(invoice_serial_input);
+    invoice_row->addStretch(1);
+    form->addRow(QStringLiteral("Ngày hóa đơn điều chỉnh:"), invoice_row);
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
     layout->addLayout(
@@ -193,10 +206,13 @@ void SupplementInvoiceTab::save() {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
             const QVariant rate = rate_combo->currentData();
+            vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
+                                          QString()};
+            if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
             gle::supplement_invoice(conn, id.toLongLong(), amount, iso(date_input), number,
                                     or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
                                     direction_combo->currentData().toBool(),
-                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt);
+                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
         });
     });
     if (!done) return;
@@ -204,6 +220,8 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
     description_input->clear();
+    invoice_no_input->clear();
+    invoice_serial_input->clear();
 }
 
 // ================================================================ off-balance

@@ -61,6 +61,11 @@ public:
     QComboBox* rate_combo;
     AmountBox* amount_input;
     QDateEdit* date_input;
+    // The adjusting invoice's own date, number and serial, as the purchase
+    // receipt takes an invoice's: the date only with a number.
+    QDateEdit* invoice_date_input;
+    QLineEdit* invoice_no_input;
+    QLineEdit* invoice_serial_input;
     QLineEdit* description_input;
 
 private:
