@@ -1,6 +1,7 @@
 // The register of VAT invoices.
 #include "core/vat_invoices.h"
 
+#include "core/amount_split.h"
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -886,23 +887,29 @@ void record_from_lines(db::Connection& conn, qint64 voucher_id) {
 
 void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods) {
     const double base = as_stored(std::fabs(goods));
-    // The VAT lines carry it, the first the whole goods; without one, the
-    // first line of the document is its goods line.
+    // The VAT lines carry it, each the share of the goods its VAT is of (one
+    // line the whole); without one, the first line of the document is its
+    // goods line.
     std::vector<std::pair<qint64, LineIn>> lines;
     db::query_each(conn,
                    QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
                                   "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
                    {voucher_id}, [&lines](const db::Row& r) { lines.emplace_back(r.integer("id"), line_in(r)); });
     std::vector<qint64> vat_lines;
+    std::vector<double> weights;
     for (const auto& [id, l] : lines)
-        if (is_vat_line(l)) vat_lines.push_back(id);
-    if (vat_lines.empty() && !lines.empty()) vat_lines.push_back(lines.front().first);
-    bool first = true;
-    for (const qint64 id : vat_lines) {
-        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
-                 {rate, first ? base : 0.0, id});
-        first = false;
+        if (is_vat_line(l)) {
+            vat_lines.push_back(id);
+            weights.push_back(l.amount);
+        }
+    if (vat_lines.empty() && !lines.empty()) {
+        vat_lines.push_back(lines.front().first);
+        weights.push_back(1);
     }
+    const std::vector<double> shares = amount_split::whole_dong(base, weights);
+    for (size_t i = 0; i < vat_lines.size(); ++i)
+        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
+                 {rate, shares[i], vat_lines[i]});
 }
 
 // ---------------------------------------------------------------- the one-time build

@@ -294,9 +294,10 @@ void record_from_lines(db::Connection& conn, qint64 voucher_id);
 
 // Writes on the lines of a document of one rate (a return, a price reduction,
 // an adjusting invoice) what they record of it, so that its records say what
-// its engine recorded: its VAT lines the rate, the first of them the whole
-// goods value; a document without a VAT line its first line, the goods line,
-// the rate (or mark) and goods value. In the caller's transaction.
+// its engine recorded: its VAT lines the rate and each the share of the goods
+// value its VAT is of (amount_split::whole_dong; one VAT line the whole); a
+// document without a VAT line its first line, the goods line, the rate (or
+// mark) and goods value. In the caller's transaction.
 void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods);
 
 // ---------------------------------------------------------------- vouchers an older program wrote

@@ -1,4 +1,5 @@
 // Spreadsheet imports of catalogues and vouchers, on files the tests write.
+#include "admin/data_check.h"
 #include "admin/import_excel.h"
 #include "catalogs/accounts.h"
 #include "catalogs/items.h"
@@ -7,6 +8,7 @@
 #include "core/xlsx_reader.h"
 #include "export_file_reader.h"
 #include "support.h"
+#include "tax/vat_report.h"
 #include "xlsx_files.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +486,46 @@ TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
                          "WHERE v.voucher_no = 'PC002' AND jl.vat_rate IS NOT NULL")
                   .toInt(),
               0);
+}
+
+// The invoice's serial, number and date (columns K, L, M) give the voucher
+// its invoice, as the forms do; a voucher without them is listed without an
+// invoice number and named by the data check. What the forms would ask
+// before saving (the same invoice entered before, a rate that does not give
+// its VAT) is said of the voucher posted.
+TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
+    const ImportResult r = import_excel::import_vouchers(
+        conn, vouchers("PKT,PKT001,2025-04-02,642,331,4000000,Phí,KH02,,,1C25TNN,0000501,01/04/2025\n"
+                       "PKT,PKT001,2025-04-02,1331,331,400000,Thuế,KH02,10,4000000\n"
+                       "PC,PC001,2025-04-03,642,111,100000,Phí\n"
+                       "PC,PC001,2025-04-03,1331,111,10000,Thuế\n"
+                       "PKT,PKT002,2025-04-04,642,331,4000000,Phí,KH02,,,1C25TNN,501\n"
+                       "PKT,PKT002,2025-04-04,1331,331,400000,Thuế,KH02,8,4000000\n"
+                       "PKT,PKT003,2025-04-05,642,331,100,Phí,KH02,,,,,05/04/2025\n"
+                       "PKT,PKT004,2025-04-05,642,331,100,Phí,KH02,,,A,1\n"
+                       "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"));
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r), (QStringList{"8: Ô M8 có ngày hóa đơn nhưng ô L8 chưa có số hóa đơn.",
+                                      "10: Hóa đơn A 2 của dòng này khác hóa đơn A 1 ghi ở dòng trước của cùng chứng "
+                                      "từ: một chứng từ ghi một hóa đơn.",
+                                      "PKT003: Chứng từ có dòng lỗi nên không được ghi sổ.",
+                                      "PKT004: Chứng từ có dòng lỗi nên không được ghi sổ."}));
+    QStringList warnings;
+    for (const auto& w : r.warnings) warnings << w.row_no + ": " + w.msg;
+    EXPECT_EQ(warnings, (QStringList{"PKT002: Đã ghi sổ, nhưng hóa đơn 1C25TNN 501 đã được ghi ở chứng từ PKT001 "
+                                     "(ngày 02/04/2025), thuế GTGT đầu vào của hóa đơn có thể bị khấu trừ hai lần.",
+                                     "PKT002: Đã ghi sổ, nhưng dòng 7: thuế suất 8% trên giá trị chưa thuế 4,000,000 "
+                                     "là 320,000 đồng, dòng ghi 400,000 đồng."}));
+    QStringList listed;
+    for (const auto& row : vat_report::input_tax_report(conn, "2025-04-01", "2025-04-30"))
+        listed << QStringList{row.voucher_no, row.invoice_serial, row.invoice_no, row.invoice_date}.join('|');
+    EXPECT_EQ(listed, (QStringList{"PKT001|1C25TNN|0000501|2025-04-01", "PC001|||2025-04-03",
+                                   "PKT002|1C25TNN|501|2025-04-04"}));
+    bool named = false;
+    for (const CheckIssue& issue : data_check::check_purchase_invoice_fields(conn))
+        named = named || issue.message.startsWith("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng "
+                                                  "từ (PC001).");
+    EXPECT_TRUE(named);
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
