@@ -523,8 +523,9 @@ TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
                                    "PKT002|1C25TNN|501|2025-04-04"}));
     bool named = false;
     for (const CheckIssue& issue : data_check::check_purchase_invoice_fields(conn))
-        named = named || issue.message.startsWith("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng "
-                                                  "từ (PC001).");
+        named = named || issue.message.startsWith(
+                             "Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng "
+                             "từ (PC001).");
     EXPECT_TRUE(named);
 }
 

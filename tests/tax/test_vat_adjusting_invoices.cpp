@@ -79,10 +79,11 @@ protected:
 // 8 % in another: the 10 % part's increase goes to what is held and to 632,
 // and the goods at 8 % keep their cost where the invoice never reached.
 TEST_F(AdjustingInvoices, AReceiptsRateMovesOnlyTheItemsOfThatRate) {
-    const qint64 receipt = tv::purchase_in_multi(conn,
-                                                 {{.item_id = h1, .quantity = 100, .unit_price = 100000, .vat_rate = 8},
-                                                  {.item_id = h2, .quantity = 100, .unit_price = 50000, .vat_rate = 10}},
-                                                 supplier, "2025-05-02", "PNM001", QString());
+    const qint64 receipt =
+        tv::purchase_in_multi(conn,
+                              {{.item_id = h1, .quantity = 100, .unit_price = 100000, .vat_rate = 8},
+                               {.item_id = h2, .quantity = 100, .unit_price = 50000, .vat_rate = 10}},
+                              supplier, "2025-05-02", "PNM001", QString());
     const qint64 hdbs =
         gle::supplement_invoice(conn, receipt, 1000000, "2025-05-10", "HDBS001", "Tăng giá", true, QString("10"));
     EXPECT_DOUBLE_EQ(value_of(h1), 10000000);
@@ -94,11 +95,11 @@ TEST_F(AdjustingInvoices, AReceiptsRateMovesOnlyTheItemsOfThatRate) {
 
     db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('KB', 'Kho B', '156')");
     const qint64 other = db::last_insert_id(conn);
-    const qint64 second =
-        tv::purchase_in_multi(conn,
-                              {{.item_id = h3, .quantity = 10, .unit_price = 20000, .vat_rate = 10},
-                               {.item_id = h1, .quantity = 10, .unit_price = 30000, .vat_rate = 8, .warehouse_id = other}},
-                              supplier, "2025-05-12", "PNM002", QString());
+    const qint64 second = tv::purchase_in_multi(
+        conn,
+        {{.item_id = h3, .quantity = 10, .unit_price = 20000, .vat_rate = 10},
+         {.item_id = h1, .quantity = 10, .unit_price = 30000, .vat_rate = 8, .warehouse_id = other}},
+        supplier, "2025-05-12", "PNM002", QString());
     tv::sales_invoice_multi(conn, {{.item_id = h3, .quantity = 5, .unit_price = 40000, .vat_rate = 10}}, customer,
                             "2025-05-13", "HDBH001", QString());
     const double h1_there = value_of(h1, other), cost_of_sales = balance("632");
@@ -107,8 +108,9 @@ TEST_F(AdjustingInvoices, AReceiptsRateMovesOnlyTheItemsOfThatRate) {
     EXPECT_DOUBLE_EQ(value_of(h3), 5 * 20000 + 25000);
     EXPECT_DOUBLE_EQ(balance("632") - cost_of_sales, 25000);
     EXPECT_NEAR(balance("156"),
-                db::scalar(conn, "SELECT TOTAL(CASE move_type WHEN 'IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
-                                 "FROM inventory_moves")
+                db::scalar(conn,
+                           "SELECT TOTAL(CASE move_type WHEN 'IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
+                           "FROM inventory_moves")
                     .toDouble(),
                 1);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
@@ -176,10 +178,10 @@ TEST_F(AdjustingInvoices, AnAccountingVouchersRateMovesTheGoodsLinesItsVatLinesC
 
     // Without records, VAT lines written after all the goods: paired as the
     // form proposes, 1,000,000 with 5111 and 400,000 with 5113.
-    const qint64 unrecorded = post(
-        "PKT003", "2025-07-04",
-        {{"131", "5111", 10000000}, {"131", "5113", 5000000}, {"131", "3331", 1000000}, {"131", "3331", 400000}},
-        customer);
+    const qint64 unrecorded =
+        post("PKT003", "2025-07-04",
+             {{"131", "5111", 10000000}, {"131", "5113", 5000000}, {"131", "3331", 1000000}, {"131", "3331", 400000}},
+             customer);
     EXPECT_EQ(rows_of(unrecorded), (QStringList{"invoice 8 5000000 400000", "invoice 10 10000000 1000000"}));
     const qint64 again =
         gle::supplement_invoice(conn, unrecorded, 500000, "2025-07-12", "HDBS003", "", false, QString("8"));
@@ -199,8 +201,8 @@ TEST_F(AdjustingInvoices, TheAdjustingInvoiceIsListedUnderItsOwnSerialNumberAndD
     sold.invoice_serial = "1C25THP";
     sold.invoice_date = "2025-06-02";
     const qint64 sale =
-        tv::sales_invoice_multi(conn, {{.item_id = h1, .quantity = 1, .unit_price = 1000000, .vat_rate = 10}},
-                                customer, "2025-06-02", "HDBH001", QString(), "131", sold);
+        tv::sales_invoice_multi(conn, {{.item_id = h1, .quantity = 1, .unit_price = 1000000, .vat_rate = 10}}, customer,
+                                "2025-06-02", "HDBH001", QString(), "131", sold);
     const vat_invoices::Invoice own{"1C25THK", "0000007", "2025-06-30"};
     EXPECT_EQ(refusal_message([&] {
                   gle::supplement_invoice(conn, sale, 100000, "2025-07-02", "X", "", false, std::nullopt,
@@ -219,14 +221,16 @@ TEST_F(AdjustingInvoices, TheAdjustingInvoiceIsListedUnderItsOwnSerialNumberAndD
     EXPECT_EQ(row.invoice_serial, "1C25THK");
     EXPECT_EQ(row.invoice_no, "0000007");
     EXPECT_EQ(row.invoice_date, "2025-06-30");
-    EXPECT_EQ(row.note, "Điều chỉnh cho hóa đơn 1C25THP 0000125 ngày 02/06/2025; Ghi sổ ngày 02/07/2025, sau kỳ của "
-                        "hóa đơn");
+    EXPECT_EQ(row.note,
+              "Điều chỉnh cho hóa đơn 1C25THP 0000125 ngày 02/06/2025; Ghi sổ ngày 02/07/2025, sau kỳ của "
+              "hóa đơn");
     EXPECT_TRUE(QString::fromUtf8(vat_report::csv_bytes(june))
                     .contains("1C25THK,0000007,2025-06-30,HDBS001,2025-07-02,Khách K,0312345678,"));
-    const QString xml = QString::fromUtf8(htkk_export::reference_xml(htkk_export::Side::output, "2025-06-01",
-                                                                     "2025-06-30", june));
-    EXPECT_TRUE(xml.contains("<SoHoaDon>0000007</SoHoaDon>\r\n    <KyHieuHoaDon>1C25THK</KyHieuHoaDon>\r\n"
-                             "    <NgayHoaDon>2025-06-30</NgayHoaDon>"))
+    const QString xml =
+        QString::fromUtf8(htkk_export::reference_xml(htkk_export::Side::output, "2025-06-01", "2025-06-30", june));
+    EXPECT_TRUE(
+        xml.contains("<SoHoaDon>0000007</SoHoaDon>\r\n    <KyHieuHoaDon>1C25THK</KyHieuHoaDon>\r\n"
+                     "    <NgayHoaDon>2025-06-30</NgayHoaDon>"))
         << xml.toStdString();
 
     // Its invoice dated in a locked period is refused, whatever the

@@ -91,7 +91,10 @@ protected:
                                           "SELECT x.rate, x.goods, x.vat FROM vat_invoices x JOIN vouchers v "
                                           "ON v.id = x.voucher_id WHERE v.voucher_no = ? ORDER BY x.rate",
                                           {no}))
-            out << QStringLiteral("%1 %2 %3").arg(r.text("rate")).arg(r.real("goods"), 0, 'f', 0).arg(r.real("vat"), 0, 'f', 0);
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(r.text("rate"))
+                       .arg(r.real("goods"), 0, 'f', 0)
+                       .arg(r.real("vat"), 0, 'f', 0);
         return out;
     }
     QString write(const QString& name, const QString& text) {
@@ -353,16 +356,17 @@ namespace {
 // file is opened by this release. The filed declaration stays as filed, the
 // books beside it; the administrator is told.
 TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
-    post_grid("PKT001", "2025-03-02",
-              {{"112", "511", "10000000"}, {"112", "511", "5000000"}, {"112", "3331", "1000000"},
-               {"112", "3331", "250000"}},
-              customer);
-    const import_excel::ImportResult imported = import_excel::import_vouchers(
-        conn, write("ct.csv", "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\n"
-                              "BC,BC001,2025-03-03,112,511,10000000,Bán hàng,KH1\n"
-                              "BC,BC001,2025-03-03,112,511,5000000,Bán hàng,KH1\n"
-                              "BC,BC001,2025-03-03,112,3331,1000000,Bán hàng,KH1\n"
-                              "BC,BC001,2025-03-03,112,3331,250000,Bán hàng,KH1\n"));
+    post_grid(
+        "PKT001", "2025-03-02",
+        {{"112", "511", "10000000"}, {"112", "511", "5000000"}, {"112", "3331", "1000000"}, {"112", "3331", "250000"}},
+        customer);
+    const import_excel::ImportResult imported =
+        import_excel::import_vouchers(conn, write("ct.csv",
+                                                  "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\n"
+                                                  "BC,BC001,2025-03-03,112,511,10000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,511,5000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,3331,1000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,3331,250000,Bán hàng,KH1\n"));
     ASSERT_EQ(imported.success, 1);
     const QStringList two_rates{"10 10000000 1000000", "5 5000000 250000"};
     EXPECT_EQ(rows_of("PKT001"), two_rates);
@@ -371,10 +375,10 @@ TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
     // An earlier release's voucher: no records, its rows read by the order of
     // its lines, its voucher number for the invoice's.
     const qint64 stored =
-        voucher_approval::submit_or_post(conn, "BC", "BC002", "2025-03-04", "Bán hàng", customer,
-                                         {{"112", "511", 10000000}, {"112", "511", 5000000}, {"112", "3331", 1000000},
-                                          {"112", "3331", 250000}},
-                                         std::nullopt)
+        voucher_approval::submit_or_post(
+            conn, "BC", "BC002", "2025-03-04", "Bán hàng", customer,
+            {{"112", "511", 10000000}, {"112", "511", 5000000}, {"112", "3331", 1000000}, {"112", "3331", 250000}},
+            std::nullopt)
             .voucher_id;
     db::exec(conn, "DELETE FROM vat_invoices WHERE voucher_id = ?", {stored});
     db::exec(conn,
@@ -404,9 +408,9 @@ TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
     const QString note = db::get_setting(conn, db::UPGRADE_NOTES_KEY).value_or(QString());
     EXPECT_TRUE(note.contains("BC002")) << note.toStdString();
     EXPECT_TRUE(note.contains("- 03/2025: ") && note.contains("tờ khai đã lưu giữ nguyên")) << note.toStdString();
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND record_id = ?", {stored})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND record_id = ?", {stored}).toInt(),
+        1);
     EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
 }
 
@@ -418,8 +422,8 @@ TEST_F(VatRecords, AVatLineWhoseRateDoesNotGiveItsVatIsNamed) {
               supplier);
     post_grid("PKT002", "2025-05-03", {{"156", "331", "4000000"}, {"1331", "331", "400000", {}, "", "8", "4000000"}},
               supplier);
-    post_grid("PKT003", "2025-05-04", {{"156", "331", "33333333"}, {"1331", "331", "3333345", {}, "", "10", "33333333"}},
-              supplier);
+    post_grid("PKT003", "2025-05-04",
+              {{"156", "331", "33333333"}, {"1331", "331", "3333345", {}, "", "10", "33333333"}}, supplier);
     voucher_approval::PostingLine line{"1331", "331", 400000};
     line.vat_rate = "8";
     line.vat_goods = 4000000;
@@ -427,8 +431,8 @@ TEST_F(VatRecords, AVatLineWhoseRateDoesNotGiveItsVatIsNamed) {
               "thuế suất 8% trên giá trị chưa thuế 4,000,000 là 320,000 đồng, dòng ghi 400,000 đồng");
     line.vat_goods = 5000000;
     EXPECT_FALSE(voucher_entry::misfit_rate(line));
-    EXPECT_EQ(input("2025-05"), (QStringList{"PKT001 0 10 100000", "PKT002 4000000 8 400000",
-                                             "PKT003 33333333 10 3333345"}))
+    EXPECT_EQ(input("2025-05"),
+              (QStringList{"PKT001 0 10 100000", "PKT002 4000000 8 400000", "PKT003 33333333 10 3333345"}))
         << input("2025-05").join("\n").toStdString();
     const auto issues = data_check::check_vat_invoices(conn);
     ASSERT_EQ(issues.size(), 1u);
@@ -473,9 +477,9 @@ TEST_F(VatRecords, OneInvoiceInThreeVouchersIsNamed) {
     EXPECT_EQ(duplicates(), QStringList{"error: Hóa đơn số 501 (ký hiệu 1C25TNN) bị nhập 3 lần: PKT001, PKT002, " +
                                         expense.voucher_no + "."});
     // The form's search finds the invoice on any of them.
-    EXPECT_EQ(tv::find_duplicate_input_invoice(conn, supplier, QString("00501"), QString("1C25TNN"))
-                  ->text("voucher_no"),
-              expense.voucher_no);
+    EXPECT_EQ(
+        tv::find_duplicate_input_invoice(conn, supplier, QString("00501"), QString("1C25TNN"))->text("voucher_no"),
+        expense.voucher_no);
     gle::void_voucher(conn, second, "2025-06-04", "HDH001", "Trùng");
     EXPECT_EQ(duplicates(), QStringList{"error: Hóa đơn số 501 (ký hiệu 1C25TNN) bị nhập 2 lần: PKT001, " +
                                         expense.voucher_no + "."});
