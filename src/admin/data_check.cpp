@@ -8,10 +8,10 @@
 #include "core/session.h"
 #include "core/side_by_side.h"
 #include "core/vat_invoices.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_entry.h"
 #include "trading/posted_lines.h"
-#include "trading/trading_vouchers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -674,7 +674,7 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) 
                                   "(SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id) AS total "
                                   "FROM vouchers v WHERE TRIM(COALESCE(v.invoice_no, '')) <> '' AND v.id IN "
                                   "(SELECT id FROM vouchers WHERE %1) ORDER BY v.id")
-                       .arg(QString::fromLatin1(trading_vouchers::INPUT_INVOICE_SQL)),
+                       .arg(QString::fromLatin1(entered_invoices::INPUT_INVOICE_SQL)),
                    {}, [&](const db::Row& r) {
                        Receipt receipt{r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("no")),
                                        r.text(QStringLiteral("serial")), r.opt_integer(QStringLiteral("partner_id")),

@@ -107,7 +107,7 @@ std::vector<CheckIssue> check_unusual_postings(db::Connection& conn);
 std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn);
 // One invoice (number without leading zeros, serial, supplier) deducted on
 // several vouchers of whatever kind that record input VAT and stand
-// (trading_vouchers::INPUT_INVOICE_SQL: receipts, accounting, cash and bank
+// (entered_invoices::INPUT_INVOICE_SQL: receipts, accounting, cash and bank
 // vouchers, e-invoices booked as expenses) (error), then such vouchers
 // sharing number and total but not serial or supplier (warning) unless every
 // one of them is already named.

@@ -16,9 +16,9 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
-#include "trading/trading_vouchers.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -566,8 +566,8 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                            vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
                 });
                 if (input_vat)
-                    if (const auto earlier = trading_vouchers::find_duplicate_input_invoice(
-                            conn, g.partner_id, extras.invoice_no, extras.invoice_serial))
+                    if (const auto earlier = entered_invoices::find_input_invoice(conn, g.partner_id, extras.invoice_no,
+                                                                                  extras.invoice_serial))
                         warnings << QStringLiteral(
                                         "hóa đơn %1 đã được ghi ở chứng từ %2 (ngày %3), thuế GTGT đầu vào "
                                         "của hóa đơn có thể bị khấu trừ hai lần")

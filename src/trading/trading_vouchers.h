@@ -229,26 +229,6 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
                                                        std::optional<qint64> exclude_voucher_id = std::nullopt,
                                                        const QStringList& voucher_types = {QStringLiteral("PNM")});
 
-// The vouchers that record a supplier's invoice and stand (no void names
-// them): the purchase receipts, and every other voucher with a row of the
-// register's input invoices (an accounting, cash or bank voucher, an
-// e-invoice booked as an expense). SQL over `vouchers`, unqualified; the
-// search below and the data check's duplicate invoices read it.
-inline constexpr const char* INPUT_INVOICE_SQL =
-    "(voucher_type = 'PNM' OR EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = vouchers.id "
-    "AND r.side = 'input' AND r.kind = 'invoice')) "
-    "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = vouchers.id)";
-
-// The latest such voucher with the same invoice number (leading zeros
-// ignored, the given number trimmed), of the partner when given, with the
-// same serial (exact, trimmed) when one is given, other than
-// `exclude_voucher_id`: the same supplier's invoice deducted before, which
-// every form that records input VAT asks about. No value for a blank number.
-std::optional<db::Row> find_duplicate_input_invoice(db::Connection& conn, std::optional<qint64> partner_id,
-                                                    const std::optional<QString>& invoice_no,
-                                                    const std::optional<QString>& invoice_serial = std::nullopt,
-                                                    std::optional<qint64> exclude_voucher_id = std::nullopt);
-
 // The latest voucher of the types with the same invoice number whose
 // journal total (column `total_amt`) lies within `tolerance` of
 // `total_amount`, whatever its partner and serial. No value for a blank

@@ -10,6 +10,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
 #include "einvoice/einvoice_booking.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
@@ -478,7 +479,7 @@ TEST_F(VatRecords, OneInvoiceInThreeVouchersIsNamed) {
                                         expense.voucher_no + "."});
     // The form's search finds the invoice on any of them.
     EXPECT_EQ(
-        tv::find_duplicate_input_invoice(conn, supplier, QString("00501"), QString("1C25TNN"))->text("voucher_no"),
+        entered_invoices::find_input_invoice(conn, supplier, QString("00501"), QString("1C25TNN"))->text("voucher_no"),
         expense.voucher_no);
     gle::void_voucher(conn, second, "2025-06-04", "HDH001", "Trùng");
     EXPECT_EQ(duplicates(), QStringList{"error: Hóa đơn số 501 (ký hiệu 1C25TNN) bị nhập 2 lần: PKT001, " +

@@ -6,6 +6,7 @@
 #include "core/date_utils.h"
 #include "core/numtext.h"
 #include "einvoice/einvoice_booking.h"
+#include "ledger/entered_invoices.h"
 #include "trading/trading_vouchers.h"
 #include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/widgets/date_box.h"
@@ -448,8 +449,7 @@ void EInvoiceImportDialog::do_import() {
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
         // The same invoice of this supplier; else the same number and total
         // under another supplier or serial.
-        const auto same =
-            trading_vouchers::find_duplicate_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
+        const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
         const bool ahead =
             same ? go_on_despite(this, conn, same,
                                  [&](const db::Row& found) {
@@ -523,8 +523,7 @@ void EInvoiceImportDialog::do_import_expense() {
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
         // The same invoice on a voucher of any kind that records its input
         // VAT, of this supplier where one is chosen.
-        const auto same =
-            trading_vouchers::find_duplicate_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
+        const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
         if (!go_on_despite(this, conn, same, [&](const db::Row& found) {
                 return entered_before_text(found, inv.invoice_no, inv.invoice_serial, QStringLiteral("phiếu mới"));
             })) {

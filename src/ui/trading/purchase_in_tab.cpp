@@ -11,6 +11,7 @@
 #include "core/numtext.h"
 #include "core/session.h"
 #include "insights/smart_assistant.h"
+#include "ledger/entered_invoices.h"
 #include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/quick_add.h"
@@ -455,8 +456,8 @@ void PurchaseInTab::save() {
     const QString go_on = QStringLiteral(" Bạn có chắc chắn muốn tiếp tục?");
     // The same supplier's invoice on a voucher of any kind that records its
     // input VAT.
-    if (const auto dup = trading_vouchers::find_duplicate_input_invoice(conn, partner_id, invoice_no, invoice_serial,
-                                                                        _editing_voucher_id)) {
+    if (const auto dup =
+            entered_invoices::find_input_invoice(conn, partner_id, invoice_no, invoice_serial, _editing_voucher_id)) {
         if (!confirm_continue_despite_duplicate(
                 this, conn, *dup,
                 entered_before_text(*dup, invoice_no, invoice_serial, QStringLiteral("phiếu nhập mua mới"))))

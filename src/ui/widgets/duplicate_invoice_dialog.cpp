@@ -2,7 +2,7 @@
 #include "ui/widgets/duplicate_invoice_dialog.h"
 
 #include "core/date_utils.h"
-#include "trading/trading_vouchers.h"
+#include "ledger/entered_invoices.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
@@ -41,7 +41,7 @@ bool confirm_input_invoice_once(QWidget* parent, db::Connection& conn, std::opti
                                 const std::optional<QString>& number, const std::optional<QString>& serial,
                                 std::optional<qint64> exclude, const QString& made) {
     const std::optional<db::Row> found =
-        trading_vouchers::find_duplicate_input_invoice(conn, partner_id, number, serial, exclude);
+        entered_invoices::find_input_invoice(conn, partner_id, number, serial, exclude);
     return !found ||
            confirm_continue_despite_duplicate(parent, conn, *found, entered_before_text(*found, number, serial, made));
 }

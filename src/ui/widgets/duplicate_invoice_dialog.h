@@ -31,8 +31,8 @@ QString entered_before_text(const db::Row& found, const std::optional<QString>& 
 
 // Before a voucher that records input VAT of the supplier's invoice is saved:
 // where the same invoice (number, serial, partner) stands in the books
-// already, on a voucher of any kind (trading_vouchers::
-// find_duplicate_input_invoice, `exclude` the voucher being replaced), the
+// already, on a voucher of any kind (entered_invoices::
+// find_input_invoice, `exclude` the voucher being replaced), the
 // question above with entered_before_text. True to go on, also when none
 // does or no number is given.
 bool confirm_input_invoice_once(QWidget* parent, db::Connection& conn, std::optional<qint64> partner_id,
