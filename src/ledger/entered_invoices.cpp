@@ -8,9 +8,11 @@ std::optional<db::Row> find(db::Connection& conn, const QString& which, db::Para
                             const std::optional<QString>& invoice_serial, std::optional<qint64> exclude_voucher_id) {
     const QString number = invoice_no.value_or(QString()).trimmed();
     if (number.isEmpty()) return std::nullopt;
-    QString sql = QStringLiteral("SELECT * FROM vouchers WHERE ") + which +
-                  QStringLiteral(" AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
-    params.emplace_back(number);
+    // The number first: the subqueries `which` may hold run only for the
+    // vouchers of that number.
+    QString sql = QStringLiteral("SELECT * FROM vouchers WHERE LTRIM(invoice_no, '0')=LTRIM(?, '0') AND (") + which +
+                  QLatin1Char(')');
+    params.insert(params.begin(), number);
     if (partner_id) {
         sql += QStringLiteral(" AND partner_id=?");
         params.emplace_back(*partner_id);

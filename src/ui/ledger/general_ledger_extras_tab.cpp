@@ -156,19 +156,7 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { load_rates(); }); });
     form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
     form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);
-    invoice_date_input = date_box(app_clock::today(), 115);
-    invoice_no_input = new QLineEdit;
-    invoice_no_input->setPlaceholderText(QStringLiteral("Số hóa đơn"));
-    invoice_serial_input = new QLineEdit;
-    invoice_serial_input->setPlaceholderText(QStringLiteral("Ký hiệu hóa đơn"));
-    auto* invoice_row = new QHBoxLayout;
-    invoice_row->addWidget(invoice_date_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
-    invoice_row->addWidget(invoice_no_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
-    invoice_row->addWidget(invoice_serial_input);
-    invoice_row->addStretch(1);
-    form->addRow(QStringLiteral("Ngày hóa đơn điều chỉnh:"), invoice_row);
+    form->addRow(QStringLiteral("Hóa đơn điều chỉnh:"), invoice.row());
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
     layout->addLayout(
@@ -220,8 +208,7 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
     description_input->clear();
-    invoice_no_input->clear();
-    invoice_serial_input->clear();
+    invoice.clear();
 }
 
 // ================================================================ off-balance
