@@ -618,20 +618,26 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
                        if (one_digit(r.text(QStringLiteral("invoice_serial")))) bad_serial << no;
                    });
     // The vouchers of the forms and imports that take an invoice's fields
-    // (cash, bank, accounting vouchers, adjusting invoices) with an invoice
-    // of input VAT and no number: listed without one.
-    QStringList no_number;
-    db::query_each(conn,
-                   QStringLiteral("SELECT v.voucher_no FROM vouchers v WHERE v.voucher_type IN "
-                                  "('PT', 'PC', 'PKT', 'BC', 'BN', 'HDBS') AND TRIM(COALESCE(v.invoice_no, '')) = '' "
-                                  "AND EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = v.id "
-                                  "AND r.side = 'input' AND r.kind IN ('invoice', 'adjustment') AND r.vat <> 0) "
-                                  "ORDER BY v.voucher_date DESC, v.id"),
-                   {}, [&no_number](const db::Row& r) { no_number << r.text(QStringLiteral("voucher_no")); });
+    // (cash, bank and accounting vouchers, which the forms edit) with an
+    // invoice of input or output VAT and no number: listed without one.
+    QStringList no_number[2];  // input, output
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.voucher_no, MAX(r.side = 'input') AS input, MAX(r.side = 'output') AS output "
+                       "FROM vouchers v JOIN vat_invoices r ON r.voucher_id = v.id "
+                       "WHERE v.voucher_type IN ('PT', 'PC', 'PKT', 'BC', 'BN') "
+                       "AND TRIM(COALESCE(v.invoice_no, '')) = '' AND r.kind IN ('invoice', 'adjustment') "
+                       "AND r.vat <> 0 GROUP BY v.id ORDER BY v.voucher_date DESC, v.id"),
+        {}, [&no_number](const db::Row& r) {
+            if (r.integer(QStringLiteral("input")) != 0) no_number[0] << r.text(QStringLiteral("voucher_no"));
+            if (r.integer(QStringLiteral("output")) != 0) no_number[1] << r.text(QStringLiteral("voucher_no"));
+        });
     struct Kind {
         const QStringList& numbers;
         QString label;
         QString hint;
+        QString noun = QStringLiteral("phiếu");
+        QString category = CATEGORY_PURCHASE;
     };
     const Kind kinds[] = {
         {no_partner, QStringLiteral("Phiếu nhập mua chưa chọn nhà cung cấp"),
@@ -641,19 +647,22 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
         {bad_serial, QStringLiteral("Phiếu nhập mua có ký hiệu hóa đơn đáng ngờ (chỉ 1 chữ số)"),
          QStringLiteral("Có thể là mẫu số bị đọc nhầm - dùng 'Sửa phiếu nhập cũ từ file XML' ở màn hình Đối chiếu hóa "
                         "đơn điện tử.")},
-        {no_number, QStringLiteral("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn"),
+        {no_number[0], QStringLiteral("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn"),
          QStringLiteral("Bảng kê hóa đơn mua vào ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và ngày "
-                        "hóa đơn của người bán.")},
+                        "hóa đơn của người bán."),
+         QStringLiteral("chứng từ")},
+        {no_number[1], QStringLiteral("Chứng từ có thuế GTGT đầu ra nhưng chưa có số hóa đơn"),
+         QStringLiteral("Bảng kê hóa đơn bán ra ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và ngày "
+                        "hóa đơn đã lập."),
+         QStringLiteral("chứng từ"), QStringLiteral("Sổ hóa đơn GTGT")},
     };
     std::vector<CheckIssue> issues;
     for (const Kind& kind : kinds)
         if (!kind.numbers.isEmpty())
-            issues.push_back(
-                {SEVERITY_WARNING, CATEGORY_PURCHASE,
-                 QStringLiteral("%1: %2 %3 (%4). %5")
-                     .arg(kind.label, QString::number(kind.numbers.size()),
-                          &kind.numbers == &no_number ? QStringLiteral("chứng từ") : QStringLiteral("phiếu"),
-                          listed(kind.numbers), kind.hint)});
+            issues.push_back({SEVERITY_WARNING, kind.category,
+                              QStringLiteral("%1: %2 %3 (%4). %5")
+                                  .arg(kind.label, QString::number(kind.numbers.size()), kind.noun,
+                                       listed(kind.numbers), kind.hint)});
     return issues;
 }
 

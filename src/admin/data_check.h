@@ -101,8 +101,8 @@ std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn);
 // expense account, outside the voucher types left out.
 std::vector<CheckIssue> check_unusual_postings(db::Connection& conn);
 // Purchase receipts without supplier, without invoice number, or with a
-// serial of one digit, then the cash, bank and accounting vouchers and
-// adjusting invoices with input VAT and no invoice number (listed without
+// serial of one digit, then the cash, bank and accounting vouchers with input
+// VAT, and those with output VAT, without an invoice number (listed without
 // one): at most one warning per kind.
 std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn);
 // One invoice (number without leading zeros, serial, supplier) deducted on

@@ -503,8 +503,10 @@ TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
                        "PKT,PKT002,2025-04-04,1331,331,400000,Thuế,KH02,8,4000000\n"
                        "PKT,PKT003,2025-04-05,642,331,100,Phí,KH02,,,,,05/04/2025\n"
                        "PKT,PKT004,2025-04-05,642,331,100,Phí,KH02,,,A,1\n"
-                       "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"));
-    EXPECT_EQ(r.success, 3);
+                       "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"
+                       "BC,BC001,2025-04-06,112,511,1000000,Bán hàng\n"
+                       "BC,BC001,2025-04-06,112,3331,100000,Bán hàng\n"));
+    EXPECT_EQ(r.success, 4);
     EXPECT_EQ(errors(r), (QStringList{"8: Ô M8 có ngày hóa đơn nhưng ô L8 chưa có số hóa đơn.",
                                       "10: Hóa đơn A 2 của dòng này khác hóa đơn A 1 ghi ở dòng trước của cùng chứng "
                                       "từ: một chứng từ ghi một hóa đơn.",
@@ -521,12 +523,14 @@ TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
         listed << QStringList{row.voucher_no, row.invoice_serial, row.invoice_no, row.invoice_date}.join('|');
     EXPECT_EQ(listed, (QStringList{"PKT001|1C25TNN|0000501|2025-04-01", "PC001|||2025-04-03",
                                    "PKT002|1C25TNN|501|2025-04-04"}));
-    bool named = false;
-    for (const CheckIssue& issue : data_check::check_purchase_invoice_fields(conn))
-        named = named || issue.message.startsWith(
-                             "Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng "
-                             "từ (PC001).");
-    EXPECT_TRUE(named);
+    QStringList named;
+    for (const CheckIssue& issue : data_check::check_purchase_invoice_fields(conn)) named << issue.message;
+    EXPECT_EQ(named, (QStringList{"Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng từ (PC001). Bảng "
+                                  "kê hóa đơn mua vào ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và "
+                                  "ngày hóa đơn của người bán.",
+                                  "Chứng từ có thuế GTGT đầu ra nhưng chưa có số hóa đơn: 1 chứng từ (BC001). Bảng kê "
+                                  "hóa đơn bán ra ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và "
+                                  "ngày hóa đơn đã lập."}));
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
