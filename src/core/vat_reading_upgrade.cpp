@@ -181,6 +181,12 @@ UPDATE vat_invoices SET invoice_no = '' WHERE invoice_no <> '' AND kind = 'void'
             ids.push_back(c.id);
             if (c.first_day < first_day) first_day = c.first_day;
         }
+        // The voids of those vouchers follow them: their rows are the voided
+        // rows negated.
+        const std::vector<qint64> read = ids;
+        for (const qint64 id : read)
+            db::query_each(conn, QStringLiteral("SELECT id FROM vouchers WHERE voided_voucher_id = ? ORDER BY id"),
+                           {id}, [&ids](const db::Row& r) { ids.push_back(r.integer("id")); });
         const std::vector<vat_invoices::Period> months = months_from(conn, first_day);
         std::vector<vat_invoices::Declaration> before;
         for (const vat_invoices::Period& p : months) before.push_back(vat_invoices::declaration(conn, p.from, p.to));

@@ -15,7 +15,8 @@
 // - every voucher other than a trading one whose lines record nothing and
 //   whose rows differ from what read_lines now reads is written again
 //   through vat_invoices::rewrite (the tax code it was posted with kept),
-//   each named in the audit log with its rows before and after.
+//   and its void after it, each named in the audit log with its rows before
+//   and after.
 // The declarations filed with the lock keep their figures: a locked period
 // whose books now read otherwise shows them beside what was filed, as for
 // any change. Returns the note for the administrator (empty when nothing

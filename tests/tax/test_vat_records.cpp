@@ -353,8 +353,8 @@ namespace {
 // The same two-rate lines of a bank receipt (511 10,000,000, 511 5,000,000,
 // 3331 1,000,000, 3331 250,000) saved by the form, by the import without the
 // rate columns, and by an earlier release that read them by their order (8 %
-// and an unknown rate, and so filed with the lock): the same rows once the
-// file is opened by this release. The filed declaration stays as filed, the
+// and an unknown rate, and so filed with the lock, its void negating them):
+// the same rows once the file is opened by this release, the void's too. The filed declaration stays as filed, the
 // books beside it; the administrator is told.
 TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
     post_grid(
@@ -388,6 +388,7 @@ TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
              "'0312345678', '8', 15000000, 1000000), (?1, 'output', 'invoice', 'BC002', '2025-03-04', '2025-03-04', "
              "?2, '0312345678', '', 0, 250000)",
              {stored, customer});
+    gle::void_voucher(conn, stored, "2025-04-02", "HDH001", "Ghi trùng");  // its void negates those rows
     db::set_locked_until(conn, "2025-03-31");
     const auto filed_before = vat_invoices::filed_declaration(conn, "2025-03-01", "2025-03-31");
     ASSERT_TRUE(filed_before);
@@ -396,6 +397,7 @@ TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
     db::exec(conn, "PRAGMA user_version = 9");
     db::migrate(conn);
     EXPECT_EQ(rows_of("BC002"), two_rates);
+    EXPECT_EQ(rows_of("HDH001"), (QStringList{"10 -10000000 -1000000", "5 -5000000 -250000"}));
     EXPECT_EQ(vat_report::output_tax_report(conn, "2025-03-04", "2025-03-04").at(0).invoice_no, "");
     const auto filed = vat_invoices::filed_declaration(conn, "2025-03-01", "2025-03-31");
     EXPECT_EQ(filed->revision, 1);
