@@ -33,13 +33,7 @@ protected:
     }
     qint64 h3 = 0;
 
-    double balance(const QString& account) {
-        return db::scalar(conn,
-                          "SELECT TOTAL(CASE WHEN debit_account = ?1 THEN amount ELSE 0 END) - "
-                          "TOTAL(CASE WHEN credit_account = ?1 THEN amount ELSE 0 END) FROM journal_lines",
-                          {account})
-            .toDouble();
-    }
+    double balance(const QString& account) { return account_balance(conn, account); }
     double value_of(qint64 item, std::optional<qint64> warehouse = std::nullopt) {
         return inventory::current_balance(conn, item, {.warehouse_id = warehouse}).value;
     }

@@ -73,13 +73,7 @@ protected:
     QStringList input(const QString& month) {
         return texts(vat_report::input_tax_report(conn, month + "-01", month + "-28"));
     }
-    double balance(const QString& account) {
-        return db::scalar(conn,
-                          "SELECT TOTAL(CASE WHEN debit_account = ?1 THEN amount ELSE 0 END) - "
-                          "TOTAL(CASE WHEN credit_account = ?1 THEN amount ELSE 0 END) FROM journal_lines",
-                          {account})
-            .toDouble();
-    }
+    double balance(const QString& account) { return account_balance(conn, account); }
     QStringList checked() {
         QStringList out;
         for (const auto& issue : data_check::check_vat_invoices(conn)) out << issue.message;
