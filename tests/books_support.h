@@ -54,6 +54,15 @@ inline void add_account(db::Connection& conn, const QString& code, const QString
              {code, code, parent});
 }
 
+// The account's debits less its credits over every journal line.
+inline double account_balance(db::Connection& conn, const QString& account) {
+    return db::scalar(conn,
+                      "SELECT TOTAL(CASE WHEN debit_account = ?1 THEN amount ELSE 0 END) - "
+                      "TOTAL(CASE WHEN credit_account = ?1 THEN amount ELSE 0 END) FROM journal_lines",
+                      {account})
+        .toDouble();
+}
+
 // The rows of a VAT listing as "rate goods VAT", in the listing's order.
 inline QStringList rate_rows(const std::vector<vat_report::VatListingRow>& rows) {
     QStringList out;

@@ -380,6 +380,12 @@ RegisterRow read_register_row(const QJsonObject& o, const Place& at) {
         bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member("invoice_serial")));
     r.invoice.serial = checked(serial.toString(), Kind::code, "invoice_serial", at);
     r.invoice.number = required_string(o, "invoice_no", at);
+    // A row of an invoice without a number of its own carries, for the
+    // releases that require one, the number of its voucher, and says so.
+    const QJsonValue given = o.value(QLatin1String("invoice_no_given"));
+    if (!given.isUndefined() && !given.isBool())
+        bad_file(QStringLiteral("%1 phải là true hoặc false.").arg(at.member("invoice_no_given")));
+    if (given.isBool() && !given.toBool()) r.invoice.number.clear();
     r.invoice.date = required_date(o, "invoice_date", at);
     r.adjusts = optional_string(o, "adjusts", at, Kind::code);
     if (r.adjusts && r.adjusts->isEmpty()) r.adjusts.reset();
@@ -645,9 +651,9 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                     voided_no = *r.adjusts;
                 }
             }
-            if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_no) {
+            if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_date) {
                 extras.invoice_serial = r.invoice.serial;
-                extras.invoice_no = r.invoice.number;
+                if (!r.invoice.number.isEmpty()) extras.invoice_no = r.invoice.number;
                 extras.invoice_date = r.invoice.date;
             }
             received.push_back(std::move(row));
@@ -778,7 +784,10 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     QHash<qint64, QByteArray> rows;
     db::query_each(conn,
                    QStringLiteral("SELECT x.voucher_id, x.side, x.kind, x.rate, x.goods, x.vat, x.invoice_serial, "
-                                  "x.invoice_no, x.invoice_date, a.voucher_no AS adjusts FROM vat_invoices x "
+                                  "CASE WHEN x.invoice_no <> '' THEN x.invoice_no WHEN x.kind = 'void' "
+                                  "THEN COALESCE(a.voucher_no, v.voucher_no) ELSE v.voucher_no END AS invoice_no, "
+                                  "x.invoice_no <> '' AS numbered, x.invoice_date, a.voucher_no AS adjusts "
+                                  "FROM vat_invoices x "
                                   "JOIN vouchers v ON v.id = x.voucher_id "
                                   "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
                                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY x.id"),
@@ -790,6 +799,8 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 10, "vat", false, [&] { put_real(o, r.real(QStringLiteral("vat"))); });
                        for (const char* key : {"invoice_serial", "invoice_no", "invoice_date"})
                            member(o, 10, key, false, [&] { put_text(o, r, QLatin1String(key)); });
+                       if (r.integer(QStringLiteral("numbered")) == 0)
+                           member(o, 10, "invoice_no_given", false, [&] { o += "false"; });
                        member(o, 10, "adjusts", true, [&] { put_text(o, r, QStringLiteral("adjusts")); });
                        o += "        }";
                        append_object(rows[r.integer(QStringLiteral("voucher_id"))], o);

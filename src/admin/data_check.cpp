@@ -8,7 +8,9 @@
 #include "core/session.h"
 #include "core/side_by_side.h"
 #include "core/vat_invoices.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/opening_balance.h"
+#include "ledger/voucher_entry.h"
 #include "trading/posted_lines.h"
 
 #include <QJsonArray>
@@ -340,6 +342,34 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                                          "bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế GTGT (KTGT) "
                                          "của tháng đó rồi lập lại.")
                               .arg(beyond.join(QStringLiteral(", ")))});
+    // VAT lines whose recorded rate does not give their VAT on their goods:
+    // listed as recorded, which the user is to look at.
+    QStringList misfits;
+    int misfit_count = 0;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.voucher_no, jl.debit_account, jl.credit_account, jl.amount, jl.vat_rate, "
+                       "jl.vat_goods FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE jl.vat_rate IS NOT NULL AND jl.vat_rate NOT IN ('', '0', 'KCT', 'KKKNT') "
+                       "ORDER BY v.voucher_date, v.id, jl.id"),
+        {}, [&](const db::Row& r) {
+            voucher_approval::PostingLine line{r.text("debit_account"), r.text("credit_account"), r.real("amount")};
+            line.vat_rate = r.text("vat_rate");
+            line.vat_goods = r.real("vat_goods");
+            const std::optional<QString> misfit = voucher_entry::misfit_rate(line);
+            if (!misfit) return;
+            if (++misfit_count <= LISTED_TOTALS)
+                misfits << QStringLiteral("%1 (%2)").arg(r.text("voucher_no"), *misfit);
+        });
+    if (misfit_count > 0)
+        issues.push_back(
+            {SEVERITY_WARNING, category,
+             QStringLiteral("Dòng thuế GTGT có tiền thuế không khớp thuế suất đã ghi: %1%2. Bảng kê và tờ khai ghi "
+                            "đúng như đã nhập; hãy xem lại thuế suất, giá trị chưa thuế và tiền thuế với hóa đơn.")
+                 .arg(misfits.join(QStringLiteral("; ")),
+                      misfit_count > LISTED_TOTALS
+                          ? QStringLiteral(" và %1 dòng khác").arg(misfit_count - LISTED_TOTALS)
+                          : QString())});
     // The register's month totals against its rows.
     for (const auto& [month, side] : checked.months)
         issues.push_back(
@@ -622,10 +652,27 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
                        if (r.text(QStringLiteral("invoice_no")).trimmed().isEmpty()) no_invoice << no;
                        if (one_digit(r.text(QStringLiteral("invoice_serial")))) bad_serial << no;
                    });
+    // The vouchers of the forms and imports that take an invoice's fields
+    // (cash, bank and accounting vouchers, which the forms edit) with an
+    // invoice of input or output VAT and no number: listed without one.
+    QStringList no_number[2];  // input, output
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.voucher_no, MAX(r.side = 'input') AS input, MAX(r.side = 'output') AS output "
+                       "FROM vouchers v JOIN vat_invoices r ON r.voucher_id = v.id "
+                       "WHERE v.voucher_type IN ('PT', 'PC', 'PKT', 'BC', 'BN') "
+                       "AND TRIM(COALESCE(v.invoice_no, '')) = '' AND r.kind IN ('invoice', 'adjustment') "
+                       "AND r.vat <> 0 GROUP BY v.id ORDER BY v.voucher_date DESC, v.id"),
+        {}, [&no_number](const db::Row& r) {
+            if (r.integer(QStringLiteral("input")) != 0) no_number[0] << r.text(QStringLiteral("voucher_no"));
+            if (r.integer(QStringLiteral("output")) != 0) no_number[1] << r.text(QStringLiteral("voucher_no"));
+        });
     struct Kind {
         const QStringList& numbers;
         QString label;
         QString hint;
+        QString noun = QStringLiteral("phiếu");
+        QString category = CATEGORY_PURCHASE;
     };
     const Kind kinds[] = {
         {no_partner, QStringLiteral("Phiếu nhập mua chưa chọn nhà cung cấp"),
@@ -635,20 +682,30 @@ std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
         {bad_serial, QStringLiteral("Phiếu nhập mua có ký hiệu hóa đơn đáng ngờ (chỉ 1 chữ số)"),
          QStringLiteral("Có thể là mẫu số bị đọc nhầm - dùng 'Sửa phiếu nhập cũ từ file XML' ở màn hình Đối chiếu hóa "
                         "đơn điện tử.")},
+        {no_number[0], QStringLiteral("Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn"),
+         QStringLiteral("Bảng kê hóa đơn mua vào ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và ngày "
+                        "hóa đơn của người bán."),
+         QStringLiteral("chứng từ")},
+        {no_number[1], QStringLiteral("Chứng từ có thuế GTGT đầu ra nhưng chưa có số hóa đơn"),
+         QStringLiteral("Bảng kê hóa đơn bán ra ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và ngày "
+                        "hóa đơn đã lập."),
+         QStringLiteral("chứng từ"), QStringLiteral("Sổ hóa đơn GTGT")},
     };
     std::vector<CheckIssue> issues;
     for (const Kind& kind : kinds)
         if (!kind.numbers.isEmpty())
-            issues.push_back(
-                {SEVERITY_WARNING, CATEGORY_PURCHASE,
-                 QStringLiteral("%1: %2 phiếu (%3). %4")
-                     .arg(kind.label, QString::number(kind.numbers.size()), listed(kind.numbers), kind.hint)});
+            issues.push_back({SEVERITY_WARNING, kind.category,
+                              QStringLiteral("%1: %2 %3 (%4). %5")
+                                  .arg(kind.label, QString::number(kind.numbers.size()), kind.noun,
+                                       listed(kind.numbers), kind.hint)});
     return issues;
 }
 
 std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) {
-    // Every receipt with an invoice number, once, with the sum of its lines
-    // (none without lines); both passes group these rows.
+    // Every voucher that records an input invoice with a number (a receipt,
+    // an accounting, cash or bank voucher, an e-invoice booked as an
+    // expense), not voided, once, with the sum of its lines (none without
+    // lines); both passes group these rows.
     struct Receipt {
         QString voucher_no, no, serial;
         std::optional<qint64> partner_id;
@@ -659,8 +716,9 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) 
                    QStringLiteral("SELECT v.voucher_no, LTRIM(v.invoice_no, '0') AS no, "
                                   "COALESCE(v.invoice_serial, '') AS serial, v.partner_id, "
                                   "(SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id) AS total "
-                                  "FROM vouchers v WHERE v.voucher_type = 'PNM' "
-                                  "AND TRIM(COALESCE(v.invoice_no, '')) <> '' ORDER BY v.id"),
+                                  "FROM vouchers v WHERE TRIM(COALESCE(v.invoice_no, '')) <> '' AND v.id IN "
+                                  "(SELECT id FROM vouchers WHERE %1) ORDER BY v.id")
+                       .arg(QString::fromLatin1(entered_invoices::INPUT_INVOICE_SQL)),
                    {}, [&](const db::Row& r) {
                        Receipt receipt{r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("no")),
                                        r.text(QStringLiteral("serial")), r.opt_integer(QStringLiteral("partner_id")),

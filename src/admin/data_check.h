@@ -110,11 +110,16 @@ std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn);
 // expense account, outside the voucher types left out.
 std::vector<CheckIssue> check_unusual_postings(db::Connection& conn);
 // Purchase receipts without supplier, without invoice number, or with a
-// serial of one digit: at most one warning per kind.
+// serial of one digit, then the cash, bank and accounting vouchers with input
+// VAT, and those with output VAT, without an invoice number (listed without
+// one): at most one warning per kind.
 std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn);
-// One invoice (number without leading zeros, serial, supplier) booked on
-// several receipts (error), then receipts sharing number and total but not
-// serial or supplier (warning) unless every one of them is already named.
+// One invoice (number without leading zeros, serial, supplier) deducted on
+// several vouchers of whatever kind that record input VAT and stand
+// (entered_invoices::INPUT_INVOICE_SQL: receipts, accounting, cash and bank
+// vouchers, e-invoices booked as expenses) (error), then such vouchers
+// sharing number and total but not serial or supplier (warning) unless every
+// one of them is already named.
 std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn);
 // Partners whose receivable (131 and sub-accounts) lies on the credit side,
 // or whose payable (331 and sub-accounts) lies on the debit side, by more
@@ -165,7 +170,9 @@ inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số t�
 // figures (at most LISTED_TOTALS per month and side), and each month whose
 // kept totals of the register differ from its rows; repair_vat_invoices
 // mends what differs. Beside them ("Thuế GTGT"), the month ends at which 133
-// stands in credit after the month's offset took more than it holds.
+// stands in credit after the month's offset took more than it holds; and a
+// warning names the VAT lines whose recorded rate does not give their VAT on
+// their goods (voucher_entry::misfit_rate), listed as recorded.
 std::vector<CheckIssue> check_vat_invoices(db::Connection& conn);
 // Mends the register (vat_invoices::mend): the rows of the vouchers the check
 // names, and of those with VAT lines but no row, read again from their lines

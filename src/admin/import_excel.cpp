@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
 
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -204,26 +206,27 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
 
 // ---------------------------------------------------------------- voucher rows
 
-// The voucher date: a date cell, or a text "dd/mm/yyyy" ("mm/dd/yyyy" in a
-// file written month-first) or "yyyy-mm-dd" naming a real day, as the
-// statement reader and the date boxes read them.
-QString voucher_date(const Cell& cell, SlashOrder order) {
+// The voucher date (or, `label`, another date of a voucher row): a date
+// cell, or a text "dd/mm/yyyy" ("mm/dd/yyyy" in a file written month-first)
+// or "yyyy-mm-dd" naming a real day, as the statement reader and the date
+// boxes read them.
+QString voucher_date(const Cell& cell, SlashOrder order, const QString& label = QStringLiteral("Ngày CT")) {
     if (cell.type == Cell::Type::date_time) return cell.date_time.date().toString(Qt::ISODate);
     const QString text = cell_text(cell);
     const std::optional<QDate> date =
         cell.type == Cell::Type::text ? date_utils::read_date_text(text, order) : std::nullopt;
     if (!date)
-        throw RefusalError(QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng %2 hoặc yyyy-mm-dd).")
-                               .arg(outside_text::quoted(text), order == SlashOrder::day_first
-                                                                    ? QStringLiteral("dd/mm/yyyy")
-                                                                    : QStringLiteral("mm/dd/yyyy như cả file")));
+        throw RefusalError(QStringLiteral("%1 '%2' không hợp lệ (cần một ngày có thật, dạng %3 hoặc yyyy-mm-dd).")
+                               .arg(label, outside_text::quoted(text),
+                                    order == SlashOrder::day_first ? QStringLiteral("dd/mm/yyyy")
+                                                                   : QStringLiteral("mm/dd/yyyy như cả file")));
     return date->toString(Qt::ISODate);
 }
 
 // The date text of a voucher row, where it is a text: no value otherwise.
-std::optional<QString> date_text(const SheetRow& row) {
-    if (row.width <= 2) return std::nullopt;
-    const Cell& cell = row.at(2);
+std::optional<QString> date_text(const SheetRow& row, int column = 2) {
+    if (row.width <= column) return std::nullopt;
+    const Cell& cell = row.at(column);
     if (cell.type != Cell::Type::text) return std::nullopt;
     return cell.text.trimmed();
 }
@@ -333,6 +336,38 @@ void read_record(const SheetRow& row, voucher_approval::PostingLine& line) {
                                QStringLiteral("Dòng %1 (ô %2)").arg(row.number()).arg(place(row, 8)));
 }
 
+// What a voucher row says of the voucher's invoice (columns K, L and M, all
+// optional), as the forms read it: the serial and number trimmed, the date
+// only with a number; no value for a row that says nothing.
+std::optional<vat_invoices::Invoice> read_invoice(const SheetRow& row, SlashOrder order) {
+    const std::optional<QString> serial = optional_code(row, 10, Code::any, QStringLiteral("Ký hiệu hóa đơn"));
+    const std::optional<QString> number = optional_code(row, 11, Code::any, QStringLiteral("Số hóa đơn"));
+    const bool dated = optional_text(row, 12).has_value();
+    if (!serial && !number && !dated) return std::nullopt;
+    if (dated && !number)
+        throw RefusalError(
+            QStringLiteral("Ô %1 có ngày hóa đơn nhưng ô %2 chưa có số hóa đơn.").arg(place(row, 12), place(row, 11)));
+    for (const auto& [code, label] :
+         {std::pair{serial, QStringLiteral("Ký hiệu hóa đơn")}, std::pair{number, QStringLiteral("Số hóa đơn")}}) {
+        if (!code) continue;
+        if (code->size() > outside_text::MAX_CODE)
+            throw RefusalError(
+                QStringLiteral("%1 dài hơn %2 ký tự, không nhập được.").arg(label).arg(outside_text::MAX_CODE));
+        if (db::voucher_no_has_control(*code))
+            throw RefusalError(
+                QStringLiteral("%1 chứa ký tự điều khiển (tab, xuống dòng...), không nhập được.").arg(label));
+    }
+    vat_invoices::Invoice invoice{serial.value_or(QString()), number.value_or(QString()), QString()};
+    if (dated) invoice.date = voucher_date(row.at(12), order, QStringLiteral("Ngày hóa đơn"));
+    return invoice;
+}
+
+QString invoice_text(const vat_invoices::Invoice& invoice) {
+    QString text = (invoice.serial + QLatin1Char(' ') + invoice.number).trimmed();
+    if (!invoice.date.isEmpty()) text += QStringLiteral(" ngày ") + date_utils::format_date_vn(invoice.date);
+    return text;
+}
+
 bool account_exists(db::Connection& conn, const QString& code) {
     return chart_of_accounts::find_account(conn, code).has_value();
 }
@@ -342,6 +377,8 @@ struct VoucherGroup {
     QString description;
     std::optional<qint64> partner_id;
     std::vector<voucher_approval::PostingLine> lines;
+    std::vector<int> row_numbers;  // of the lines, in the file
+    std::optional<vat_invoices::Invoice> invoice;
 };
 
 // The identity of a voucher in the books: its type and number.
@@ -478,22 +515,25 @@ DateOrderReading read_date_order(const FileRows& file) {
     DateOrderReading reading;
     // The first row that reads only in each order.
     std::optional<std::pair<int, QString>> only[2];
-    for (const SheetRow& row : file.rows) {
-        if (skipped(row)) continue;
-        const std::optional<QString> text = date_text(row);
-        if (!text) continue;
-        const std::optional<QDate> day_first = date_utils::read_date_text(*text, SlashOrder::day_first);
-        const std::optional<QDate> month_first = date_utils::read_date_text(*text, SlashOrder::month_first);
-        if (day_first && month_first) {
-            if (*day_first == *month_first) continue;  // "5/5/2025", or no slashes
-            if (reading.both_ways.size() < static_cast<size_t>(MAX_LISTED_DATES))
-                reading.both_ways.emplace_back(row.number(), *text);
-            ++reading.both_ways_count;
-        } else if (day_first || month_first) {
-            auto& first = only[day_first ? 0 : 1];
-            if (!first) first.emplace(row.number(), *text);
+    // The voucher's date and its invoice's date (column M), written by the
+    // same spreadsheet in the same order.
+    for (const SheetRow& row : file.rows)
+        for (const int column : {2, 12}) {
+            if (skipped(row)) continue;
+            const std::optional<QString> text = date_text(row, column);
+            if (!text) continue;
+            const std::optional<QDate> day_first = date_utils::read_date_text(*text, SlashOrder::day_first);
+            const std::optional<QDate> month_first = date_utils::read_date_text(*text, SlashOrder::month_first);
+            if (day_first && month_first) {
+                if (*day_first == *month_first) continue;  // "5/5/2025", or no slashes
+                if (reading.both_ways.size() < static_cast<size_t>(MAX_LISTED_DATES))
+                    reading.both_ways.emplace_back(row.number(), *text);
+                ++reading.both_ways_count;
+            } else if (day_first || month_first) {
+                auto& first = only[day_first ? 0 : 1];
+                if (!first) first.emplace(row.number(), *text);
+            }
         }
-    }
     const auto at = [](const std::pair<int, QString>& row) {
         return QStringLiteral("dòng %1 (%2)").arg(row.first).arg(outside_text::quoted(row.second));
     };
@@ -608,7 +648,18 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
             }
             voucher_approval::PostingLine line{debit, credit, amount, std::nullopt, description};
             read_record(row, line);
-            groups[*found].lines.push_back(std::move(line));
+            VoucherGroup& group = groups[*found];
+            if (const std::optional<vat_invoices::Invoice> invoice = read_invoice(row, order)) {
+                if (!group.invoice)
+                    group.invoice = invoice;
+                else if (invoice->serial != group.invoice->serial || invoice->number != group.invoice->number ||
+                         invoice->date != group.invoice->date)
+                    throw RefusalError(QStringLiteral("Hóa đơn %1 của dòng này khác hóa đơn %2 ghi ở dòng trước của "
+                                                      "cùng chứng từ: một chứng từ ghi một hóa đơn.")
+                                           .arg(invoice_text(*invoice), invoice_text(*group.invoice)));
+            }
+            group.lines.push_back(std::move(line));
+            group.row_numbers.push_back(row.number());
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
@@ -629,9 +680,36 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
             try {
                 std::vector<voucher_approval::PostingLine> lines = g.lines;
                 voucher_entry::complete_records(lines);
+                voucher_approval::VoucherExtras extras;
+                if (g.invoice) {
+                    if (!g.invoice->serial.isEmpty()) extras.invoice_serial = g.invoice->serial;
+                    if (!g.invoice->number.isEmpty()) extras.invoice_no = g.invoice->number;
+                    if (!g.invoice->date.isEmpty()) extras.invoice_date = g.invoice->date;
+                }
+                // What the forms ask before they save, said of the voucher
+                // posted: an invoice whose input VAT stands in the books
+                // already, a VAT line whose rate does not give its VAT.
+                QStringList warnings;
+                const bool input_vat = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+                    return vat_invoices::is_input_vat(l.debit_account) &&
+                           vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
+                });
+                if (input_vat)
+                    if (const auto earlier = entered_invoices::find_input_invoice(conn, g.partner_id, extras.invoice_no,
+                                                                                  extras.invoice_serial))
+                        warnings << QStringLiteral(
+                                        "hóa đơn %1 đã được ghi ở chứng từ %2 (ngày %3), thuế GTGT đầu vào "
+                                        "của hóa đơn có thể bị khấu trừ hai lần")
+                                        .arg(invoice_text(*g.invoice), earlier->text(QStringLiteral("voucher_no")),
+                                             date_utils::format_date_vn(earlier->text(QStringLiteral("voucher_date"))));
+                for (size_t k = 0; k < lines.size(); ++k)
+                    if (const auto misfit = voucher_entry::misfit_rate(lines[k]))
+                        warnings << QStringLiteral("dòng %1: %2").arg(g.row_numbers[k]).arg(*misfit);
                 voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, lines,
-                                                 created_by);
+                                                 created_by, extras);
                 ++result.success;
+                for (const QString& w : warnings)
+                    result.warnings.push_back({g.no, QStringLiteral("Đã ghi sổ, nhưng %1.").arg(w)});
             } catch (const db::TransactionLostError& e) {
                 throw RefusalError(
                     QStringLiteral("Nhập chứng từ dừng lại ở chứng từ %1: %2 Đã ghi sổ %3 chứng từ trước đó.")
@@ -681,8 +759,9 @@ Template template_of(const QString& kind) {
             {QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
              QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"), QStringLiteral("Diễn giải"),
              QStringLiteral("Mã đối tượng (tùy chọn)"), QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
-             QStringLiteral("Giá trị chưa thuế (tùy chọn)")},
-            {true, true, false, true, true, false, false, true, true, false}};
+             QStringLiteral("Giá trị chưa thuế (tùy chọn)"), QStringLiteral("Ký hiệu hóa đơn (tùy chọn)"),
+             QStringLiteral("Số hóa đơn (tùy chọn)"), QStringLiteral("Ngày hóa đơn (tùy chọn, dd/mm/yyyy)")},
+            {true, true, false, true, true, false, false, true, true, false, true, true, false}};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 

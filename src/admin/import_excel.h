@@ -26,7 +26,10 @@
 // KCT, KKKNT) and, on a VAT line, the goods value in whole đồng; a cell that
 // does not read exactly fails its row, naming the cell. A voucher whose rows
 // leave both empty is read from its lines, as the books read one typed
-// without them.
+// without them. Three more optional columns hold the voucher's invoice, as
+// the forms take it: serial, number and date (the date only with a number,
+// read as the voucher date is); the rows of one voucher that fill them name
+// one invoice. A voucher without them is listed without an invoice number.
 
 #include "core/date_utils.h"
 #include "core/db.h"
@@ -51,6 +54,10 @@ struct ImportRowError {
 struct ImportResult {
     int success = 0;  // catalogue rows written; vouchers posted
     std::vector<ImportRowError> errors;
+    // Of vouchers posted, by their number: what the forms would have asked
+    // before saving them (an invoice whose input VAT stands in the books
+    // already, a VAT line whose rate does not give its VAT), in posting order.
+    std::vector<ImportRowError> warnings;
     int hidden_rows = 0;  // rows of the workbook hidden from its user, left out
     // Vouchers: in which order the file's dates with slashes were read, and
     // why ("... tháng/ngày/năm, như dòng 5 (6/15/2025)"); empty when the file

@@ -30,6 +30,13 @@ voucher_approval::PostingLine posting_line(const QString& fixed_account, const Q
     return line;
 }
 
+voucher_approval::PostingLine line_of(const CashVoucher& voucher) {
+    voucher_approval::PostingLine line = posting_line(voucher.fixed_account, voucher.fixed_side,
+                                                      voucher.counter_account, voucher.amount, voucher.description);
+    voucher_entry::record_rate(line, voucher.vat_rate, voucher.vat_goods, QStringLiteral("Dòng định khoản"));
+    return line;
+}
+
 // ================================================================ lists of the form
 
 QStringList active_account_codes(db::Connection& conn) {
@@ -116,10 +123,7 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
             throw ReplaceRefused(refusal.message());
         }
     }
-    voucher_approval::PostingLine line = posting_line(voucher.fixed_account, voucher.fixed_side,
-                                                      voucher.counter_account, voucher.amount, voucher.description);
-    voucher_entry::record_rate(line, voucher.vat_rate, voucher.vat_goods, QStringLiteral("Dòng định khoản"));
-    const std::vector<voucher_approval::PostingLine> lines{line};
+    const std::vector<voucher_approval::PostingLine> lines{line_of(voucher)};
     const qint64 voucher_id =
         voucher_approval::submit_or_post(conn, voucher.voucher_type, voucher.voucher_no, voucher.voucher_date,
                                          voucher.description, voucher.partner_id, lines, created_by, voucher.extras)

@@ -127,6 +127,10 @@ struct CashVoucher {
 double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,
                        std::optional<qint64> left_out = std::nullopt);
 
+// The voucher's one journal line with what it records of its invoice
+// (voucher_entry::record_rate, refusing as it does).
+voucher_approval::PostingLine line_of(const CashVoucher& voucher);
+
 // Posts the voucher under the number it carries (no uniqueness check) and
 // returns the new id. With `replaces`, in one db::Tx: the period lock of the
 // new date, the old voucher's deletion through the deletion guard (with its

@@ -15,6 +15,7 @@
 #include "core/vat_filing.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
+#include "core/vat_reading_upgrade.h"
 
 #include <QHash>
 #include <QSet>
@@ -1138,6 +1139,16 @@ DROP TABLE offset_halves;
     tx.commit();
 }
 
+// The one reading of the lines of stored vouchers that record nothing, the
+// form's, and no voucher number standing for an invoice's
+// (vat_reading_upgrade): the filed declarations stay as filed.
+void read_stored_vouchers_as_forms(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    const QString note = vat_reading_upgrade::read_again(conn);
+    if (!note.isEmpty()) add_upgrade_note(conn, note);
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1150,6 +1161,7 @@ constexpr DataStep DATA_STEPS[] = {
     {10, &group_statement_lines},
     {11, &one_form_of_tax_codes},
     {12, &link_debt_offset_halves},
+    {13, &read_stored_vouchers_as_forms},
 };
 
 constexpr bool numbered_in_order() {

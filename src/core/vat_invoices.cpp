@@ -1,6 +1,7 @@
 // The register of VAT invoices.
 #include "core/vat_invoices.h"
 
+#include "core/amount_split.h"
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -48,11 +49,12 @@ bool is_income(const QString& account) {
     return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7'));
 }
 
-// SQL of a voucher `v`'s invoice fields as the register keeps them.
+// SQL of a voucher `v`'s invoice fields as the register keeps them: the
+// voucher's date for an invoice without a date of its own, and no number for
+// one without a number (a voucher's number is no invoice's).
 const char* const INVOICE_DATE_SQL =
     "CASE WHEN date(%1.invoice_date) = %1.invoice_date THEN %1.invoice_date ELSE %1.voucher_date END";
-const char* const INVOICE_NO_SQL =
-    "CASE WHEN trim(COALESCE(%1.invoice_no, '')) = '' THEN %1.voucher_no ELSE %1.invoice_no END";
+const char* const INVOICE_NO_SQL = "CASE WHEN trim(COALESCE(%1.invoice_no, '')) = '' THEN '' ELSE %1.invoice_no END";
 
 QString invoice_date_sql(const QString& v) { return QString::fromLatin1(INVOICE_DATE_SQL).arg(v); }
 QString invoice_no_sql(const QString& v) { return QString::fromLatin1(INVOICE_NO_SQL).arg(v); }
@@ -223,64 +225,94 @@ struct RateAmounts {
 // Gives each VAT event the goods events before it that carry it at a rate.
 class Pairing {
 public:
-    // What each VAT line was given: its rate (-1: none fits) and goods.
+    // What each VAT line was given: its rate (-1: none fits), goods and the
+    // goods lines that make them.
     struct Given {
         int rate = -1;
         double goods = 0;
+        std::vector<size_t> lines;
     };
+    // What a VAT line that no run of goods carries at a rate is taken to be:
+    // at the rate nearest to their quotient (the reading of the engines'
+    // own documents, and of the declaration before the register), or at an
+    // unknown rate (what a form proposes and saves).
+    enum class Unfit { nearest, unknown };
 
-    // A pairing that proposes rates to a form: a VAT line that no run of
-    // goods just before it carries may take the first goods line before it
-    // that carries it alone (goods written before their VAT lines).
-    explicit Pairing(bool proposing = false) : proposing_(proposing) {}
+    // A pairing that proposes rates to a form (`proposing`): a VAT line that
+    // no run of goods just before it carries may take the first goods line
+    // before it that carries it alone (goods written before their VAT lines).
+    explicit Pairing(bool proposing = false, Unfit unfit = Unfit::nearest) : proposing_(proposing), unfit_(unfit) {}
 
-    void goods(double amount) { pending_.push_back(amount); }
+    void goods(double amount, size_t line = 0) { pending_.push_back({amount, line}); }
 
     Given vat(double amount) {
         const size_t n = pending_.size();
-        if (n == 0) return add(-1, 0, amount);
+        if (n == 0) return add(-1, 0, amount, {});
         double sum = 0;
         for (size_t k = 1; k <= n; ++k) {
-            sum += pending_[n - k];
-            if (const auto rate = fitting_rate(amount, sum, static_cast<int>(k))) {
-                pending_.resize(n - k);
-                return add(*rate, sum, amount);
-            }
+            sum += pending_[n - k].amount;
+            if (const auto rate = fitting_rate(amount, sum, static_cast<int>(k))) return take(*rate, n - k, amount);
         }
         if (proposing_)
             for (size_t i = 0; i < n; ++i)
-                if (const auto rate = fitting_rate(amount, pending_[i], 1)) {
-                    const double goods = pending_[i];
+                if (const auto rate = fitting_rate(amount, pending_[i].amount, 1)) {
+                    const Pending one = pending_[i];
                     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-                    return add(*rate, goods, amount);
+                    return add(*rate, one.amount, amount, {one.line});
                 }
-        pending_.clear();
-        if (sum == 0) return add(-1, 0, amount);
-        // The rate nearest to their quotient; halfway between two, the lower.
-        const double q = amount / sum * 100.0;
-        int best = RATES[0];
-        for (const int r : RATES)
-            if (std::fabs(q - r) < std::fabs(q - best)) best = r;
-        add(best, sum, amount);
+        if (sum == 0) {
+            pending_.clear();
+            return add(-1, 0, amount, {});
+        }
+        int rate = -1;
+        if (unfit_ == Unfit::nearest) {
+            // The rate nearest to their quotient; halfway between two, the lower.
+            const double q = amount / sum * 100.0;
+            rate = RATES[0];
+            for (const int r : RATES)
+                if (std::fabs(q - r) < std::fabs(q - rate)) rate = r;
+        }
+        Given given = take(rate, 0, amount);
         // What the line is given for its form: no rate that does not fit.
-        return {-1, sum};
+        given.rate = -1;
+        return given;
     }
 
-    std::map<int, RateAmounts> finish() {
-        for (const double g : pending_) add(0, g, 0);
+    // The rows per rate; the goods no VAT line takes at 0 % when
+    // `leftover_at_zero`, else in no row (the lines of a form: goods beside
+    // an invoice that no VAT line carries are no invoice goods).
+    std::map<int, RateAmounts> finish(bool leftover_at_zero = true) {
+        if (leftover_at_zero)
+            for (const Pending& g : pending_) add(0, g.amount, 0, {});
         pending_.clear();
         return std::move(rows_);
     }
 
 private:
-    Given add(int rate, double goods, double vat) {
+    struct Pending {
+        double amount = 0;
+        size_t line = 0;
+    };
+    // The goods from `first` on, given to a VAT line of `amount` at `rate`.
+    Given take(int rate, size_t first, double amount) {
+        double sum = 0;
+        std::vector<size_t> lines;
+        for (size_t i = first; i < pending_.size(); ++i) {
+            sum += pending_[i].amount;
+            lines.push_back(pending_[i].line);
+        }
+        pending_.resize(first);
+        return add(rate, sum, amount, std::move(lines));
+    }
+    Given add(int rate, double goods, double vat, std::vector<size_t> lines) {
         RateAmounts& r = rows_[rate];
         r.goods += goods;
         r.vat += vat;
-        return {rate, goods};
+        return {rate, goods, std::move(lines)};
     }
     bool proposing_ = false;
-    std::vector<double> pending_;
+    Unfit unfit_ = Unfit::nearest;
+    std::vector<Pending> pending_;
     std::map<int, RateAmounts> rows_;
 };
 
@@ -296,9 +328,11 @@ void add_marked(MarkedGoods& marked, const QString& mark, double goods) {
 }
 
 // The amounts of a group per rate as written: the rates found (an unknown
-// one as ""), rising, then its marked goods.
-std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single,
-                                                      std::map<size_t, Suggestion>* given = nullptr) {
+// one as ""), rising, then its marked goods. The lines of a form (`form`)
+// read as the form proposes them: a VAT line that no goods carry at a rate
+// at an unknown rate, goods that no VAT line takes in no row.
+std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single, bool form,
+                                                      std::map<size_t, Carried>* given = nullptr) {
     MarkedGoods marked;
     for (const GroupEvent& e : group.events)
         if (!e.vat && !e.mark.isEmpty()) add_marked(marked, e.mark, e.amount);
@@ -326,24 +360,29 @@ std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bo
             }
         }
     } else {
-        Pairing p(given != nullptr);
+        Pairing p(true, form ? Pairing::Unfit::unknown : Pairing::Unfit::nearest);
         // A voucher whose VAT is written before its goods is read from its
         // end: the goods after a VAT line are then before it.
         const bool backwards = !group.events.empty() && group.events.front().vat;
         const auto take = [&](const GroupEvent& e) {
             if (!unmarked(e)) return;
             if (!e.vat) {
-                p.goods(e.amount);
+                p.goods(e.amount, e.line);
                 return;
             }
-            const Pairing::Given g = p.vat(e.amount);
-            if (given) (*given)[e.line] = {g.rate < 0 ? QString() : QString::number(g.rate), g.goods};
+            Pairing::Given g = p.vat(e.amount);
+            if (!given) return;
+            Carried& c = (*given)[e.line];
+            c.rate = g.rate < 0 ? QString() : QString::number(g.rate);
+            c.goods = g.goods;
+            c.goods_lines = std::move(g.lines);
+            std::sort(c.goods_lines.begin(), c.goods_lines.end());
         };
         if (backwards)
             std::for_each(group.events.rbegin(), group.events.rend(), take);
         else
             std::for_each(group.events.begin(), group.events.end(), take);
-        rates = p.finish();
+        rates = p.finish(!form);
     }
     std::vector<std::pair<QString, RateAmounts>> out;
     for (const auto& [rate, amounts] : rates) out.emplace_back(rate < 0 ? QString() : QString::number(rate), amounts);
@@ -478,6 +517,15 @@ std::optional<int> fitting_rate(double vat, double goods, int lines) {
     return best;
 }
 
+bool rate_gives(const QString& rate, double goods, double vat) {
+    const std::optional<QString> known = known_rate(rate);
+    if (!known || mark_of(*known)) return true;
+    const int percent = rate_percent(*known);
+    if (percent <= 0) return true;
+    const double tolerance = std::max(1.0, std::fabs(goods) * 0.0005) + 1e-9;
+    return std::fabs(vat - goods * percent / 100.0) <= tolerance;
+}
+
 // ---------------------------------------------------------------- schema and writing
 
 void install_schema(db::Connection& conn) { db::exec_script(conn, schema_sql()); }
@@ -566,11 +614,13 @@ void refuse_removal_in_lock(db::Connection& conn, qint64 voucher_id, const QStri
                                                   "r.id LIMIT 1"),
                                    {voucher_id, lock});
     if (!row) return;
+    // The invoice by its serial and number; one without a number by its date.
+    const QString invoice = (row->text("invoice_serial") + QLatin1Char(' ') + row->text("invoice_no")).trimmed();
     throw RefusalError(
-        QStringLiteral("Hóa đơn %1 ngày %2 của chứng từ %3 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày %4), không "
+        QStringLiteral("Hóa đơn%1 ngày %2 của chứng từ %3 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày %4), không "
                        "thể %5: tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Hãy lập chứng từ hủy trong kỳ "
                        "hiện tại, hoặc mở khóa sổ kỳ đó trước để khai bổ sung.")
-            .arg((row->text("invoice_serial") + QLatin1Char(' ') + row->text("invoice_no")).trimmed(),
+            .arg(invoice.isEmpty() ? QString() : QLatin1Char(' ') + invoice,
                  date_utils::format_date_vn(row->text("period_date")), row->text("voucher_no"),
                  date_utils::format_date_vn(lock), action));
 }
@@ -700,7 +750,7 @@ std::vector<Row> read_recorded(const std::vector<LineIn>& lines) {
 // read_lines without the voucher's records and its adjusted invoice; `given`
 // takes what each VAT line was paired with.
 std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
-                                 std::map<size_t, Suggestion>* given);
+                                 std::map<size_t, Carried>* given);
 
 }  // namespace
 
@@ -719,17 +769,19 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
     return rows;
 }
 
-std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines) {
+std::map<size_t, Carried> carried_goods(const std::vector<LineIn>& lines) {
     std::vector<LineIn> unrecorded = lines;
     for (LineIn& l : unrecorded) l.rate.reset();
-    std::map<size_t, Suggestion> given;
+    std::map<size_t, Carried> given;
     read_unrecorded(QString(), unrecorded, &given);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (vat_place(lines[i])) given.try_emplace(i);
+    return given;
+}
+
+std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines) {
     std::vector<std::optional<Suggestion>> out(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!vat_place(lines[i])) continue;
-        const auto found = given.find(i);
-        out[i] = found == given.end() ? Suggestion{} : found->second;
-    }
+    for (const auto& [i, carried] : carried_goods(lines)) out[i] = Suggestion{carried.rate, carried.goods};
     return out;
 }
 
@@ -738,7 +790,7 @@ bool is_vat_line(const LineIn& line) { return vat_place(line).has_value(); }
 namespace {
 
 std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
-                                 std::map<size_t, Suggestion>* given) {
+                                 std::map<size_t, Carried>* given) {
     std::vector<ReadGroup> groups;
     const auto group_of = [&groups](Side side, int sign, const QString& counter) -> ReadGroup& {
         for (ReadGroup& g : groups)
@@ -784,6 +836,9 @@ std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<
     }
     std::vector<Row> rows;
     const bool single = single_document_type(voucher_type);
+    // The trading invoices' lines are those of their engine, every goods
+    // line on the invoice; any other voucher's are a form's.
+    const bool form = voucher_type != QLatin1String("HDBH") && voucher_type != QLatin1String("PNM");
     for (const ReadGroup& g : groups) {
         const std::optional<Kind> kind = kind_of_group(g);
         if (!kind) continue;
@@ -791,7 +846,7 @@ std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<
             rows.push_back({g.side, Kind::correction, QString(), 0.0, g.sign * g.vat});
             continue;
         }
-        for (const auto& [rate, amounts] : rates_of(g, single, given))
+        for (const auto& [rate, amounts] : rates_of(g, single, form, given))
             rows.push_back({g.side, *kind, rate, g.sign * amounts.goods, g.sign * amounts.vat});
     }
     return rows;
@@ -843,23 +898,29 @@ void record_from_lines(db::Connection& conn, qint64 voucher_id) {
 
 void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods) {
     const double base = as_stored(std::fabs(goods));
-    // The VAT lines carry it, the first the whole goods; without one, the
-    // first line of the document is its goods line.
+    // The VAT lines carry it, each the share of the goods its VAT is of (one
+    // line the whole); without one, the first line of the document is its
+    // goods line.
     std::vector<std::pair<qint64, LineIn>> lines;
     db::query_each(conn,
                    QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
                                   "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
                    {voucher_id}, [&lines](const db::Row& r) { lines.emplace_back(r.integer("id"), line_in(r)); });
     std::vector<qint64> vat_lines;
+    std::vector<double> weights;
     for (const auto& [id, l] : lines)
-        if (is_vat_line(l)) vat_lines.push_back(id);
-    if (vat_lines.empty() && !lines.empty()) vat_lines.push_back(lines.front().first);
-    bool first = true;
-    for (const qint64 id : vat_lines) {
-        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
-                 {rate, first ? base : 0.0, id});
-        first = false;
+        if (is_vat_line(l)) {
+            vat_lines.push_back(id);
+            weights.push_back(l.amount);
+        }
+    if (vat_lines.empty() && !lines.empty()) {
+        vat_lines.push_back(lines.front().first);
+        weights.push_back(1);
     }
+    const std::vector<double> shares = amount_split::whole_dong(base, weights);
+    for (size_t i = 0; i < vat_lines.size(); ++i)
+        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
+                 {rate, shares[i], vat_lines[i]});
 }
 
 // ---------------------------------------------------------------- the one-time build

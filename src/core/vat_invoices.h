@@ -9,8 +9,9 @@
 // invoice's rows negated under the void; a correction: VAT put on or taken
 // off the VAT accounts without an invoice, such as input VAT written off as
 // not deductible, which the declaration takes on lines of its own), the
-// invoice's serial, number and date (the voucher's own number and date where
-// it records none), the date that decides its period, the partner and the
+// invoice's serial, number and date (the voucher's date where it records
+// none, and no number where it records none: a voucher's number is no
+// invoice's), the date that decides its period, the partner and the
 // tax code it had, the rate as written ("0", "5", "8", "10", "KCT",
 // "KKKNT"; empty where the books do not tell it), the goods value and the
 // VAT. Rows go with their voucher: a deletion takes them (the schema's
@@ -217,16 +218,26 @@ struct Suggestion {
 // each group are the lines against the same counter-account (output: the
 // revenue and income accounts, 5xx and 7xx; input: any account but money),
 // each VAT line taking the goods lines written before it whose value carries
-// it at one of RATES (the shortest such run), then any left after it, goods
-// that no VAT line takes at 0 %; the single-document trading vouchers
-// (returns, price reductions) at one rate over all their goods. A goods line
-// with a mark is at its mark, and no VAT line takes it. A group
-// without goods is an invoice at an unknown rate when its counter-account is
-// a partner's or money; against income, expense or equity it is a
-// correction; an output VAT debit against money alone is a payment of the
-// tax and no row. The trading invoices ("HDBH", "PNM") and returns without
-// any VAT line list their goods at 0 % (or at their lines' marks). Openings
-// and voids are never read.
+// it at one of RATES (the shortest such run; failing that, the first single
+// goods line before it that carries it alone), then any left after it; the
+// single-document trading vouchers (returns, price reductions) at one rate
+// over all their goods. A goods line with a mark is at its mark, and no VAT
+// line takes it. A group without goods is an invoice at an unknown rate
+// when its counter-account is a partner's or money; against income, expense
+// or equity it is a correction; an output VAT debit against money alone is
+// a payment of the tax and no row. The trading invoices ("HDBH", "PNM") and
+// returns without any VAT line list their goods at 0 % (or at their lines'
+// marks). Openings and voids are never read.
+//
+// The lines of any voucher but a trading invoice ("HDBH", "PNM") are those
+// of a form, and read as the form proposes and saves them (suggest): a VAT
+// line that no goods carry at a rate is at an unknown rate (""), with the
+// goods left before it; goods no VAT line takes are no invoice goods. So the
+// same lines give the same rows whether the form recorded them, an import
+// brought them without records or an earlier release stored them. The
+// trading invoices' goods no VAT line takes are at 0 %, and a VAT line no
+// goods carry at a rate at the rate nearest to their quotient (halfway
+// between two, the lower): every goods line of theirs is on the invoice.
 //
 // A voucher whose lines record their rates (LineIn::rate on any line) is
 // read from those records alone: each recorded VAT line one row at its rate
@@ -240,10 +251,19 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
                             std::optional<qint64> adjusted = std::nullopt);
 
 // Per line, what a form proposes for a VAT line's rate and goods, as the
-// reading of lines would pair it (no value for a line that is no VAT line).
+// reading of lines pairs it (no value for a line that is no VAT line).
 // A VAT line that no run of goods carries at one of RATES gets an empty
 // rate, never 0.
 std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines);
+
+// What a VAT line carries as that pairing gives it: its rate and goods, and
+// the goods lines that make them (indices into the lines, rising).
+struct Carried : Suggestion {
+    std::vector<size_t> goods_lines;
+};
+// By the index of each VAT line, what it carries (what suggest proposes),
+// whatever the lines record.
+std::map<size_t, Carried> carried_goods(const std::vector<LineIn>& lines);
 
 // Whether the line moves VAT of one side (not an offset between them).
 bool is_vat_line(const LineIn& line);
@@ -251,6 +271,13 @@ bool is_vat_line(const LineIn& line);
 // The rate of RATES above 0 at which `goods` carries `vat`, up to the
 // rounding of `lines` goods lines (half a đồng each and half for the VAT).
 std::optional<int> fitting_rate(double vat, double goods, int lines);
+
+// Whether a VAT line recorded at `rate` (as the register writes it) on
+// `goods` can hold `vat`: what the rate gives on the goods, up to the
+// rounding of the goods' lines (an invoice rounds its VAT line by line: half
+// a đồng on every thousand đồng of goods, and at least one đồng). Always for
+// an unknown rate or one that is no percent of RATES above 0.
+bool rate_gives(const QString& rate, double goods, double vat);
 
 // The marks of a voucher's goods lines that its records keep, by journal
 // line id (the trading engine's stock moves: posted_lines::goods_line_marks).
@@ -267,9 +294,10 @@ void record_from_lines(db::Connection& conn, qint64 voucher_id);
 
 // Writes on the lines of a document of one rate (a return, a price reduction,
 // an adjusting invoice) what they record of it, so that its records say what
-// its engine recorded: its VAT lines the rate, the first of them the whole
-// goods value; a document without a VAT line its first line, the goods line,
-// the rate (or mark) and goods value. In the caller's transaction.
+// its engine recorded: its VAT lines the rate and each the share of the goods
+// value its VAT is of (amount_split::whole_dong; one VAT line the whole); a
+// document without a VAT line its first line, the goods line, the rate (or
+// mark) and goods value. In the caller's transaction.
 void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods);
 
 // ---------------------------------------------------------------- vouchers an older program wrote

@@ -8,6 +8,7 @@
 #include "core/global_search.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "ledger/invoice_rate_parts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 #include "stock/stock_values.h"
@@ -257,8 +258,9 @@ std::vector<QString> adjustable_rates(db::Connection& conn, qint64 invoice_id) {
 
 qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
                           const QString& voucher_no, const QString& description, bool increase,
-                          const std::optional<QString>& rate) {
+                          const std::optional<QString>& rate, const vat_invoices::Invoice& invoice) {
     db::refuse_posting_date(conn, date);
+    if (!invoice.date.isEmpty()) db::refuse_invalid_date(invoice.date);
     db::refuse_invalid_amount(amount, QStringLiteral("Số tiền điều chỉnh"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền điều chỉnh phải lớn hơn 0."));
     db::Tx tx(conn);
@@ -290,6 +292,11 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     refuse_before_voucher(*voucher, date, number,
                           QStringLiteral("Ngày điều chỉnh %1 trước ngày %2 của hóa đơn %3: hãy chọn ngày điều "
                                          "chỉnh từ %2 trở đi."));
+    // Nor is the adjusting invoice dated before the invoice it adjusts.
+    if (!invoice.date.isEmpty())
+        refuse_before_voucher(*voucher, invoice.date, number,
+                              QStringLiteral("Ngày hóa đơn điều chỉnh %1 trước ngày %2 của hóa đơn %3: hãy ghi ngày "
+                                             "của hóa đơn điều chỉnh từ %2 trở đi."));
     QString chosen;
     if (rate) {
         chosen = rate->trimmed();
@@ -328,46 +335,91 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         const auto [d, c] = booked(debit, credit);
         posting.push_back({d, c, value, std::nullopt, text});
     };
-    // The goods received on the invoice, by item: what its value moves.
+    // What the invoice holds at the rate: the goods lines (or items) its
+    // share goes to, by their value, and the VAT lines that carry it.
+    const invoice_rate_parts::AtRate part = invoice_rate_parts::read(
+        conn, original_voucher_id, output ? vat_invoices::Side::output : vat_invoices::Side::input, chosen);
+    const auto shares_of = [](double total, const std::vector<invoice_rate_parts::Part>& parts) {
+        std::vector<double> weights;
+        for (const invoice_rate_parts::Part& p : parts) weights.push_back(std::max(0.0, p.value));
+        return amount_split::whole_dong(total, weights);
+    };
+    const auto named = [](const QString& text, const invoice_rate_parts::Part& p) {
+        return p.item_name.isEmpty() ? text : text + QStringLiteral(": ") + p.item_name;
+    };
+    // The goods received on the invoice at the rate, by item: what its value
+    // moves.
     struct Receipt {
         qint64 item_id = 0;
-        QString account;
+        QString account, payable, name;
         double quantity = 0;
-        double value = 0;
+        double share = 0;
     };
     std::vector<Receipt> receipts;
-    QString payable;
-    if (output) {
-        // A sale: revenue and the receivable, with the VAT of the rate.
-        const auto revenue = first_line(lines, [](const QString&, const QString& c) { return c.startsWith("511"); });
-        const auto vat_line =
-            first_line(lines, [](const QString&, const QString& c) { return vat_invoices::is_output_vat(c); });
-        const QString receivable = debit_of(revenue, debit_of(vat_line, QStringLiteral("131")));
-        add(receivable, credit_of(revenue, QStringLiteral("511")), goods, note);
-        if (vat > 0) add(receivable, credit_of(vat_line, QStringLiteral("3331")), vat, vat_note);
-    } else {
-        // A purchase: the goods it brought in, or the account it charged,
-        // with the VAT of the rate.
-        const auto vat_line =
-            first_line(lines, [](const QString& d, const QString&) { return vat_invoices::is_input_vat(d); });
-        const auto goods_line = first_line(lines, [](const QString& d, const QString&) {
-            return !vat_invoices::is_input_vat(d) && !d.startsWith("111") && !d.startsWith("112");
-        });
-        payable = credit_of(vat_line, credit_of(goods_line, QStringLiteral("331")));
-        if (vat > 0) add(debit_of(vat_line, QStringLiteral("1331")), payable, vat, vat_note);
-        db::query_each(
-            conn,
-            QStringLiteral("SELECT m.item_id, i.account_code, TOTAL(m.quantity) AS quantity, "
-                           "TOTAL(m.quantity * m.unit_cost) AS value FROM inventory_moves m "
-                           "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? AND m.move_type = 'IN' "
-                           "GROUP BY m.item_id ORDER BY MIN(m.id)"),
-            {original_voucher_id}, [&receipts](const db::Row& r) {
-                receipts.push_back({r.integer("item_id"), r.text("account_code"), r.real("quantity"), r.real("value")});
+    const std::vector<double> goods_shares = shares_of(goods, part.goods);
+    for (size_t i = 0; i < part.goods.size(); ++i) {
+        const invoice_rate_parts::Part& p = part.goods[i];
+        if (!(goods_shares[i] > 0)) continue;
+        if (!output && p.item_id) {
+            const auto same = std::find_if(receipts.begin(), receipts.end(),
+                                           [&p](const Receipt& r) { return r.item_id == *p.item_id; });
+            if (same != receipts.end()) {
+                same->quantity += p.quantity;
+                same->share += goods_shares[i];
+            } else {
+                receipts.push_back({*p.item_id, p.debit, p.credit, p.item_name, p.quantity, goods_shares[i]});
+            }
+            continue;
+        }
+        add(p.debit, p.credit, goods_shares[i], named(note, p));
+    }
+    if (part.goods.empty()) {
+        // Nothing the register's rate names: the voucher's first goods line.
+        if (output) {
+            const auto revenue =
+                first_line(lines, [](const QString&, const QString& c) { return c.startsWith("511"); });
+            const auto vat_line =
+                first_line(lines, [](const QString&, const QString& c) { return vat_invoices::is_output_vat(c); });
+            add(debit_of(revenue, debit_of(vat_line, QStringLiteral("131"))), credit_of(revenue, QStringLiteral("511")),
+                goods, note);
+        } else {
+            const auto vat_line =
+                first_line(lines, [](const QString& d, const QString&) { return vat_invoices::is_input_vat(d); });
+            const auto goods_line = first_line(lines, [](const QString& d, const QString&) {
+                return !vat_invoices::is_input_vat(d) && !d.startsWith("111") && !d.startsWith("112");
             });
-        if (receipts.empty()) add(debit_of(goods_line, QStringLiteral("642")), payable, goods, note);
+            add(debit_of(goods_line, QStringLiteral("642")),
+                credit_of(vat_line, credit_of(goods_line, QStringLiteral("331"))), goods, note);
+        }
+    }
+    if (vat > 0) {
+        if (part.vat.empty()) {
+            // No VAT line at the rate: the side's first, or its account,
+            // against what the goods are owed on.
+            const QString counter =
+                !part.goods.empty() ? (output ? part.goods.front().debit : part.goods.front().credit) : QString();
+            if (output) {
+                const auto vat_line =
+                    first_line(lines, [](const QString&, const QString& c) { return vat_invoices::is_output_vat(c); });
+                add(counter.isEmpty() ? debit_of(vat_line, QStringLiteral("131")) : counter,
+                    credit_of(vat_line, QStringLiteral("3331")), vat, vat_note);
+            } else {
+                const auto vat_line =
+                    first_line(lines, [](const QString& d, const QString&) { return vat_invoices::is_input_vat(d); });
+                add(debit_of(vat_line, QStringLiteral("1331")),
+                    counter.isEmpty() ? credit_of(vat_line, QStringLiteral("331")) : counter, vat, vat_note);
+            }
+        } else {
+            const std::vector<double> vat_shares = shares_of(vat, part.vat);
+            for (size_t i = 0; i < part.vat.size(); ++i)
+                if (vat_shares[i] > 0) add(part.vat[i].debit, part.vat[i].credit, vat_shares[i], vat_note);
+        }
     }
     voucher_approval::VoucherExtras extras;
     extras.adjusted_voucher_id = original_voucher_id;
+    if (!invoice.number.trimmed().isEmpty()) extras.invoice_no = invoice.number.trimmed();
+    if (!invoice.serial.trimmed().isEmpty()) extras.invoice_serial = invoice.serial.trimmed();
+    if (!invoice.date.isEmpty()) extras.invoice_date = invoice.date;
     const qint64 id =
         voucher_approval::_post_directly(conn, QStringLiteral("HDBS"), voucher_no, date,
                                          QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
@@ -375,28 +427,24 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
                                          db::get_current_username(conn), extras, std::vector<vat_invoices::Row>{});
     // The goods' value moves on their own account, as far as they are still
     // held from the date on; the part of goods gone since is cost of sales.
-    if (!receipts.empty()) {
-        std::vector<double> weights;
-        for (const Receipt& r : receipts) weights.push_back(std::max(0.0, r.value));
-        const std::vector<double> shares = amount_split::whole_dong(goods, weights);
-        for (size_t i = 0; i < receipts.size(); ++i) {
-            const Receipt& r = receipts[i];
-            const double share = shares[i];
-            if (!(share > 0)) continue;
-            double in_stock = 0;
-            if (increase) {
-                const double held_qty =
-                    std::clamp(inventory::held_through(conn, r.item_id, date).quantity, 0.0, r.quantity);
-                in_stock = held_qty <= inventory::STOCK_EPSILON ? 0.0 : std::nearbyint(share * held_qty / r.quantity);
-                if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
-            } else {
-                in_stock = inventory::lower_stock_value(conn, r.item_id, date, share, id, note);
-            }
-            const auto [d1, c1] = booked(r.account, payable);
-            trading_vouchers::_add_line(conn, id, d1, c1, in_stock, note);
-            const auto [d2, c2] = booked(QStringLiteral("632"), payable);
-            trading_vouchers::_add_line(conn, id, d2, c2, share - in_stock, note + QStringLiteral(" (hàng đã xuất)"));
+    for (const Receipt& r : receipts) {
+        const QString item_note = r.name.isEmpty() ? note : note + QStringLiteral(": ") + r.name;
+        double in_stock = 0;
+        if (increase) {
+            const double held_qty =
+                std::clamp(inventory::held_through(conn, r.item_id, date).quantity, 0.0, r.quantity);
+            in_stock = held_qty <= inventory::STOCK_EPSILON || !(r.quantity > 0)
+                           ? 0.0
+                           : std::nearbyint(r.share * held_qty / r.quantity);
+            if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
+        } else {
+            in_stock = inventory::lower_stock_value(conn, r.item_id, date, r.share, id, note);
         }
+        const auto [d1, c1] = booked(r.account, r.payable);
+        trading_vouchers::_add_line(conn, id, d1, c1, in_stock, item_note);
+        const auto [d2, c2] = booked(QStringLiteral("632"), r.payable);
+        trading_vouchers::_add_line(conn, id, d2, c2, r.share - in_stock,
+                                    item_note + QStringLiteral(" (hàng đã xuất)"));
     }
     // What the adjustment records of its invoice, and its register rows.
     vat_invoices::stamp_document(conn, id, chosen, goods);

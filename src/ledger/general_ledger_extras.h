@@ -8,6 +8,7 @@
 // logged-in user on the voucher.
 
 #include "core/db.h"
+#include "core/vat_invoices.h"
 
 #include <QString>
 
@@ -79,30 +80,41 @@ QString not_voided_sql(const QString& alias, const QString& until);
 // Posts an adjusting invoice "HDBS" that raises or lowers, by `amount`
 // (goods value, whole đồng), the part of the invoice `original_voucher_id`
 // at `rate` (one of adjustable_rates; may be left out when the invoice has
-// one rate), with the VAT of that rate:
-// - a sale: its revenue account (511) against its receivable, and its
-//   output VAT account;
-// - a purchase of goods: the goods it received, their value spread over its
-//   items in proportion to what they came in at, each item's share moved on
-//   the item's account by value-only stock moves as far as the goods are held
-//   from the date on (inventory::lower_stock_value for a decrease,
-//   db::shift_stock_value for an increase), the part of goods gone since on
-//   632; a purchase without goods: the account it charged; both against its
-//   payable, with its input VAT account.
-// An increase as the invoice was booked, a decrease the other way. The HDBS
-// records the invoice it adjusts (vouchers.adjusted_voucher_id) and, on its
-// VAT line (or its first line without one), the rate and goods value; the
+// one rate), with the VAT of that rate; only what was invoiced at that rate
+// moves (invoice_rate_parts):
+// - a sale: the revenue of its goods at the rate against the receivable
+//   they were booked on, by their share of that rate's goods (a trading
+//   sale's item by item, each line naming its item), and the VAT lines of
+//   the rate;
+// - a purchase of goods: the items received at the rate, the value spread
+//   over them in proportion to what they came in at, each item's share
+//   moved on the item's account by value-only stock moves as far as the
+//   goods are held from the date on (inventory::lower_stock_value for a
+//   decrease, db::shift_stock_value for an increase), the part of goods gone
+//   since on 632; a purchase without goods: the accounts the goods lines of
+//   the rate charged; both against what they were owed on, with the VAT
+//   lines of the rate.
+// On an accounting, cash or bank voucher the goods of a rate are those its
+// VAT lines of that rate carry as the form's proposal pairs them
+// (vat_invoices::carried_goods). An increase as the invoice was booked, a
+// decrease the other way. The HDBS records the invoice it adjusts
+// (vouchers.adjusted_voucher_id), the adjusting invoice's own serial, number
+// and date (`invoice`, each left out when empty: the listings show them,
+// and an output adjustment falls in the period of its date) and, on its VAT
+// line (or its first line without one), the rate and goods value; the
 // register takes them as an adjustment naming the invoice. Description
 // "Điều chỉnh tăng|giảm hóa đơn <number>: <description>".
-// Refusals, in order, before anything is written: locked date, amount not
-// above 0, voucher gone, voucher without journal lines, a voided invoice, a
-// voucher with no invoice in the register, a date before the invoice's
+// Refusals, in order, before anything is written: locked date, an invoice
+// date that is no day, amount not above 0, voucher gone, voucher without
+// journal lines, a voided invoice, a voucher with no invoice in the
+// register, a date (or an adjusting invoice's date) before the invoice's
 // voucher date or invoice date, a rate the invoice does not have (or none
 // chosen on an invoice of several), a decrease beyond what the invoice still
-// holds at that rate after its earlier adjustments.
+// holds at that rate after its earlier adjustments; an output adjustment
+// whose invoice date lies in the locked period (vat_invoices::record).
 qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
                           const QString& voucher_no, const QString& description, bool increase = true,
-                          const std::optional<QString>& rate = std::nullopt);
+                          const std::optional<QString>& rate = std::nullopt, const vat_invoices::Invoice& invoice = {});
 
 // The rates (as the register writes them) of the invoice rows of a voucher,
 // in the order first recorded: what an adjusting invoice of it may adjust.

@@ -40,6 +40,16 @@ void record_rate(voucher_approval::PostingLine& line, const std::optional<QStrin
     }
 }
 
+std::optional<QString> misfit_rate(const voucher_approval::PostingLine& line) {
+    if (!line.vat_rate || !vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount}))
+        return std::nullopt;
+    if (vat_invoices::rate_gives(*line.vat_rate, line.vat_goods, line.amount)) return std::nullopt;
+    return QStringLiteral("thuế suất %1 trên giá trị chưa thuế %2 là %3 đồng, dòng ghi %4 đồng")
+        .arg(vat_invoices::rate_label(*line.vat_rate), numtext::money(line.vat_goods),
+             numtext::money(numtext::sql_round(line.vat_goods * vat_invoices::rate_percent(*line.vat_rate) / 100.0, 0)),
+             numtext::money(line.amount));
+}
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes, double max_amount) {
     std::vector<voucher_approval::PostingLine> lines;

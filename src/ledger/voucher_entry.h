@@ -74,6 +74,13 @@ void record_rate(voucher_approval::PostingLine& line, const std::optional<QStrin
 // records: the last step of posting_lines, and of every reader of lines.
 void complete_records(std::vector<voucher_approval::PostingLine>& lines);
 
+// What is wrong with a VAT line whose recorded rate does not give its VAT on
+// its goods (vat_invoices::rate_gives): "thuế suất 8% trên giá trị chưa thuế
+// 4,000,000 là 320,000 đồng, dòng ghi 400,000 đồng"; no value for a line that
+// fits, records nothing, or is no VAT line. The forms ask before they save
+// such a line, the import names it; either way it is saved as typed.
+std::optional<QString> misfit_rate(const voucher_approval::PostingLine& line);
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes,
                                                          double max_amount = numtext::MAX_AMOUNT);

@@ -137,13 +137,18 @@ void visit_listing(db::Connection& conn, bool output, const QString& from_date, 
         auto it = adjusted.constFind(id);
         if (it == adjusted.cend()) {
             const auto r = db::query_one(conn,
-                                         QStringLiteral("SELECT invoice_serial, invoice_no, invoice_date FROM "
-                                                        "vat_invoices WHERE voucher_id = ? ORDER BY id LIMIT 1"),
+                                         QStringLiteral("SELECT r.invoice_serial, r.invoice_no, r.invoice_date, "
+                                                        "v.voucher_no FROM vat_invoices r JOIN vouchers v ON v.id = "
+                                                        "r.voucher_id WHERE r.voucher_id = ? ORDER BY r.id LIMIT 1"),
                                          {id});
             QString note;
+            // The invoice by its serial and number; one without a number by
+            // the voucher that booked it.
             if (r)
                 note = QStringLiteral("Điều chỉnh cho hóa đơn %1 ngày %2")
-                           .arg((r->text("invoice_serial") + QLatin1Char(' ') + r->text("invoice_no")).trimmed(),
+                           .arg(r->text("invoice_no").isEmpty()
+                                    ? QStringLiteral("của chứng từ ") + r->text("voucher_no")
+                                    : (r->text("invoice_serial") + QLatin1Char(' ') + r->text("invoice_no")).trimmed(),
                                 date_utils::format_date_vn(r->text("invoice_date")));
             it = adjusted.insert(id, note.toUtf8());
         }

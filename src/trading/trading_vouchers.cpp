@@ -1,6 +1,8 @@
 // The trading posting engine.
 #include "trading/trading_vouchers.h"
 
+#include "ledger/entered_invoices.h"
+
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
@@ -492,28 +494,11 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
                                                        const std::optional<QString>& invoice_serial,
                                                        std::optional<qint64> exclude_voucher_id,
                                                        const QStringList& voucher_types) {
-    const QString number = invoice_no.value_or(QString()).trimmed();
-    if (number.isEmpty()) return std::nullopt;
     db::Params params;
-    QString sql = QStringLiteral("SELECT * FROM vouchers WHERE voucher_type IN (") +
-                  db::placeholders(voucher_types, params) +
-                  QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
-    params.emplace_back(number);
-    if (partner_id) {
-        sql += QStringLiteral(" AND partner_id=?");
-        params.emplace_back(*partner_id);
-    }
-    const QString serial = invoice_serial.value_or(QString()).trimmed();
-    if (!serial.isEmpty()) {
-        sql += QStringLiteral(" AND invoice_serial=?");
-        params.emplace_back(serial);
-    }
-    if (exclude_voucher_id) {
-        sql += QStringLiteral(" AND id != ?");
-        params.emplace_back(*exclude_voucher_id);
-    }
-    sql += QStringLiteral(" ORDER BY id DESC LIMIT 1");
-    return db::query_one(conn, sql, params);
+    const QString which =
+        QStringLiteral("voucher_type IN (") + db::placeholders(voucher_types, params) + QLatin1Char(')');
+    return entered_invoices::find(conn, which, std::move(params), partner_id, invoice_no, invoice_serial,
+                                  exclude_voucher_id);
 }
 
 std::optional<db::Row> find_possible_duplicate_purchase_invoice(db::Connection& conn,

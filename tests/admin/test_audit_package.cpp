@@ -35,6 +35,8 @@ protected:
         book(conn, "PKT", "K3", "2025-02-03", {{"112", "111", 50}});
         book(conn, "HDBH", "HD1", "2025-02-10", {{"131", "511", 1000}, {"131", "3331", 100}}, customer,
              QString("=Bán hàng"));
+        db::exec(conn,
+                 "UPDATE vouchers SET invoice_no = '0000125', invoice_serial = '1C25THP' WHERE voucher_no = 'HD1'");
     }
     QString name(const char* code) {
         return csv_writer::field(db::scalar(conn, "SELECT name FROM accounts WHERE code = ?", {code}).toString());
@@ -79,7 +81,7 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_EQ(file("05_thue_gtgt_dau_ra.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
                    "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú",
-                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",0301,'=Bán hàng,1000,10,100,"}));
+                   "1C25THP,0000125,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",0301,'=Bán hàng,1000,10,100,"}));
     EXPECT_EQ(file("06_thue_gtgt_dau_vao.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
                    "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú"}));
@@ -142,7 +144,7 @@ TEST_F(AuditPackage, FiguresReadAsNumbersAndCodesAsTheyAre) {
     const auto sales = export_reader::python_csv(QDir(folder).filePath("05_thue_gtgt_dau_ra.csv"));
     ASSERT_EQ(sales.size(), 2u);
     ASSERT_EQ(sales[1].size(), 12);
-    EXPECT_EQ(sales[1][1], "HD1");
+    EXPECT_EQ(sales[1][1], "0000125");
     EXPECT_EQ(sales[1][6], "0301");
     EXPECT_EQ(sales[1][7], "'=Bán hàng");  // a text that would run as a formula keeps its guard
 }

@@ -258,7 +258,7 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31||"))
         << expected.join('\n').toStdString();
-    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02||"));
+    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0|||2025-04-02|2025-04-02||"));
     // The adjustment names its invoice in these books too.
     EXPECT_EQ(db::scalar(*other,
                          "SELECT a.voucher_no FROM vouchers v JOIN vouchers a ON a.id = v.adjusted_voucher_id "

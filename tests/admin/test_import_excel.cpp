@@ -1,4 +1,5 @@
 // Spreadsheet imports of catalogues and vouchers, on files the tests write.
+#include "admin/data_check.h"
 #include "admin/import_excel.h"
 #include "catalogs/accounts.h"
 #include "catalogs/items.h"
@@ -7,6 +8,7 @@
 #include "core/xlsx_reader.h"
 #include "export_file_reader.h"
 #include "support.h"
+#include "tax/vat_report.h"
 #include "xlsx_files.h"
 
 #include <gtest/gtest.h>
@@ -389,27 +391,27 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
 }
 
 TEST_F(VoucherImport, OnlyTheColumnsReadCountAndAmountsAreWholeDong) {
-    // Beside the ten columns of the template, a hidden column L of notes
-    // and a formula in M of a workbook that asks for recalculation on
+    // Beside the thirteen columns of the template, a hidden column O of
+    // notes and a formula in P of a workbook that asks for recalculation on
     // opening: neither is read, so neither refuses the file.
     const QString book = tmp.path("ct.xlsx");
     lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "ChungTu");
-    const char* header[] = {"Loại", "Số",        "Ngày",      "Nợ",        "Có",
-                            "Tiền", "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
-                            "",     "Ghi chú"};
-    for (int c = 0; c < 12; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    const char* header[] = {"Loại",    "Số",        "Ngày",      "Nợ",        "Có",
+                            "Tiền",    "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
+                            "Ký hiệu", "Số HĐ",     "Ngày HĐ",   "",          "Ghi chú"};
+    for (int c = 0; c < 15; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
     const std::vector<std::vector<const char*>> rows = {{"PC", "PC001", "2024-03-05", "642", "111"},
                                                         {"PC", "PC002", "2024-03-06", "642", "111"}};
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 5; ++c) worksheet_write_string(ws, r + 1, c, rows[r][c], nullptr);
         worksheet_write_number(ws, r + 1, 5, 150000 * (r + 1), nullptr);
-        worksheet_write_string(ws, r + 1, 11, "ghi chú nội bộ", nullptr);
-        worksheet_write_formula_num(ws, r + 1, 12, "=F2*2", nullptr, 300000);
+        worksheet_write_string(ws, r + 1, 14, "ghi chú nội bộ", nullptr);
+        worksheet_write_formula_num(ws, r + 1, 15, "=F2*2", nullptr, 300000);
     }
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;
-    worksheet_set_column_opt(ws, 11, 11, 20, nullptr, &hidden);
+    worksheet_set_column_opt(ws, 14, 14, 20, nullptr, &hidden);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     const ImportResult r = import_excel::import_vouchers(conn, book);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
@@ -486,6 +488,51 @@ TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
               0);
 }
 
+// The invoice's serial, number and date (columns K, L, M) give the voucher
+// its invoice, as the forms do; a voucher without them is listed without an
+// invoice number and named by the data check. What the forms would ask
+// before saving (the same invoice entered before, a rate that does not give
+// its VAT) is said of the voucher posted.
+TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
+    const ImportResult r = import_excel::import_vouchers(
+        conn, vouchers("PKT,PKT001,2025-04-02,642,331,4000000,Phí,KH02,,,1C25TNN,0000501,01/04/2025\n"
+                       "PKT,PKT001,2025-04-02,1331,331,400000,Thuế,KH02,10,4000000\n"
+                       "PC,PC001,2025-04-03,642,111,100000,Phí\n"
+                       "PC,PC001,2025-04-03,1331,111,10000,Thuế\n"
+                       "PKT,PKT002,2025-04-04,642,331,4000000,Phí,KH02,,,1C25TNN,501\n"
+                       "PKT,PKT002,2025-04-04,1331,331,400000,Thuế,KH02,8,4000000\n"
+                       "PKT,PKT003,2025-04-05,642,331,100,Phí,KH02,,,,,05/04/2025\n"
+                       "PKT,PKT004,2025-04-05,642,331,100,Phí,KH02,,,A,1\n"
+                       "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"
+                       "BC,BC001,2025-04-06,112,511,1000000,Bán hàng\n"
+                       "BC,BC001,2025-04-06,112,3331,100000,Bán hàng\n"));
+    EXPECT_EQ(r.success, 4);
+    EXPECT_EQ(errors(r), (QStringList{"8: Ô M8 có ngày hóa đơn nhưng ô L8 chưa có số hóa đơn.",
+                                      "10: Hóa đơn A 2 của dòng này khác hóa đơn A 1 ghi ở dòng trước của cùng chứng "
+                                      "từ: một chứng từ ghi một hóa đơn.",
+                                      "PKT003: Chứng từ có dòng lỗi nên không được ghi sổ.",
+                                      "PKT004: Chứng từ có dòng lỗi nên không được ghi sổ."}));
+    QStringList warnings;
+    for (const auto& w : r.warnings) warnings << w.row_no + ": " + w.msg;
+    EXPECT_EQ(warnings, (QStringList{"PKT002: Đã ghi sổ, nhưng hóa đơn 1C25TNN 501 đã được ghi ở chứng từ PKT001 "
+                                     "(ngày 02/04/2025), thuế GTGT đầu vào của hóa đơn có thể bị khấu trừ hai lần.",
+                                     "PKT002: Đã ghi sổ, nhưng dòng 7: thuế suất 8% trên giá trị chưa thuế 4,000,000 "
+                                     "là 320,000 đồng, dòng ghi 400,000 đồng."}));
+    QStringList listed;
+    for (const auto& row : vat_report::input_tax_report(conn, "2025-04-01", "2025-04-30"))
+        listed << QStringList{row.voucher_no, row.invoice_serial, row.invoice_no, row.invoice_date}.join('|');
+    EXPECT_EQ(listed, (QStringList{"PKT001|1C25TNN|0000501|2025-04-01", "PC001|||2025-04-03",
+                                   "PKT002|1C25TNN|501|2025-04-04"}));
+    QStringList named;
+    for (const CheckIssue& issue : data_check::check_purchase_invoice_fields(conn)) named << issue.message;
+    EXPECT_EQ(named, (QStringList{"Chứng từ có thuế GTGT đầu vào nhưng chưa có số hóa đơn: 1 chứng từ (PC001). Bảng "
+                                  "kê hóa đơn mua vào ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và "
+                                  "ngày hóa đơn của người bán.",
+                                  "Chứng từ có thuế GTGT đầu ra nhưng chưa có số hóa đơn: 1 chứng từ (BC001). Bảng kê "
+                                  "hóa đơn bán ra ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và "
+                                  "ngày hóa đơn đã lập."}));
+}
+
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
     db::set_locked_until(conn, "2024-01-31");
     const QString book = tmp.path("ct.xlsx");
@@ -546,7 +593,8 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
     EXPECT_EQ(import_excel::template_header("vouchers").join(','),
               "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn),"
-              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn)");
+              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn),Ký hiệu hóa đơn (tùy chọn),"
+              "Số hóa đơn (tùy chọn),Ngày hóa đơn (tùy chọn, dd/mm/yyyy)");
     EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
     EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
     EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
@@ -563,7 +611,8 @@ TEST_F(ImportExcel, WorkbookTemplatesHoldTheirCodeColumnsAsText) {
     const struct {
         const char* kind;
         std::vector<int> codes;
-    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8}}};
+    } cases[] = {
+        {"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8, 10, 11}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const QString path = tmp.path(QStringLiteral("mau_%1.xlsx").arg(c.kind));

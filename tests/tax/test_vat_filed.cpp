@@ -190,7 +190,7 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
     // Locked again, the invoice can no longer leave December: a void
     // reverses it in January.
     EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, late); }),
-              "Hóa đơn HDBH003 ngày 31/12/2025 của chứng từ HDBH003 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày "
+              "Hóa đơn ngày 31/12/2025 của chứng từ HDBH003 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày "
               "31/12/2025), không thể xóa chứng từ: tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Hãy lập "
               "chứng từ hủy trong kỳ hiện tại, hoặc mở khóa sổ kỳ đó trước để khai bổ sung.");
     EXPECT_TRUE(

@@ -3,11 +3,14 @@
 // goods, the adjusting invoice at a rate of its invoice, and the data check
 // and repair that compare every field with the vouchers' records.
 #include "admin/data_check.h"
+#include "admin/import_excel.h"
 #include "books_support.h"
 #include "cash/cash_vouchers.h"
 #include "catalogs/partners.h"
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
+#include "einvoice/einvoice_booking.h"
+#include "ledger/entered_invoices.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
@@ -70,17 +73,30 @@ protected:
     QStringList input(const QString& month) {
         return texts(vat_report::input_tax_report(conn, month + "-01", month + "-28"));
     }
-    double balance(const QString& account) {
-        return db::scalar(conn,
-                          "SELECT TOTAL(CASE WHEN debit_account = ?1 THEN amount ELSE 0 END) - "
-                          "TOTAL(CASE WHEN credit_account = ?1 THEN amount ELSE 0 END) FROM journal_lines",
-                          {account})
-            .toDouble();
-    }
+    double balance(const QString& account) { return account_balance(conn, account); }
     QStringList checked() {
         QStringList out;
         for (const auto& issue : data_check::check_vat_invoices(conn)) out << issue.message;
         return out;
+    }
+    // "rate goods vat" of the voucher's rows, rising.
+    QStringList rows_of(const QString& no) {
+        QStringList out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT x.rate, x.goods, x.vat FROM vat_invoices x JOIN vouchers v "
+                                          "ON v.id = x.voucher_id WHERE v.voucher_no = ? ORDER BY x.rate",
+                                          {no}))
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(r.text("rate"))
+                       .arg(r.real("goods"), 0, 'f', 0)
+                       .arg(r.real("vat"), 0, 'f', 0);
+        return out;
+    }
+    QString write(const QString& name, const QString& text) {
+        QFile file(tmp.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return file.fileName();
     }
 };
 
@@ -322,6 +338,148 @@ TEST_F(VatRecords, TheCheckComparesEveryFieldAndTheRepairWritesFromTheRecords) {
     EXPECT_EQ(findings(), after_correction);
     EXPECT_EQ(db::scalar(conn, "SELECT tax_code FROM vat_invoices WHERE voucher_id = ?", {sale}).toString(), posted);
     EXPECT_EQ(output("2025-07"), listing);
+}
+
+}  // namespace
+
+namespace {
+
+// The same two-rate lines of a bank receipt (511 10,000,000, 511 5,000,000,
+// 3331 1,000,000, 3331 250,000) saved by the form, by the import without the
+// rate columns, and by an earlier release that read them by their order (8 %
+// and an unknown rate, and so filed with the lock, its void negating them):
+// the same rows once the file is opened by this release, the void's too. The filed declaration stays as filed, the
+// books beside it; the administrator is told.
+TEST_F(VatRecords, TheSameLinesGiveTheSameRowsWhicheverWriterSavedThem) {
+    post_grid(
+        "PKT001", "2025-03-02",
+        {{"112", "511", "10000000"}, {"112", "511", "5000000"}, {"112", "3331", "1000000"}, {"112", "3331", "250000"}},
+        customer);
+    const import_excel::ImportResult imported =
+        import_excel::import_vouchers(conn, write("ct.csv",
+                                                  "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\n"
+                                                  "BC,BC001,2025-03-03,112,511,10000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,511,5000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,3331,1000000,Bán hàng,KH1\n"
+                                                  "BC,BC001,2025-03-03,112,3331,250000,Bán hàng,KH1\n"));
+    ASSERT_EQ(imported.success, 1);
+    const QStringList two_rates{"10 10000000 1000000", "5 5000000 250000"};
+    EXPECT_EQ(rows_of("PKT001"), two_rates);
+    EXPECT_EQ(rows_of("BC001"), two_rates);
+
+    // An earlier release's voucher: no records, its rows read by the order of
+    // its lines, its voucher number for the invoice's.
+    const qint64 stored =
+        voucher_approval::submit_or_post(
+            conn, "BC", "BC002", "2025-03-04", "Bán hàng", customer,
+            {{"112", "511", 10000000}, {"112", "511", 5000000}, {"112", "3331", 1000000}, {"112", "3331", 250000}},
+            std::nullopt)
+            .voucher_id;
+    db::exec(conn, "DELETE FROM vat_invoices WHERE voucher_id = ?", {stored});
+    db::exec(conn,
+             "INSERT INTO vat_invoices (voucher_id, side, kind, invoice_no, invoice_date, period_date, partner_id, "
+             "tax_code, rate, goods, vat) VALUES (?1, 'output', 'invoice', 'BC002', '2025-03-04', '2025-03-04', ?2, "
+             "'0312345678', '8', 15000000, 1000000), (?1, 'output', 'invoice', 'BC002', '2025-03-04', '2025-03-04', "
+             "?2, '0312345678', '', 0, 250000)",
+             {stored, customer});
+    gle::void_voucher(conn, stored, "2025-04-02", "HDH001", "Ghi trùng");  // its void negates those rows
+    db::set_locked_until(conn, "2025-03-31");
+    const auto filed_before = vat_invoices::filed_declaration(conn, "2025-03-01", "2025-03-31");
+    ASSERT_TRUE(filed_before);
+    ASSERT_DOUBLE_EQ(filed_before->figures.output_by_rate.at("8").goods, 15000000);
+
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    EXPECT_EQ(rows_of("BC002"), two_rates);
+    EXPECT_EQ(rows_of("HDH001"), (QStringList{"10 -10000000 -1000000", "5 -5000000 -250000"}));
+    EXPECT_EQ(vat_report::output_tax_report(conn, "2025-03-04", "2025-03-04").at(0).invoice_no, "");
+    const auto filed = vat_invoices::filed_declaration(conn, "2025-03-01", "2025-03-31");
+    EXPECT_EQ(filed->revision, 1);
+    EXPECT_TRUE(vat_invoices::same_figures(filed->figures, filed_before->figures));
+    const vat_report::DeclarationReading reading = vat_report::read_declaration(conn, "2025-03-01", "2025-03-31");
+    const auto at_8 = reading.books.output_by_rate.find("8");
+    EXPECT_TRUE(at_8 == reading.books.output_by_rate.end() || at_8->second.goods == 0);
+    EXPECT_DOUBLE_EQ(reading.books.output_by_rate.at("10").goods, 30000000);
+    EXPECT_DOUBLE_EQ(reading.books.output, reading.filed->figures.output);
+    EXPECT_TRUE(reading.supplementary_due());
+    const QString note = db::get_setting(conn, db::UPGRADE_NOTES_KEY).value_or(QString());
+    EXPECT_TRUE(note.contains("BC002")) << note.toStdString();
+    EXPECT_TRUE(note.contains("- 03/2025: ") && note.contains("tờ khai đã lưu giữ nguyên")) << note.toStdString();
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND record_id = ?", {stored}).toInt(),
+        1);
+    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+}
+
+// A VAT line whose recorded rate does not give its VAT on its goods: 10 % on
+// no goods, 8 % of 4,000,000 written 400,000. Listed as recorded, and named
+// by the data check as a warning; a VAT of many lines' rounding passes.
+TEST_F(VatRecords, AVatLineWhoseRateDoesNotGiveItsVatIsNamed) {
+    post_grid("PKT001", "2025-05-02", {{"6422", "331", "100000"}, {"1331", "331", "100000", {}, "", "10", "0"}},
+              supplier);
+    post_grid("PKT002", "2025-05-03", {{"156", "331", "4000000"}, {"1331", "331", "400000", {}, "", "8", "4000000"}},
+              supplier);
+    post_grid("PKT003", "2025-05-04",
+              {{"156", "331", "33333333"}, {"1331", "331", "3333345", {}, "", "10", "33333333"}}, supplier);
+    voucher_approval::PostingLine line{"1331", "331", 400000};
+    line.vat_rate = "8";
+    line.vat_goods = 4000000;
+    EXPECT_EQ(voucher_entry::misfit_rate(line),
+              "thuế suất 8% trên giá trị chưa thuế 4,000,000 là 320,000 đồng, dòng ghi 400,000 đồng");
+    line.vat_goods = 5000000;
+    EXPECT_FALSE(voucher_entry::misfit_rate(line));
+    EXPECT_EQ(input("2025-05"),
+              (QStringList{"PKT001 0 10 100000", "PKT002 4000000 8 400000", "PKT003 33333333 10 3333345"}))
+        << input("2025-05").join("\n").toStdString();
+    const auto issues = data_check::check_vat_invoices(conn);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].severity, "warning") << issues[0].message.toStdString();
+    EXPECT_EQ(issues[0].message,
+              "Dòng thuế GTGT có tiền thuế không khớp thuế suất đã ghi: PKT001 (thuế suất 10% trên giá trị chưa thuế "
+              "0 là 0 đồng, dòng ghi 100,000 đồng); PKT002 (thuế suất 8% trên giá trị chưa thuế 4,000,000 là "
+              "320,000 đồng, dòng ghi 400,000 đồng). Bảng kê và tờ khai ghi đúng như đã nhập; hãy xem lại thuế suất, "
+              "giá trị chưa thuế và tiền thuế với hóa đơn.");
+}
+
+// One supplier invoice typed into two accounting vouchers and booked once
+// more as an e-invoice expense: the data check names the three vouchers
+// whatever their kind, and a voided one no more.
+TEST_F(VatRecords, OneInvoiceInThreeVouchersIsNamed) {
+    voucher_approval::VoucherExtras invoice;
+    invoice.invoice_no = "0000501";
+    invoice.invoice_serial = "1C25TNN";
+    invoice.invoice_date = "2025-06-01";
+    const auto typed = [&](const QString& no) {
+        return voucher_approval::submit_or_post(conn, "PKT", no, "2025-06-02", QString(), supplier,
+                                                {{"6422", "331", 1000000}, {"1331", "331", 100000}}, std::nullopt,
+                                                invoice)
+            .voucher_id;
+    };
+    typed("PKT001");
+    const qint64 second = typed("PKT002");
+    einvoice_import::ParsedInvoice inv;
+    inv.invoice_no = "501";
+    inv.invoice_serial = "1C25TNN";
+    inv.lines = {{QStringLiteral("Dịch vụ"), QStringLiteral("lần"), 1, 1000000, 10, 1000000}};
+    const einvoice_booking::Posted expense = einvoice_booking::post_expense(
+        conn, inv, "PC", "2025-06-03", supplier,
+        einvoice_booking::expense_lines(einvoice_booking::expense_summary(inv), "6422", "111",
+                                        einvoice_booking::expense_description(inv)));
+    const auto duplicates = [&] {
+        QStringList out;
+        for (const CheckIssue& i : data_check::check_duplicate_purchase_invoices(conn))
+            out << i.severity + ": " + i.message;
+        return out;
+    };
+    EXPECT_EQ(duplicates(), QStringList{"error: Hóa đơn số 501 (ký hiệu 1C25TNN) bị nhập 3 lần: PKT001, PKT002, " +
+                                        expense.voucher_no + "."});
+    // The form's search finds the invoice on any of them.
+    EXPECT_EQ(
+        entered_invoices::find_input_invoice(conn, supplier, QString("00501"), QString("1C25TNN"))->text("voucher_no"),
+        expense.voucher_no);
+    gle::void_voucher(conn, second, "2025-06-04", "HDH001", "Trùng");
+    EXPECT_EQ(duplicates(), QStringList{"error: Hóa đơn số 501 (ký hiệu 1C25TNN) bị nhập 2 lần: PKT001, " +
+                                        expense.voucher_no + "."});
 }
 
 }  // namespace

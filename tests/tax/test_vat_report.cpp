@@ -114,8 +114,8 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     EXPECT_EQ(rows[5].tax_code, "0101234567");
     EXPECT_EQ(rows[0].partner_name, "");
     EXPECT_EQ(rows[0].tax_code, "");
-    // Without an invoice of its own, the voucher stands for it.
-    EXPECT_EQ(rows[0].invoice_no, "PKT2501001");
+    // Without an invoice of its own: no number, the voucher's date.
+    EXPECT_EQ(rows[0].invoice_no, "");
     EXPECT_EQ(rows[0].invoice_date, "2025-01-01");
     EXPECT_EQ(rows[0].invoice_serial, "");
     EXPECT_TRUE(vat_report::output_tax_report(conn, "2025-01-31", "2025-01-01").empty());
@@ -275,17 +275,17 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
          {"2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 1000000 8% 80000",
           "2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 2000000 10% 200000",
           "2025-01-15 HDBH2501003 | 1C25THP 0000126 2025-01-15 | Bán H2 | 500000 5% 25000",
-          "2025-01-25 HBTL2501001 |  HBTL2501001 2025-01-25 | (Điều chỉnh giảm) Khách trả | -400000 10% -40000"},
+          "2025-01-25 HBTL2501001 |   2025-01-25 | (Điều chỉnh giảm) Khách trả | -400000 10% -40000"},
          {"2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 5000000 8% 400000",
           "2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 10000000 10% 1000000",
-          "2025-01-20 PNM2501002 |  PNM2501002 2025-01-20 | Mua thêm | 1000000 10% 100000"}},
+          "2025-01-20 PNM2501002 |   2025-01-20 | Mua thêm | 1000000 10% 100000"}},
         {"2025-02-01",
          "2025-02-28",
          {"2025-02-03 HDH2502001 | 1C25THP 0000126 2025-01-15 | Hủy chứng từ HDBH2501003: Sai thuế suất | "
           "-500000 5% -25000",
-          "2025-02-05 HDH2502002 |  HBTL2501001 2025-01-25 | Hủy chứng từ HBTL2501001: Không trả nữa | "
+          "2025-02-05 HDH2502002 |   2025-01-25 | Hủy chứng từ HBTL2501001: Không trả nữa | "
           "400000 10% 40000"},
-         {"2025-02-10 HDH2502003 |  PNM2501002 2025-01-20 | Hủy chứng từ PNM2501002: Trùng | -1000000 10% -100000"}},
+         {"2025-02-10 HDH2502003 |   2025-01-20 | Hủy chứng từ PNM2501002: Trùng | -1000000 10% -100000"}},
         // Both months: every void nets its invoice out of sight.
         {"2025-01-01",
          "2025-02-28",
@@ -308,7 +308,7 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
                       "Diễn giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú\r\n"
                       "1C25THP,0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,0312345678,"
                       "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000,5,-25000,\r\n"
-                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
+                      ",,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
                       "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000,\r\n"));
     const QString xml = tmp.path("ra.xml");
     // Four listing lines of three invoices: HDBH2501001 has two rates.
@@ -366,13 +366,13 @@ TEST_F(VatListingOfTheBooks, PriceReductionsVoidedAndRoundedRatesOverQuarters) {
     const std::vector<Case> cases{
         {"2025-03-01",
          "2025-03-31",
-         {"2025-03-05 GGHB2503001 |  GGHB2503001 2025-03-05 | (Điều chỉnh giảm) Giảm giá | -300000 10% -30000",
+         {"2025-03-05 GGHB2503001 |   2025-03-05 | (Điều chỉnh giảm) Giảm giá | -300000 10% -30000",
           "2025-03-15 HDBH2503001 | 1C25THP 0000201 2025-03-15 | Bán lẻ hai thuế suất | 86415 8% 6913",
           "2025-03-15 HDBH2503001 | 1C25THP 0000201 2025-03-15 | Bán lẻ hai thuế suất | 100005 10% 10001"},
          {}},
         {"2025-04-01",
          "2025-06-30",
-         {"2025-04-02 HDH2504001 |  GGHB2503001 2025-03-05 | Hủy chứng từ GGHB2503001: Không giảm | 300000 10% 30000",
+         {"2025-04-02 HDH2504001 |   2025-03-05 | Hủy chứng từ GGHB2503001: Không giảm | 300000 10% 30000",
           "2025-04-10 HDH2504002 | 1C25THP 0000201 2025-03-15 | Hủy chứng từ HDBH2503001: Khách không nhận | "
           "-86415 8% -6913",
           "2025-04-10 HDH2504002 | 1C25THP 0000201 2025-03-15 | Hủy chứng từ HDBH2503001: Khách không nhận | "
@@ -671,7 +671,7 @@ TEST_F(VatListing, ReferenceXmlWholeFile) {
                              "    <ThueGTGT>100000</ThueGTGT>\r\n"
                              "  </HoaDon>\r\n"
                              "  <HoaDon stt=\"2\">\r\n"
-                             "    <SoHoaDon>HBTL2501001</SoHoaDon>\r\n"
+                             "    <SoHoaDon />\r\n"
                              "    <KyHieuHoaDon />\r\n"
                              "    <NgayHoaDon>2025-01-15</NgayHoaDon>\r\n"
                              "    <TenNguoiMua />\r\n"

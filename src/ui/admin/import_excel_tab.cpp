@@ -133,10 +133,18 @@ void ImportExcelTab::do_import() {
         for (const import_excel::ImportRowError& e : result.errors)
             lines << QStringLiteral("  - Dòng %1: %2").arg(e.row_no, e.msg);
     }
+    if (!result.warnings.empty()) {
+        lines << QStringLiteral("Cần xem lại %1 điểm:").arg(result.warnings.size());
+        for (const import_excel::ImportRowError& w : result.warnings)
+            lines << QStringLiteral("  - Chứng từ %1: %2").arg(w.row_no, w.msg);
+    }
     result_text->setPlainText(lines.join(QLatin1Char('\n')));
     prompts().information(
         this, QStringLiteral("Hoàn tất"),
-        QStringLiteral("Import xong: %1 dòng thành công, %2 dòng lỗi.").arg(result.success).arg(result.errors.size()));
+        QStringLiteral("Import xong: %1 dòng thành công, %2 dòng lỗi.").arg(result.success).arg(result.errors.size()) +
+            (result.warnings.empty()
+                 ? QString()
+                 : QStringLiteral(" Có %1 điểm cần xem lại (xem danh sách).").arg(result.warnings.size())));
 }
 
 }  // namespace ui

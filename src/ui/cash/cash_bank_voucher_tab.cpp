@@ -10,15 +10,18 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
+#include "ledger/voucher_entry.h"
 #include "ledger/voucher_print.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/ledger/description_suggestions.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/misfit_rate_question.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
@@ -501,6 +504,22 @@ void CashBankVoucherTab::save_voucher() {
         return;
     bool go_on = true;
     if (!guard(this, QStringLiteral("Lỗi"), [&] { go_on = _fund_may_go_below_zero(v); }) || !go_on) return;
+    // A VAT line whose rate does not give its VAT, and an invoice whose input
+    // VAT stands in the books already: saved only when the user says.
+    std::optional<voucher_approval::PostingLine> line;
+    if (!guard(this, QStringLiteral("Không thể lưu"), [&] { line = cash_vouchers::line_of(v); })) return;
+    QStringList misfits;
+    if (const auto misfit = voucher_entry::misfit_rate(*line))
+        misfits << QStringLiteral("Dòng định khoản: %1.").arg(*misfit);
+    if (!confirm_misfit_rates(this, misfits)) return;
+    if (vat_invoices::is_input_vat(line->debit_account) &&
+        vat_invoices::is_vat_line({line->debit_account, line->credit_account, line->amount}) &&
+        !guard(this, QStringLiteral("Lỗi"), [&] {
+            go_on = confirm_input_invoice_once(this, conn, v.partner_id, v.extras.invoice_no, v.extras.invoice_serial,
+                                               _editing_voucher_id, QStringLiteral("chứng từ mới"));
+        }))
+        return;
+    if (!go_on) return;
 
     std::optional<qint64> voucher_id;
     guard(this, QStringLiteral("Không thể lưu"), [&] {

@@ -6,6 +6,7 @@
 #include "core/date_utils.h"
 #include "core/numtext.h"
 #include "einvoice/einvoice_booking.h"
+#include "ledger/entered_invoices.h"
 #include "trading/trading_vouchers.h"
 #include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/widgets/date_box.h"
@@ -53,14 +54,6 @@ std::optional<qint64> data_id(const QComboBox* combo) {
 }
 
 QString iso(const QDateEdit* date) { return date->date().toString(QStringLiteral("yyyy-MM-dd")); }
-
-// "Hóa đơn số <no>[ - Ký hiệu <serial>]"
-QString invoice_words(const ParsedInvoice& inv) {
-    QString text = QStringLiteral("Hóa đơn số ") + inv.invoice_no.value_or(QString());
-    if (inv.invoice_serial && !inv.invoice_serial->isEmpty())
-        text += QStringLiteral(" - Ký hiệu ") + *inv.invoice_serial;
-    return text;
-}
 
 QString voucher_date_vn(const db::Row& voucher) {
     return date_utils::format_date_vn(voucher.text(QStringLiteral("voucher_date")));
@@ -484,33 +477,26 @@ void EInvoiceImportDialog::do_import() {
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
         // The same invoice of this supplier; else the same number and total
         // under another supplier or serial.
-        const auto same =
-            trading_vouchers::find_duplicate_purchase_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
+        const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
         const bool ahead =
-            same
-                ? go_on_despite(this, conn, same,
-                                [&](const db::Row& found) {
-                                    return invoice_words(inv) +
-                                           QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
-                                           found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
-                                           voucher_date_vn(found) +
-                                           QStringLiteral(
-                                               ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới "
-                                               "- có thể gây trùng số liệu. Bạn có chắc chắn muốn tiếp tục?");
-                                })
-                : go_on_despite(this, conn,
-                                trading_vouchers::find_possible_duplicate_purchase_invoice(
-                                    conn, inv.invoice_no, einvoice_booking::invoice_gross_total(inv)),
-                                [&](const db::Row& found) {
-                                    return QStringLiteral("Đã có phiếu nhập mua ") +
-                                           found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
-                                           voucher_date_vn(found) + QStringLiteral(") cùng số hóa đơn ") +
-                                           inv.invoice_no.value_or(QString()) +
-                                           QStringLiteral(
-                                               " và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 "
-                                               "hóa đơn bị nhập 2 lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu "
-                                               "nhập mua mới. Bạn có chắc chắn muốn tiếp tục?");
-                                });
+            same ? go_on_despite(this, conn, same,
+                                 [&](const db::Row& found) {
+                                     return entered_before_text(found, inv.invoice_no, inv.invoice_serial,
+                                                                QStringLiteral("phiếu nhập mua mới"));
+                                 })
+                 : go_on_despite(this, conn,
+                                 trading_vouchers::find_possible_duplicate_purchase_invoice(
+                                     conn, inv.invoice_no, einvoice_booking::invoice_gross_total(inv)),
+                                 [&](const db::Row& found) {
+                                     return QStringLiteral("Đã có phiếu nhập mua ") +
+                                            found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
+                                            voucher_date_vn(found) + QStringLiteral(") cùng số hóa đơn ") +
+                                            inv.invoice_no.value_or(QString()) +
+                                            QStringLiteral(
+                                                " và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 "
+                                                "hóa đơn bị nhập 2 lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu "
+                                                "nhập mua mới. Bạn có chắc chắn muốn tiếp tục?");
+                                 });
         if (!ahead) {
             go_on = false;
             return;
@@ -568,15 +554,11 @@ void EInvoiceImportDialog::do_import_expense() {
 
     bool go_on = true;
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
-        const auto same = trading_vouchers::find_duplicate_purchase_invoice(
-            conn, partner, inv.invoice_no, inv.invoice_serial, std::nullopt,
-            {QStringLiteral("PC"), QStringLiteral("PKT")});
+        // The same invoice on a voucher of any kind that records its input
+        // VAT, of this supplier where one is chosen.
+        const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
         if (!go_on_despite(this, conn, same, [&](const db::Row& found) {
-                return invoice_words(inv) + QStringLiteral(" đã được lập thành phiếu ") +
-                       found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") + voucher_date_vn(found) +
-                       QStringLiteral(
-                           ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới - có thể gây trùng số liệu. "
-                           "Bạn có chắc chắn muốn tiếp tục?");
+                return entered_before_text(found, inv.invoice_no, inv.invoice_serial, QStringLiteral("phiếu mới"));
             })) {
             go_on = false;
             return;

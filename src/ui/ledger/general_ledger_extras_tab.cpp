@@ -181,6 +181,7 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { load_rates(); }); });
     form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
     form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);
+    form->addRow(QStringLiteral("Hóa đơn điều chỉnh:"), invoice.row());
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
     layout->addLayout(
@@ -218,10 +219,13 @@ void SupplementInvoiceTab::save() {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
             const QVariant rate = rate_combo->currentData();
+            vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
+                                          QString()};
+            if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
             gle::supplement_invoice(conn, id.toLongLong(), amount, iso(date_input), number,
                                     or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
                                     direction_combo->currentData().toBool(),
-                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt);
+                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
         });
     });
     if (!done) return;
@@ -229,6 +233,7 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
     description_input->clear();
+    invoice.clear();
     guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 

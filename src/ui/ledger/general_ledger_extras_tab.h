@@ -4,6 +4,7 @@
 // entry screen, and the picker of the original voucher the first two share.
 
 #include "core/db.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
 #include <QWidget>
@@ -82,6 +83,12 @@ public:
     AmountBox* amount_input;
     QDateEdit* date_input;
     QLineEdit* description_input;
+    // The adjusting invoice's own date, number and serial, as the purchase
+    // receipt takes an invoice's: the date only with a number.
+    InvoiceFields invoice;
+    QDateEdit* invoice_date_input = invoice.date_input;
+    QLineEdit* invoice_no_input = invoice.number_input;
+    QLineEdit* invoice_serial_input = invoice.serial_input;
 
 private:
     db::Connection& conn;

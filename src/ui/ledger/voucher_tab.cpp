@@ -5,6 +5,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
+#include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
@@ -13,10 +14,12 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/misfit_rate_question.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -385,19 +388,47 @@ void VoucherFormTab::save_voucher() {
         !guard(this, QStringLiteral("Kỳ đã khóa sổ"), [&] { voucher_entry::check_not_locked(conn, voucher_date); }))
         return;
 
+    // A VAT line whose rate does not give its VAT, and an invoice whose
+    // input VAT stands in the books already: saved only when the user says.
+    QStringList misfits;
+    for (size_t r = 0, k = 0; r < grid.size() && k < request.lines.size(); ++r) {
+        double amount = 0;
+        try {
+            amount = numtext::read_amount(grid[r].amount, MAX_AMOUNT);
+        } catch (const RefusalError&) {
+        }
+        if (amount <= 0) continue;
+        if (const auto misfit = voucher_entry::misfit_rate(request.lines[k]))
+            misfits << QStringLiteral("Dòng %1: %2.").arg(r + 1).arg(*misfit);
+        ++k;
+    }
+    if (!confirm_misfit_rates(this, misfits)) return;
+    const voucher_approval::VoucherExtras extras = _party.extras();
+    const QVariant partner = partner_input->currentData();
+    if (partner.isValid() && !partner.isNull()) request.partner_id = partner.toLongLong();
+    const bool input_vat = std::any_of(request.lines.begin(), request.lines.end(), [](const auto& l) {
+        return vat_invoices::is_input_vat(l.debit_account) &&
+               vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
+    });
+    bool go_on = true;
+    if (input_vat && !guard(this, QStringLiteral("Lỗi"), [&] {
+            go_on = confirm_input_invoice_once(this, conn, request.partner_id, extras.invoice_no, extras.invoice_serial,
+                                               _editing_voucher_id, QStringLiteral("chứng từ mới"));
+        }))
+        return;
+    if (!go_on) return;
+
     request.voucher_type = voucher_type;
     request.voucher_no = voucher_no;
     request.number_is_proposal = !_editing_voucher_id && voucher_no == _proposed_no;
     request.voucher_date = voucher_date;
     request.description = description_input->text().trimmed();
-    const QVariant partner = partner_input->currentData();
-    if (partner.isValid() && !partner.isNull()) request.partner_id = partner.toLongLong();
     request.replaces = _editing_voucher_id;
 
     std::optional<voucher_entry::SaveResult> saved;
     const bool ok = guard(this, QStringLiteral("Không thể lưu"), [&] {
         request.created_by = db::get_current_username(conn);
-        request.extras = _party.extras();
+        request.extras = extras;
         try {
             saved = voucher_entry::save_voucher(conn, request);
         } catch (const voucher_entry::ReplaceRefused& e) {

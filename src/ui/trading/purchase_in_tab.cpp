@@ -11,6 +11,7 @@
 #include "core/numtext.h"
 #include "core/session.h"
 #include "insights/smart_assistant.h"
+#include "ledger/entered_invoices.h"
 #include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/quick_add.h"
@@ -453,18 +454,14 @@ void PurchaseInTab::save() {
     const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
     const std::optional<QString> invoice_serial = trimmed_or_none(invoice_serial_input->text());
     const QString go_on = QStringLiteral(" Bạn có chắc chắn muốn tiếp tục?");
-    if (const auto dup = trading_vouchers::find_duplicate_purchase_invoice(conn, partner_id, invoice_no, invoice_serial,
-                                                                           _editing_voucher_id)) {
-        QString message = QStringLiteral("Hóa đơn số ") + invoice_no.value_or(QString());
-        if (invoice_serial) message += QStringLiteral(" - Ký hiệu ") + *invoice_serial;
-        message += QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
-                   dup->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
-                   date_utils::format_date_vn(dup->text(QStringLiteral("voucher_date"))) +
-                   QStringLiteral(
-                       ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới - có thể "
-                       "gây trùng số liệu.") +
-                   go_on;
-        if (!confirm_continue_despite_duplicate(this, conn, *dup, message)) return;
+    // The same supplier's invoice on a voucher of any kind that records its
+    // input VAT.
+    if (const auto dup =
+            entered_invoices::find_input_invoice(conn, partner_id, invoice_no, invoice_serial, _editing_voucher_id)) {
+        if (!confirm_continue_despite_duplicate(
+                this, conn, *dup,
+                entered_before_text(*dup, invoice_no, invoice_serial, QStringLiteral("phiếu nhập mua mới"))))
+            return;
     } else if (const auto possible = trading_vouchers::find_possible_duplicate_purchase_invoice(conn, invoice_no, gross,
                                                                                                 _editing_voucher_id)) {
         const QString message =

@@ -49,12 +49,35 @@ void set_description_completer(QLineEdit* edit, const QStringList& descriptions)
     edit->setCompleter(completer);
 }
 
+InvoiceFields::InvoiceFields()
+    : date_input(date_box(app_clock::today(), 115)),
+      number_input(code_edit(QStringLiteral("Số hóa đơn"), 150, QStringLiteral("00000000"))),
+      serial_input(code_edit(QStringLiteral("Ký hiệu hóa đơn"), 150, QStringLiteral("1C26TAA"))) {}
+
+QHBoxLayout* InvoiceFields::row() const {
+    auto* row = new FieldRow;
+    row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
+    row->addWidget(date_input);
+    row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
+    row->addWidget(number_input);
+    row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
+    row->addWidget(serial_input);
+    row->addStretch(1);
+    return row;
+}
+
+void InvoiceFields::clear() const {
+    number_input->clear();
+    serial_input->clear();
+    date_input->setDate(app_clock::today());
+}
+
 VoucherPartyFields::VoucherPartyFields()
     : partner_tax_code_display(code_edit(QString(), 150, QStringLiteral("0000000000-000"))),
       partner_address_display(new QLineEdit),
-      invoice_date_input(date_box(app_clock::today(), 115)),
-      invoice_no_input(code_edit(QStringLiteral("Số hóa đơn"), 150, QStringLiteral("00000000"))),
-      invoice_serial_input(code_edit(QStringLiteral("Ký hiệu hóa đơn"), 150, QStringLiteral("1C26TAA"))),
+      invoice_date_input(invoice.date_input),
+      invoice_no_input(invoice.number_input),
+      invoice_serial_input(invoice.serial_input),
       has_due_date_check(new QCheckBox(QStringLiteral("Có hạn thanh toán"))),
       due_date_input(date_box(app_clock::today().addDays(30), 115)),
       contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
@@ -74,17 +97,7 @@ QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label,
     return row;
 }
 
-QHBoxLayout* VoucherPartyFields::invoice_row() const {
-    auto* row = new FieldRow;
-    row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
-    row->addWidget(invoice_date_input);
-    row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
-    row->addWidget(invoice_no_input);
-    row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
-    row->addWidget(invoice_serial_input);
-    row->addStretch(1);
-    return row;
-}
+QHBoxLayout* VoucherPartyFields::invoice_row() const { return invoice.row(); }
 
 QHBoxLayout* VoucherPartyFields::due_row() const {
     QHBoxLayout* row = due_date_row();
@@ -137,9 +150,7 @@ void VoucherPartyFields::show_stored(const db::Row& voucher) const {
 }
 
 void VoucherPartyFields::clear() const {
-    invoice_no_input->clear();
-    invoice_serial_input->clear();
-    invoice_date_input->setDate(app_clock::today());
+    invoice.clear();
     has_due_date_check->setChecked(false);
     contact_person_input->clear();
     transaction_address_input->clear();

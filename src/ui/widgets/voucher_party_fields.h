@@ -24,6 +24,20 @@ namespace ui {
 // before): case-insensitive, matching anywhere in the text.
 void set_description_completer(QLineEdit* edit, const QStringList& descriptions);
 
+// The date, number and serial of a voucher's invoice, as every form takes
+// them: the date today, the number and serial empty.
+struct InvoiceFields {
+    InvoiceFields();
+    // "Ngày hóa đơn:" [date] "Số hóa đơn:" [number] "Ký hiệu:" [serial] stretch
+    QHBoxLayout* row() const;
+    // Number and serial cleared, the date today.
+    void clear() const;
+
+    QDateEdit* date_input;
+    QLineEdit* number_input;
+    QLineEdit* serial_input;
+};
+
 struct VoucherPartyFields {
     // The fields, unplaced: invoice date today, due date today plus 30 days
     // and disabled until its box is ticked.
@@ -59,6 +73,7 @@ struct VoucherPartyFields {
     // invoice date today, the due date unticked (its date kept).
     void clear() const;
 
+    InvoiceFields invoice;
     QLineEdit* partner_tax_code_display;
     QLineEdit* partner_address_display;
     QDateEdit* invoice_date_input;

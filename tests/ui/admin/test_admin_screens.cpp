@@ -406,6 +406,7 @@ TEST_F(AdminScreens, DataCheckScreenNamesARevaluationTheBooksNoLongerAgreeWith) 
 // lines and says what it rebuilt.
 TEST_F(AdminScreens, DataCheckScreenMendsTheVatRegisterOnceAskedAndSaysWhatItRebuilt) {
     testing_support::book(conn, "PKT", "PKT001", "2025-03-06", {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    db::exec(conn, "UPDATE vouchers SET invoice_no = '0000001'");  // an invoice the listing can name
     db::exec(conn, "UPDATE vat_invoices SET vat = 90000");
     const auto vat = [&] { return db::scalar(conn, "SELECT TOTAL(vat) FROM vat_invoices").toDouble(); };
     ui::DataCheckTab screen(conn);

@@ -114,6 +114,17 @@ TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
         "Đã import thành công: 1 dòng.\nCó 1 dòng lỗi:\n  - Dòng PC001: Ngày 05/01/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(vouchers(), 1);
     EXPECT_TRUE(db::query_one(conn, "SELECT created_by FROM vouchers")->is_null("created_by"));
+
+    // What the forms would have asked is listed beside the vouchers posted.
+    prompts.answer(write("ct2.csv",
+                         "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng,Thuế suất,Giá trị chưa thuế\n"
+                         "PC,PC002,2024-02-06,1331,111,400000,Thuế,,8,4000000\n"));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(screen.result_text->toPlainText(),
+              "Đã import thành công: 1 dòng.\nCần xem lại 1 điểm:\n  - Chứng từ PC002: Đã ghi sổ, nhưng dòng 2: thuế "
+              "suất 8% trên giá trị chưa thuế 4,000,000 là 320,000 đồng, dòng ghi 400,000 đồng.");
+    EXPECT_EQ(prompts.last()->text,
+              "Import xong: 1 dòng thành công, 0 dòng lỗi. Có 1 điểm cần xem lại (xem danh sách).");
 }
 
 // A file's dates with slashes are read in one order: the file's where one of

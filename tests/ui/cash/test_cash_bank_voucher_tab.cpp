@@ -6,10 +6,12 @@
 #include "currency/forex.h"
 #include "export_file_reader.h"
 #include "ledger/attachments.h"
+#include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
@@ -339,6 +341,35 @@ TEST_F(CashBankFormTest, InvoiceAndDueDatesAreStoredOnlyWhenAsked) {
     EXPECT_FALSE(f->has_due_date_check->isChecked());
     EXPECT_EQ(f->invoice_date_input->date(), QDate(2025, 1, 15));
     EXPECT_EQ(f->due_date_input->date(), QDate(2025, 3, 1));  // its date stays
+}
+
+// A payment of input VAT whose rate does not give it (10 % on no goods) is
+// asked about, and so is an invoice of the supplier entered before on a
+// voucher of another kind; "no" writes nothing.
+TEST_F(CashBankFormTest, InputVatIsAskedAboutAMisfitRateAndAnInvoiceEnteredBefore) {
+    voucher_approval::VoucherExtras invoice;
+    invoice.invoice_no = "0000777";
+    invoice.invoice_serial = "C25TAA";
+    voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-01-10", QString(), supplier,
+                                     {{"6422", "331", 1000000}, {"1331", "331", 100000}}, std::nullopt, invoice);
+    auto f = form(1);
+    choose_partner(*f, supplier);
+    f->invoice_no_input->setText("777");
+    f->invoice_serial_input->setText("C25TAA");
+    f->other_account_input->setEditText("1331");
+    trading_tab::show_rate_text(f->vat_rate_input, QString("10"));
+    enter(*f, "1331", 100000, "Thuế GTGT");
+    expect_prompt("question", "Thuế suất không khớp tiền thuế",
+                  "Dòng định khoản: thuế suất 10% trên giá trị chưa thuế 0 là 0 đồng, dòng ghi 100,000 đồng.\n\n"
+                  "Bảng kê hóa đơn GTGT và tờ khai sẽ ghi đúng thuế suất, giá trị chưa thuế và tiền thuế như đã nhập. "
+                  "Hãy kiểm tra lại với hóa đơn. Vẫn lưu chứng từ?");
+    f->vat_goods_input->setValue(1000000);
+    enter(*f, "1331", 100000, "Thuế GTGT");
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "choose");
+    EXPECT_TRUE(prompts.last()->text.startsWith(
+        "Hóa đơn số 777 - Ký hiệu C25TAA của nhà cung cấp này đã được ghi ở chứng từ PKT001 (ngày 10/01/2025)"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
 }
 
 TEST_F(CashBankFormTest, ChecksComeInOrderWithTheirTitles) {

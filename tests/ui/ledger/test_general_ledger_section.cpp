@@ -216,8 +216,19 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch.");
 
     type(tab.amount_input, "500.000");
+    // The adjusting invoice's own serial, number and date.
+    tab.invoice_no_input->setText(" 0000007 ");
+    tab.invoice_serial_input->setText("1C26THK");
+    tab.invoice_date_input->setDate(QDate(2026, 1, 14));
     save->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT invoice_serial || ' ' || invoice_no || ' ' || invoice_date FROM vouchers "
+                         "WHERE voucher_no = 'HDBS2601001'")
+                  .toString(),
+              "1C26THK 0000007 2026-01-14");
+    EXPECT_EQ(tab.invoice_no_input->text(), "");
+    EXPECT_EQ(tab.invoice_serial_input->text(), "");
     const auto l =
         *db::query_one(conn,
                        "SELECT jl.debit_account, jl.credit_account, jl.amount, v.description FROM vouchers v "

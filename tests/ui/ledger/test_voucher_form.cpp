@@ -6,6 +6,7 @@
 #include "ledger/debt_offset.h"
 #include "modal_watcher.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/totals_footer.h"
@@ -297,6 +298,55 @@ TEST_F(VoucherForm, SavesAThreeLineVoucherAndResetsForTheNext) {
     EXPECT_EQ(second.text("invoice_date"), "2024-04-29");
     EXPECT_EQ(second.text("due_date"), "2024-06-15");
     EXPECT_EQ(second.text("description"), "");
+}
+
+// Before it saves, the form asks where a VAT line's rate does not give its
+// VAT (8 % of 4,000,000 typed 400,000), and where the supplier's invoice
+// stands in the books already on a voucher of another kind; each "no"
+// writes nothing and keeps the form as typed.
+TEST_F(VoucherForm, AMisfitRateAndAnInvoiceEnteredBeforeAreAskedAbout) {
+    const qint64 s = partner("NCC01", "Nhà cung cấp S");
+    voucher_approval::VoucherExtras invoice;
+    invoice.invoice_no = "0000501";
+    invoice.invoice_serial = "1C24TNN";
+    post("PC001", "2024-04-20", {{"6422", "111", 4000000}, {"1331", "111", 400000}}, std::nullopt, s, "PC", invoice);
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.partner_input->setCurrentIndex(f.partner_input->findData(s));
+    f.invoice_no_input->setText("501");
+    f.invoice_serial_input->setText("1C24TNN");
+    set_line(f, 0, "6422", "331", 4000000);
+    set_line(f, 1, "1331", "331", 400000);
+    auto* rate = combo(f, 1, 5);
+    trading_tab::show_rate_text(rate, QString("8"));
+    emit rate->activated(rate->currentIndex());
+    const qint64 before = count("SELECT COUNT(*) FROM vouchers");
+
+    prompts.answer(false);
+    f.save_btn->click();
+    expect_prompt("question", "Thuế suất không khớp tiền thuế",
+                  "Dòng 2: thuế suất 8% trên giá trị chưa thuế 4,000,000 là 320,000 đồng, dòng ghi 400,000 đồng.\n\n"
+                  "Bảng kê hóa đơn GTGT và tờ khai sẽ ghi đúng thuế suất, giá trị chưa thuế và tiền thuế như đã nhập. "
+                  "Hãy kiểm tra lại với hóa đơn. Vẫn lưu chứng từ?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before);
+
+    prompts.answer(true);
+    prompts.answer(QString("Hủy"));
+    f.save_btn->click();
+    const auto asked = prompts.last("choose");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, "Hóa đơn có thể đã được nhập trước đó");
+    EXPECT_EQ(asked->text,
+              "Hóa đơn số 501 - Ký hiệu 1C24TNN của nhà cung cấp này đã được ghi ở chứng từ PC001 (ngày 20/04/2024) "
+              "trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 chứng từ mới - có thể gây trùng số liệu. Bạn có chắc "
+              "chắn muốn tiếp tục?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), before);
+    EXPECT_EQ(f.invoice_no_input->text(), "501");
+
+    prompts.answer(true);
+    prompts.answer(QString("Vẫn tiếp tục"));
+    f.save_btn->click();
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vat_invoices WHERE rate = '8' AND vat = 400000"), 1);
 }
 
 // The checks run in order, each under its title, and a refusal writes nothing

@@ -54,7 +54,7 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
               QStringList({"07/03/2025", "HDBH2503001", "1C25THP", "0000125", "06/03/2025", "Khách K", "0312345678",
                            "Bán hàng", "1,000,000", "10%", "100,000", ""}));
     EXPECT_EQ(row(output.model, 1),
-              QStringList({"20/03/2025", "HBTL2503001", "", "HBTL2503001", "20/03/2025", "Khách K", "0312345678",
+              QStringList({"20/03/2025", "HBTL2503001", "", "", "20/03/2025", "Khách K", "0312345678",
                            "(Điều chỉnh giảm) ", "-200,000", "10%", "-20,000", ""}));
     // Goods on other income carry their VAT as goods on revenue do.
     EXPECT_EQ(row(output.model, 2)[9], "10%");

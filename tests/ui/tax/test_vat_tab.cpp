@@ -72,9 +72,8 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
 
     EXPECT_EQ(tab.output_table->model(), tab.output_model);
     ASSERT_EQ(tab.output_model->rowCount(), 1);
-    EXPECT_EQ(row(tab.output_model, 0),
-              QStringList({"07/03/2025", "HDBH2503001", "", "HDBH2503001", "07/03/2025", "Khách K", "0312345678",
-                           "Bán hàng", "1,000,000", "8%", "80,000", ""}));
+    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2025", "HDBH2503001", "", "", "07/03/2025", "Khách K",
+                                                     "0312345678", "Bán hàng", "1,000,000", "8%", "80,000", ""}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
     EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
     EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 0");
@@ -86,8 +85,8 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     tab.finish_load();
     EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2024", "HBTL2403001", "", "HBTL2403001", "07/03/2024", "",
-                                                     "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500", ""}));
+    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2024", "HBTL2403001", "", "", "07/03/2024", "", "",
+                                                     "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500", ""}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
     EXPECT_EQ(tab.input_model->rowCount(), 0);
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
