@@ -538,7 +538,7 @@ DateOrderReading read_date_order(const FileRows& file) {
         return QStringLiteral("dòng %1 (%2)").arg(row.first).arg(outside_text::quoted(row.second));
     };
     if (only[0] && only[1])
-        throw RefusalError(QStringLiteral("Ngày CT trong file được ghi theo hai thứ tự: %1 chỉ đọc được là %2, %3 chỉ "
+        throw RefusalError(QStringLiteral("Ngày trong file được ghi theo hai thứ tự: %1 chỉ đọc được là %2, %3 chỉ "
                                           "đọc được là %4. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
                                           "(hoặc dạng yyyy-mm-dd) rồi nhập lại.")
                                .arg(at(*only[0]), order_name(SlashOrder::day_first), at(*only[1]),
@@ -574,21 +574,21 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
     const DateOrderReading reading = read_date_order(file);
     if (reading.needs_order() && !asked)
         throw RefusalError(
-            QStringLiteral("Ngày CT của %1 dòng đọc được theo hai cách (%2) mà không ngày nào trong file cho biết "
+            QStringLiteral("Ngày của %1 dòng đọc được theo hai cách (%2) mà không ngày nào trong file cho biết "
                            "thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại.")
                 .arg(reading.both_ways_count)
                 .arg(listed_rows(reading)));
     const SlashOrder order = reading.evident.value_or(asked.value_or(SlashOrder::day_first));
     if (reading.evident && (reading.both_ways_count > 0 || order == SlashOrder::month_first))
         result.date_order = QStringLiteral(
-                                "Ngày CT trong file được đọc theo thứ tự %1: dòng %2 ghi '%3', chỉ đọc được "
+                                "Ngày trong file được đọc theo thứ tự %1: dòng %2 ghi '%3', chỉ đọc được "
                                 "theo thứ tự này.")
                                 .arg(order_name(order))
                                 .arg(reading.evidence_row)
                                 .arg(outside_text::quoted(reading.evidence_text));
     else if (reading.needs_order())
         result.date_order = QStringLiteral(
-                                "Ngày CT trong file được đọc theo thứ tự %1 như đã chọn (%2 dòng đọc được "
+                                "Ngày trong file được đọc theo thứ tự %1 như đã chọn (%2 dòng đọc được "
                                 "theo hai cách: %3).")
                                 .arg(order_name(order))
                                 .arg(reading.both_ways_count)

@@ -313,9 +313,9 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
 
     const QStringList branch = register_rows(conn);
     EXPECT_TRUE(
-        branch.contains("HDH001|output|void|10|-400000.0|-40000.0||HDBH001|2025-04-03|2025-04-20|HDBH001|HDBH001"))
+        branch.contains("HDH001|output|void|10|-400000.0|-40000.0|||2025-04-03|2025-04-20|HDBH001|HDBH001"))
         << branch.join('\n').toStdString();
-    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0||PNM002|2025-04-02|2025-04-21|PNM002|PNM002"))
+    EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0|||2025-04-02|2025-04-21|PNM002|PNM002"))
         << branch.join('\n').toStdString();
 
     auto office = second_branch();

@@ -83,11 +83,11 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
     const std::map<QString, QString> dated = {
         {"dates_month_first.csv", ""},
         {"dates_two_orders.csv",
-         "Ngày CT trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
+         "Ngày trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
          "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự (hoặc "
          "dạng yyyy-mm-dd) rồi nhập lại."},
         {"dates_both_ways.csv",
-         "Ngày CT của 2 dòng đọc được theo hai cách (dòng 2 (6/7/2025), dòng 3 (5/3/2025)) mà không ngày nào trong "
+         "Ngày của 2 dòng đọc được theo hai cách (dòng 2 (6/7/2025), dòng 3 (5/3/2025)) mà không ngày nào trong "
          "file cho biết thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại."},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");

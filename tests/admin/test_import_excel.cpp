@@ -495,17 +495,19 @@ TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
 // its VAT) is said of the voucher posted.
 TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
     const ImportResult r = import_excel::import_vouchers(
-        conn, vouchers("PKT,PKT001,2025-04-02,642,331,4000000,Phí,KH02,,,1C25TNN,0000501,01/04/2025\n"
-                       "PKT,PKT001,2025-04-02,1331,331,400000,Thuế,KH02,10,4000000\n"
-                       "PC,PC001,2025-04-03,642,111,100000,Phí\n"
-                       "PC,PC001,2025-04-03,1331,111,10000,Thuế\n"
-                       "PKT,PKT002,2025-04-04,642,331,4000000,Phí,KH02,,,1C25TNN,501\n"
-                       "PKT,PKT002,2025-04-04,1331,331,400000,Thuế,KH02,8,4000000\n"
-                       "PKT,PKT003,2025-04-05,642,331,100,Phí,KH02,,,,,05/04/2025\n"
-                       "PKT,PKT004,2025-04-05,642,331,100,Phí,KH02,,,A,1\n"
-                       "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"
-                       "BC,BC001,2025-04-06,112,511,1000000,Bán hàng\n"
-                       "BC,BC001,2025-04-06,112,3331,100000,Bán hàng\n"));
+        conn,
+        vouchers("PKT,PKT001,2025-04-02,642,331,4000000,Phí,KH02,,,1C25TNN,0000501,01/04/2025\n"
+                 "PKT,PKT001,2025-04-02,1331,331,400000,Thuế,KH02,10,4000000\n"
+                 "PC,PC001,2025-04-03,642,111,100000,Phí\n"
+                 "PC,PC001,2025-04-03,1331,111,10000,Thuế\n"
+                 "PKT,PKT002,2025-04-04,642,331,4000000,Phí,KH02,,,1C25TNN,501\n"
+                 "PKT,PKT002,2025-04-04,1331,331,400000,Thuế,KH02,8,4000000\n"
+                 "PKT,PKT003,2025-04-05,642,331,100,Phí,KH02,,,,,05/04/2025\n"
+                 "PKT,PKT004,2025-04-05,642,331,100,Phí,KH02,,,A,1\n"
+                 "PKT,PKT004,2025-04-05,1331,331,10,Thuế,KH02,,,A,2\n"
+                 "BC,BC001,2025-04-06,112,511,1000000,Bán hàng\n"
+                 "BC,BC001,2025-04-06,112,3331,100000,Bán hàng\n"),
+        std::nullopt, date_utils::SlashOrder::day_first);  // the invoice dates read both ways: as the screen asked
     EXPECT_EQ(r.success, 4);
     EXPECT_EQ(errors(r), (QStringList{"8: Ô M8 có ngày hóa đơn nhưng ô L8 chưa có số hóa đơn.",
                                       "10: Hóa đơn A 2 của dòng này khác hóa đơn A 1 ghi ở dòng trước của cùng chứng "
@@ -531,6 +533,19 @@ TEST_F(VoucherImport, TheInvoiceColumnsGiveTheVoucherItsInvoice) {
                                   "Chứng từ có thuế GTGT đầu ra nhưng chưa có số hóa đơn: 1 chứng từ (BC001). Bảng kê "
                                   "hóa đơn bán ra ghi các hóa đơn này không có số: mở chứng từ, ghi ký hiệu, số và "
                                   "ngày hóa đơn đã lập."}));
+}
+
+// The invoice dates (column M) are written by the same spreadsheet as the
+// voucher dates: one read only month-first settles the file's order for both.
+TEST_F(VoucherImport, AnInvoiceDateReadOnlyMonthFirstSettlesTheFilesOrder) {
+    const ImportResult r = import_excel::import_vouchers(
+        conn, vouchers("PKT,PKT001,4/2/2025,642,331,4000000,Phí,KH02,,,1C25TNN,0000501,3/28/2025\n"
+                       "PKT,PKT001,4/2/2025,1331,331,400000,Thuế,KH02,10,4000000\n"));
+    EXPECT_EQ(r.success, 1) << errors(r).join('\n').toStdString();
+    EXPECT_TRUE(r.date_order.contains("tháng/ngày/năm")) << r.date_order.toStdString();
+    const auto v = *db::query_one(conn, "SELECT voucher_date, invoice_date FROM vouchers WHERE voucher_no = 'PKT001'");
+    EXPECT_EQ(v.text("voucher_date"), "2025-04-02");
+    EXPECT_EQ(v.text("invoice_date"), "2025-03-28");
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {

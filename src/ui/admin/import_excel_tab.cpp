@@ -100,7 +100,7 @@ void ImportExcelTab::do_import() {
             if (dates.needs_order()) {
                 if (!prompts().question(
                         this, QStringLiteral("Thứ tự ngày và tháng"),
-                        QStringLiteral("Ngày CT của %1 dòng đọc được theo hai cách: %2. Không ngày nào trong file cho "
+                        QStringLiteral("Ngày của %1 dòng đọc được theo hai cách: %2. Không ngày nào trong file cho "
                                        "biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo "
                                        "ngày/tháng/năm (dòng %3: %4 là ngày %5). Nếu file được lưu từ bảng tính đặt "
                                        "theo kiểu Mỹ (tháng/ngày/năm), hãy chọn Không, ghi ngày dạng yyyy-mm-dd rồi "

@@ -149,7 +149,7 @@ TEST_F(ImportScreens, DatesWithSlashesAreReadInTheFilesOneOrder) {
     EXPECT_EQ(prompts.count("question"), 0);
     EXPECT_EQ(dates(), "PC001=2025-06-07 PC002=2025-06-15 PC003=2025-05-03");
     EXPECT_EQ(screen.result_text->toPlainText(),
-              "Đã import thành công: 3 dòng.\nNgày CT trong file được đọc theo thứ tự tháng/ngày/năm: dòng 3 ghi "
+              "Đã import thành công: 3 dòng.\nNgày trong file được đọc theo thứ tự tháng/ngày/năm: dòng 3 ghi "
               "'6/15/2025', chỉ đọc được theo thứ tự này.");
 
     // Nothing tells: asked, with the rows; declining posts nothing.
@@ -163,7 +163,7 @@ TEST_F(ImportScreens, DatesWithSlashesAreReadInTheFilesOneOrder) {
     ASSERT_EQ(prompts.count("question"), 1);
     EXPECT_EQ(prompts.last("question")->title, "Thứ tự ngày và tháng");
     EXPECT_EQ(prompts.last("question")->text,
-              "Ngày CT của 2 dòng đọc được theo hai cách: dòng 2 (6/7/2025), dòng 4 (5/3/2025). Không ngày nào trong "
+              "Ngày của 2 dòng đọc được theo hai cách: dòng 2 (6/7/2025), dòng 4 (5/3/2025). Không ngày nào trong "
               "file cho biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo ngày/tháng/năm (dòng "
               "2: 6/7/2025 là ngày 06/07/2025). Nếu file được lưu từ bảng tính đặt theo kiểu Mỹ (tháng/ngày/năm), hãy "
               "chọn Không, ghi ngày dạng yyyy-mm-dd rồi nhập lại.\n\nNhập theo ngày/tháng/năm?");
@@ -174,7 +174,7 @@ TEST_F(ImportScreens, DatesWithSlashesAreReadInTheFilesOneOrder) {
     QTest::mouseClick(screen.import_button, Qt::LeftButton);
     EXPECT_TRUE(dates().endsWith("PC004=2025-07-06 PC005=2025-08-01 PC006=2025-03-05")) << dates().toStdString();
     EXPECT_TRUE(screen.result_text->toPlainText().endsWith(
-        "Ngày CT trong file được đọc theo thứ tự ngày/tháng/năm như đã chọn (2 dòng đọc được theo hai cách: dòng 2 "
+        "Ngày trong file được đọc theo thứ tự ngày/tháng/năm như đã chọn (2 dòng đọc được theo hai cách: dòng 2 "
         "(6/7/2025), dòng 4 (5/3/2025))."));
 
     // Both orders in one file: no one order reads it.
@@ -183,7 +183,7 @@ TEST_F(ImportScreens, DatesWithSlashesAreReadInTheFilesOneOrder) {
     QTest::mouseClick(screen.import_button, Qt::LeftButton);
     EXPECT_EQ(prompts.last()->title, "Lỗi import");
     EXPECT_EQ(prompts.last()->text,
-              "Ngày CT trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
+              "Ngày trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
               "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
               "(hoặc dạng yyyy-mm-dd) rồi nhập lại.");
     EXPECT_EQ(vouchers(), 6);

@@ -352,6 +352,9 @@ TEST_F(CashBankFormTest, InputVatIsAskedAboutAMisfitRateAndAnInvoiceEnteredBefor
     invoice.invoice_serial = "C25TAA";
     voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-01-10", QString(), supplier,
                                      {{"6422", "331", 1000000}, {"1331", "331", 100000}}, std::nullopt, invoice);
+    // Money in the fund, so that the payment asks only about its invoice.
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2025-01-02", QString(), std::nullopt,
+                                     {{"1111", "411", 5000000}}, std::nullopt);
     auto f = form(1);
     choose_partner(*f, supplier);
     f->invoice_no_input->setText("777");
@@ -369,7 +372,7 @@ TEST_F(CashBankFormTest, InputVatIsAskedAboutAMisfitRateAndAnInvoiceEnteredBefor
     EXPECT_EQ(prompts.last()->kind, "choose");
     EXPECT_TRUE(prompts.last()->text.startsWith(
         "Hóa đơn số 777 - Ký hiệu C25TAA của nhà cung cấp này đã được ghi ở chứng từ PKT001 (ngày 10/01/2025)"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 2);
 }
 
 TEST_F(CashBankFormTest, ChecksComeInOrderWithTheirTitles) {
