@@ -3,6 +3,7 @@
 #include "core/bounded_read.h"
 
 #include "core/app_clock.h"
+#include "core/db_log.h"
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
@@ -370,8 +371,9 @@ fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck
                 }
             }
             // The pages carry the source's journal mode: the copy is set
-            // back to a file of its own.
+            // back to a file of its own, and a history of its own.
             dest.exec("PRAGMA journal_mode = DELETE");
+            db::mark_copy(dest);
         }
         if (check == CopyCheck::integrity) {
             const QString result = integrity_result(tmp_name, cancel);
@@ -818,6 +820,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
                     schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES.arg(schema_objects::table_listing(tables)));
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy, report);
+            db::ensure_file_mark(*copy);
             // A file of the program holds the program's triggers, views and
             // indexes and no others; a file of an older version gets them.
             if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
