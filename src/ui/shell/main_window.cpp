@@ -48,10 +48,12 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
+
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <utility>
 
 #include <set>
 #include <thread>
@@ -87,6 +89,14 @@ void ComboKhongCuonNham::wheelEvent(QWheelEvent* event) {
 // ================================================================ closing
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A restore under way is let end first: the window closes once it has
+    // been undone (a finished one ends the program itself).
+    if (restore_under_way()) {
+        note_close_during_restore();
+        close_when_restore_ends_ = true;
+        event->ignore();
+        return;
+    }
     // Once a restore took the connection the program ends without a form.
     if (!connection_handed_over_ && !may_close_work(this, WorkLeaving::close_program, [this](QWidget* form) {
             if (home) home->show_section_of(form);
@@ -615,6 +625,8 @@ void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
     // Catalogue entries changed in the dialog are offered at once (unless a
     // restore took the connection: the program is ending).
     if (home && !connection_handed_over_) home->refresh_current();
+    // The close asked while a restore ran, which was undone.
+    if (std::exchange(close_when_restore_ends_, false) && !connection_handed_over_) close();
 }
 
 // ================================================================ search, font, password, log-out

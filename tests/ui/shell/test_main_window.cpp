@@ -61,6 +61,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -980,6 +981,80 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
                          {QStringLiteral("SAU%1").arg(saved)});
             });
         EXPECT_TRUE(QTest::qWaitFor([&] { return log_size() == 0; }, 60000)) << log_size();
+    }
+}
+
+// The windows closed while a restore runs on its workers: neither the main
+// window nor the screen's dialog nor the progress window (modal to the whole
+// program) closes under it. A restore undone (the safety folder cannot be
+// made) says so and that the program closes now, then the program closes as
+// it was asked; a finished one says "Phục hồi thành công" and ends it.
+TEST_F(MainWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
+    auto w = open_as("admin");
+    w->connection_owner = &tmp.conn;
+    int quits = 0;
+    ui::restore_hooks().quit = [&] { ++quits; };
+    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    ASSERT_TRUE(QDir().mkpath(tmp.path("tu_dong")));
+    {
+        QFile in_the_way(tmp.path("tu_dong/pre_restore_safety"));
+        ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
+    }
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "undone");
+        db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY,
+                        finished ? std::nullopt : std::optional<QString>(tmp.path("tu_dong")));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        prompts.clear();
+        prompts.answer(backup);
+        prompts.answer(true);
+        int tried = 0;
+        bool modal = true;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!ui::restore_under_way()) return;
+            ++tried;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                if (top->objectName() == "start_up_work")
+                    modal = modal && top->windowModality() == Qt::ApplicationModal;
+                top->close();
+            }
+        });
+        bool open_after = false;
+        QTimer::singleShot(0, [&] {
+            ui::BackupTab* screen = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = top->findChild<ui::BackupTab*>(); found && top->isVisible()) screen = found;
+            ASSERT_TRUE(screen);
+            closer.start(1);
+            screen->do_restore();
+            closer.stop();
+            open_after = w->isVisible() && screen->window()->isVisible();
+            // A finished restore ends the program (the hook counts it here).
+            if (finished) screen->window()->close();
+        });
+        w->open_widget_dialog(new ui::BackupTab(conn), "Sao lưu - Phục hồi");
+        EXPECT_GT(tried, 0);
+        EXPECT_TRUE(modal);
+        ASSERT_TRUE(prompts.last());
+        if (finished) {
+            EXPECT_TRUE(open_after);
+            EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
+            EXPECT_EQ(quits, 1);
+            EXPECT_FALSE(tmp.conn);
+        } else {
+            EXPECT_FALSE(open_after);  // the dialog closed as it was asked, once the restore was undone
+            EXPECT_EQ(prompts.last()->title, "Lỗi phục hồi");
+            EXPECT_TRUE(prompts.last()->text.endsWith(ui::MSG_RESTORE_UNDONE + ui::MSG_CLOSING_AS_ASKED))
+                << prompts.last()->text.toStdString();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(quits, 0);
+            ASSERT_TRUE(tmp.conn);
+            EXPECT_FALSE(w->connection_handed_over());
+        }
     }
 }
 
