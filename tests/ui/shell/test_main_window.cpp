@@ -44,6 +44,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -891,13 +892,25 @@ TEST_F(MainWindowTest, AClockEarlierThanTheLastBackupIsSaidOnceAndTheBackupIsMad
 // file, a full disk at the safety copy) hands the connection back: the
 // idle checkpoint makes the file whole again after the next saves, and the
 // window refreshes as before.
-TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
-    auto w = open_as("admin");
-    w->connection_owner = &tmp.conn;
+// The administrator's window, owning the program's connection as main gives
+// it; a backup of the books; the end of the program after a restore counted.
+class RestoreWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        w = open_as("admin");
+        w->connection_owner = &tmp.conn;
+        ui::restore_hooks().quit = [this] { ++quits; };
+        backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    }
+    void TearDown() override { ui::restore_hooks().quit = nullptr; }
+
+    std::unique_ptr<ui::MainWindow> w;
     int quits = 0;
-    ui::restore_hooks().quit = [&] { ++quits; };
-    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
-    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    QString backup;
+};
+
+TEST_F(RestoreWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
     const auto log_size = [] { return QFileInfo(db::db_path() + "-wal").size(); };
     // An index that does not hold its table's rows: the file fails its check.
     qint64 index_page = 0;
@@ -989,13 +1002,7 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
 // program) closes under it. A restore undone (the safety folder cannot be
 // made) says so and that the program closes now, then the program closes as
 // it was asked; a finished one says "Phục hồi thành công" and ends it.
-TEST_F(MainWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
-    auto w = open_as("admin");
-    w->connection_owner = &tmp.conn;
-    int quits = 0;
-    ui::restore_hooks().quit = [&] { ++quits; };
-    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
-    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+TEST_F(RestoreWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
     ASSERT_TRUE(QDir().mkpath(tmp.path("tu_dong")));
     {
         QFile in_the_way(tmp.path("tu_dong/pre_restore_safety"));
@@ -1010,7 +1017,10 @@ TEST_F(MainWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
         prompts.clear();
         prompts.answer(backup);
         prompts.answer(true);
-        int tried = 0;
+        // Every window asked to close as often as the work lets the GUI
+        // thread run (the close the system sends, which the modal progress
+        // window otherwise keeps from the others).
+        int tried = 0, closed = 0;
         bool modal = true;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -1020,24 +1030,24 @@ TEST_F(MainWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
                 if (!top->isVisible()) continue;
                 if (top->objectName() == "start_up_work")
                     modal = modal && top->windowModality() == Qt::ApplicationModal;
-                top->close();
+                QCloseEvent close;
+                QApplication::sendEvent(top, &close);
+                if (close.isAccepted()) ++closed;
             }
         });
         bool open_after = false;
+        auto* screen = new ui::BackupTab(conn);
         QTimer::singleShot(0, [&] {
-            ui::BackupTab* screen = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* found = top->findChild<ui::BackupTab*>(); found && top->isVisible()) screen = found;
-            ASSERT_TRUE(screen);
-            closer.start(1);
+            closer.start(0);
             screen->do_restore();
             closer.stop();
             open_after = w->isVisible() && screen->window()->isVisible();
             // A finished restore ends the program (the hook counts it here).
             if (finished) screen->window()->close();
         });
-        w->open_widget_dialog(new ui::BackupTab(conn), "Sao lưu - Phục hồi");
+        w->open_widget_dialog(screen, "Sao lưu - Phục hồi");
         EXPECT_GT(tried, 0);
+        EXPECT_EQ(closed, 0);
         EXPECT_TRUE(modal);
         ASSERT_TRUE(prompts.last());
         if (finished) {
