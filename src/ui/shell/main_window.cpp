@@ -196,6 +196,15 @@ MainWindow::~MainWindow() {
     restore_hooks().give_back_connection = nullptr;
     stop_background_check(_update_worker);
     stop_auto_backup();
+    // A change of the file that marked no save gets its key before the last
+    // checkpoint (a file copied afterwards is a state of its own).
+    if (!connection_handed_over_) {
+        try {
+            db::mark_unmarked_writes(conn);
+        } catch (const std::exception&) {
+            // A file that takes no write now keeps the mark it has.
+        }
+    }
     idle_checkpoint_.reset();  // the last checkpoint, as the program closes
 }
 

@@ -997,6 +997,21 @@ TEST_F(RestoreWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
     }
 }
 
+// A change of the data file that marked no save (the schema) is marked as
+// the window closes, before its last checkpoint: the file copied afterwards
+// is a state of its own.
+TEST_F(MainWindowTest, AChangeOfTheFileOutsideASaveIsMarkedAsTheWindowCloses) {
+    auto w = open_as("admin");
+    const auto mark = [&] {
+        return db::scalar(conn, "SELECT saves || ' ' || save_key FROM data_file_mark").toString();
+    };
+    const QString before = mark();
+    db::exec_script(conn, "CREATE INDEX thu_idx ON partners (name)");
+    EXPECT_EQ(mark(), before);
+    w.reset();
+    EXPECT_NE(mark(), before);
+}
+
 // The windows closed while a restore runs on its workers: neither the main
 // window nor the screen's dialog nor the progress window (modal to the whole
 // program) closes under it. A restore undone (the safety folder cannot be
