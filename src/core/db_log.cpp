@@ -603,17 +603,21 @@ std::optional<bool> written_on(const MarkRead& alone, const LogContent& content,
     if (!logged.mark || logged.mark->token != own.token) return false;
     // A log that wrote no mark leaves the file's own.
     if (content.marks.empty()) return *logged.mark == own;
-    // The file as it was before the log's first save: the key that save
-    // replaced (a mark without keys: the count before it).
     const std::optional<FileMark>& first = content.marks.front();
-    if (first && first->token == own.token && first->saves == own.saves + 1 &&
-        (own.key ? first->prior == own.key : !first->prior))
-        return true;
-    // The file as one of the log's saves left it (a checkpoint had written
-    // that far into it).
-    return std::any_of(content.marks.begin(), content.marks.end(), [&](const std::optional<FileMark>& m) {
-        return m && m->token == own.token && (own.key ? m->key == own.key : !m->key && m->saves == own.saves);
-    });
+    const auto same_books = [&](const std::optional<FileMark>& m) { return m && m->token == own.token; };
+    // A mark without a key (a file of a release before the keys, and its
+    // first start since, which gives it one without a save): by the counts,
+    // the count before the log's first save or one the log's saves wrote.
+    if (!own.key)
+        return (same_books(first) && first->saves == own.saves + 1) ||
+               std::any_of(content.marks.begin(), content.marks.end(),
+                           [&](const std::optional<FileMark>& m) { return same_books(m) && m->saves == own.saves; });
+    // The file as it was before the log's first save (the key that save
+    // replaced), or as one of the log's saves left it (a checkpoint had
+    // written that far into it).
+    return (same_books(first) && first->prior == own.key) ||
+           std::any_of(content.marks.begin(), content.marks.end(),
+                       [&](const std::optional<FileMark>& m) { return same_books(m) && m->key == own.key; });
 }
 
 }  // namespace

@@ -455,13 +455,14 @@ TEST_F(DataFileLogTest, AFileOfTheReleaseBeforeTheKeysStillGetsItsOwnLog) {
     EXPECT_TRUE(db::set_aside_foreign_log(older).has_value());
     EXPECT_EQ(partners_in(older), 16);
 
-    // The upgrade adds the keys and goes on saving; a crash then.
-    add_partners(conn, 16, 2);
+    // The first start of this release adds the keys and gives the mark one,
+    // the saves go on; a crash then.
     db::exec_script(conn,
                     "ALTER TABLE data_file_mark ADD COLUMN save_key TEXT;"
                     "ALTER TABLE data_file_mark ADD COLUMN prior_save_key TEXT;");
     db::ensure_file_mark(conn);
-    add_partners(conn, 18, 3);
+    db::mark_unmarked_writes(conn);
+    add_partners(conn, 16, 5);
     EXPECT_EQ(db::scalar(conn, "SELECT length(save_key) FROM data_file_mark").toInt(), 32);
     const QString upgrading = copy_as_a_kill_leaves_it(tmp.path("upgrading"));
     EXPECT_EQ(db::set_aside_foreign_log(upgrading), std::nullopt);
