@@ -300,6 +300,11 @@ enum class Placing {
     next_free,  // the first of the target's names that nothing holds yet
 };
 
+// Whether the copy's mark gets a key of its own (db::mark_copy) as it is
+// made: a copy of the program's data file does; a copy of a chosen backup
+// gets it once its tables are known to be the program's.
+enum class CopyKey { own, later };
+
 // The online backup of `source` into the file `target`, written in a
 // CopyFolder beside it, so that `target` only ever holds a complete copy.
 // The copy is read through the engine, so it holds what is committed, in the
@@ -321,7 +326,7 @@ enum class Placing {
 using CopyProgress = std::function<void(qint64 pages_copied, qint64 pages)>;
 fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
                        const std::atomic<bool>* cancel = nullptr, Placing placing = Placing::next_free,
-                       const CopyProgress& copied = {}) {
+                       const CopyProgress& copied = {}, CopyKey key = CopyKey::own) {
     const QString target_name = from_path(target);
     const QString source_name = QString::fromStdString(source.getFilename());
     std::optional<CopyFolder> folder;
@@ -374,7 +379,7 @@ fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck
             // The pages carry the source's journal mode: the copy is set
             // back to a file of its own, and a history of its own.
             dest.exec("PRAGMA journal_mode = DELETE");
-            db::mark_copy(dest);
+            if (key == CopyKey::own) db::mark_copy(dest);
         }
         if (check == CopyCheck::integrity) {
             const QString result = integrity_result(tmp_name, cancel);
@@ -809,7 +814,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         {
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
             copy_database(chosen, prepared, CopyCheck::none, nullptr, Placing::replace,
-                          copy_told(chosen, backup_path, MSG_COPYING_BACKUP_TO_RESTORE, report));
+                          copy_told(chosen, backup_path, MSG_COPYING_BACKUP_TO_RESTORE, report), CopyKey::later);
         }
         {
             auto copy = db::get_connection(prepared_name);
@@ -832,6 +837,8 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             }
             schema_objects::rebuild(*copy);
             db::stamp_application_id(*copy);
+            // The restored books are a history of their own from here on.
+            db::mark_copy(*copy);
             // Checked on the writing connection, the last to close, which
             // leaves no log beside the copy.
             if (!passes_integrity_check(*copy)) throw RefusalError(MSG_BACKUP_DAMAGED);

@@ -284,6 +284,17 @@ void mark_copy(Connection& copy) {
                 .getInt() == 0 ||
         !has_key_columns(copy))
         return;
+    // Nothing the copied file holds runs meanwhile (its triggers may not be
+    // the program's yet: a copy before the start's look at them).
+    sqlite3* handle = copy.getHandle();
+    int enabled = 1;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    struct Again {
+        sqlite3* handle;
+        int enabled;
+        ~Again() { sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled, nullptr); }
+    } again{handle, enabled};
     copy.exec(
         "UPDATE data_file_mark SET prior_save_key = save_key, save_key = lower(hex(randomblob(16))) WHERE id = 1");
 }

@@ -90,7 +90,8 @@ void ensure_file_mark(Connection& conn);
 // copy is a history of its own from the moment it is made: a log the data
 // file left is never applied to a backup put in its place by hand, even one
 // made at the very save that log continues. `copy` is the copy's own
-// connection (a single file); a file without the mark is left as it is.
+// connection (a single file); its triggers do not run meanwhile. A file
+// without the mark is left as it is.
 void mark_copy(Connection& copy);
 
 // %1: the data file; %2: the log beside it; %3: where the log was moved.

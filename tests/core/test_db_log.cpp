@@ -512,9 +512,15 @@ TEST_F(DataFileLogTest, EverySaveIsCountedInTheFilesMark) {
     db::mark_unmarked_writes(conn);
     EXPECT_EQ(saves(), before + 5);
 
-    // A copy the program makes is the same books, with a history of its own.
+    // A copy the program makes is the same books, with a history of its own;
+    // nothing of the copied file runs as the copy gets its key.
+    db::exec_script(conn,
+                    "CREATE TRIGGER hong AFTER UPDATE ON data_file_mark WHEN NEW.saves = OLD.saves "
+                    "BEGIN DELETE FROM partners; END");
     const QString copy = backup_restore::backup_database(conn, tmp.path("saves"));
     auto c = db::get_connection(copy);
+    EXPECT_EQ(db::scalar(*c, "SELECT COUNT(*) FROM partners").toInt(),
+              db::scalar(conn, "SELECT COUNT(*) FROM partners").toInt());
     EXPECT_EQ(db::scalar(*c, "SELECT token FROM data_file_mark").toString(), token);
     EXPECT_EQ(db::scalar(*c, "SELECT saves FROM data_file_mark").toLongLong(), saves());
     EXPECT_EQ(db::scalar(*c, "SELECT prior_save_key FROM data_file_mark").toString(), std::get<1>(mark()));
