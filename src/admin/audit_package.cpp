@@ -35,17 +35,17 @@ public:
     // Makes "<prefix><stamp>" (on a name that is taken, "<prefix><stamp>_2",
     // "_3", ...) inside `dest_dir`, whose folders are opened name by name.
     PackageFolder(const QString& dest_dir, const QString& stem) {
-        QString refused_link;
-        private_files::UniqueFd parent = private_files::open_folder(dest_dir, &refused_link);
+        private_files::RefusedOnPath refused;
+        private_files::UniqueFd parent = private_files::open_folder(dest_dir, &refused);
         if (!parent && errno == ENOENT) {
-            // Made once no link of another account was found on the way.
+            // Made once nothing of another account was found on the way.
             storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
-            parent = private_files::open_folder(dest_dir, &refused_link);
+            parent = private_files::open_folder(dest_dir, &refused);
         }
         if (!parent) {
-            if (!refused_link.isEmpty())
-                throw export_files::ExportWriteError(export_files::MSG_FOREIGN_LINK_IN_PATH.arg(
-                    QDir::toNativeSeparators(QDir(dest_dir).filePath(stem)), QDir::toNativeSeparators(refused_link)));
+            if (!refused.path.isEmpty())
+                throw export_files::ExportWriteError(
+                    export_files::refused_path_message(QDir(dest_dir).filePath(stem), refused.path, refused.link));
             fail(dest_dir, errno);
         }
         for (int n = 1; !fd_; ++n) {

@@ -3,6 +3,7 @@
 #include "core/bounded_read.h"
 
 #include "core/app_clock.h"
+#include "core/db_log.h"
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -298,6 +300,11 @@ enum class Placing {
     next_free,  // the first of the target's names that nothing holds yet
 };
 
+// Whether the copy's mark gets a key of its own (db::mark_copy) as it is
+// made: a copy of the program's data file does; a copy of a chosen backup
+// gets it once its tables are known to be the program's.
+enum class CopyKey { own, later };
+
 // The online backup of `source` into the file `target`, written in a
 // CopyFolder beside it, so that `target` only ever holds a complete copy.
 // The copy is read through the engine, so it holds what is committed, in the
@@ -319,7 +326,7 @@ enum class Placing {
 using CopyProgress = std::function<void(qint64 pages_copied, qint64 pages)>;
 fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
                        const std::atomic<bool>* cancel = nullptr, Placing placing = Placing::next_free,
-                       const CopyProgress& copied = {}) {
+                       const CopyProgress& copied = {}, CopyKey key = CopyKey::own) {
     const QString target_name = from_path(target);
     const QString source_name = QString::fromStdString(source.getFilename());
     std::optional<CopyFolder> folder;
@@ -370,8 +377,9 @@ fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck
                 }
             }
             // The pages carry the source's journal mode: the copy is set
-            // back to a file of its own.
+            // back to a file of its own, and a history of its own.
             dest.exec("PRAGMA journal_mode = DELETE");
+            if (key == CopyKey::own) db::mark_copy(dest);
         }
         if (check == CopyCheck::integrity) {
             const QString result = integrity_result(tmp_name, cancel);
@@ -806,7 +814,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         {
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
             copy_database(chosen, prepared, CopyCheck::none, nullptr, Placing::replace,
-                          copy_told(chosen, backup_path, MSG_COPYING_BACKUP_TO_RESTORE, report));
+                          copy_told(chosen, backup_path, MSG_COPYING_BACKUP_TO_RESTORE, report), CopyKey::later);
         }
         {
             auto copy = db::get_connection(prepared_name);
@@ -818,6 +826,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
                     schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES.arg(schema_objects::table_listing(tables)));
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy, report);
+            db::ensure_file_mark(*copy);
             // A file of the program holds the program's triggers, views and
             // indexes and no others; a file of an older version gets them.
             if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
@@ -828,6 +837,8 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             }
             schema_objects::rebuild(*copy);
             db::stamp_application_id(*copy);
+            // The restored books are a history of their own from here on.
+            db::mark_copy(*copy);
             // Checked on the writing connection, the last to close, which
             // leaves no log beside the copy.
             if (!passes_integrity_check(*copy)) throw RefusalError(MSG_BACKUP_DAMAGED);
@@ -1277,18 +1288,50 @@ std::time_t last_written(const fs::path& path, const struct stat& st) {
     return newest;
 }
 
-// Removes a leftover: a file, or a copy's folder with the files in it.
-bool remove_leftover(const fs::path& path, const struct stat& st) {
-    std::error_code ec;
-    if (S_ISDIR(st.st_mode))
-        for (fs::directory_iterator it(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            if (own_regular_file(it->path())) fs::remove(it->path(), ec);
-    return fs::remove(path, ec) && !ec;
+// Empties and removes a copy's folder left at `name` in the folder `parent`,
+// when it holds only what a copy makes there: its one copy under the name
+// nobody could guess ("<digits>.db", see CopyFolder) and the engine's
+// journal files of it, each a regular file of this account. Anything else in
+// it (a user's own folder given that name by another account in a shared
+// folder) keeps the whole folder as it is: false.
+bool remove_copy_folder(int parent, const std::string& name) {
+    static const QRegularExpression PROGRAMS(QStringLiteral("^(\\d{1,20}\\.db)(?:-journal|-wal|-shm)?$"));
+    const private_files::UniqueFd folder(
+        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return false;
+    struct stat own {};
+    if (::fstat(folder.get(), &own) != 0 || own.st_uid != ::geteuid()) return false;
+    std::vector<std::string> inside;
+    {
+        DIR* listing = ::fdopendir(::dup(folder.get()));
+        if (!listing) return false;
+        QString copy;
+        bool programs_only = true;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string entry_name = entry->d_name;
+            if (entry_name == "." || entry_name == "..") continue;
+            const QRegularExpressionMatch match = PROGRAMS.match(QString::fromStdString(entry_name));
+            struct stat st {};
+            if (!match.hasMatch() || (!copy.isEmpty() && match.captured(1) != copy) ||
+                ::fstatat(folder.get(), entry_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_uid != ::geteuid()) {
+                programs_only = false;
+                break;
+            }
+            copy = match.captured(1);
+            inside.push_back(entry_name);
+        }
+        ::closedir(listing);
+        if (!programs_only) return false;
+    }
+    for (const std::string& entry : inside) ::unlinkat(folder.get(), entry.c_str(), 0);
+    // Only an empty folder goes: one filled meanwhile stays.
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
 
-QStringList remove_crash_leftovers(const QStringList& folders) {
+SweptLeftovers remove_crash_leftovers(const QStringList& folders) {
     // ".<name>.<pid>@<host>.<n>.tmp" (a copy's folder, a private copy of a
     // chosen backup) and ".<name>.<pid>@<host>.restore", with the engine's
     // files beside them.
@@ -1299,15 +1342,26 @@ QStringList remove_crash_leftovers(const QStringList& folders) {
         QStringLiteral("^\\..+\\.(\\d{1,10})\\.(?:\\d+\\.tmp|restore)(?:-journal|-wal|-shm)?$"));
     constexpr std::time_t A_DAY = 24 * 60 * 60;
     const std::time_t now = std::time(nullptr);
-    QStringList removed;
+    SweptLeftovers swept;
     for (const QString& folder : folders) {
         if (folder.isEmpty()) continue;
+        const private_files::UniqueFd place(
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat place_st {};
+        if (!place || ::fstat(place.get(), &place_st) != 0) continue;
+        // The program makes files of its own only in folders no other account
+        // writes: in one he does, a file at such a name may be one of the
+        // user's that he renamed (in a sticky folder only its owner may).
+        const bool shared = private_files::others_may_write(place_st) &&
+                            (!(place_st.st_mode & S_ISVTX) || (place_st.st_uid != ::geteuid() && place_st.st_uid != 0));
         std::error_code ec;
         fs::directory_iterator it(to_path(folder), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             const QString name = from_path(it->path().filename());
             struct stat st {};
-            if (::lstat(it->path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+            if (::fstatat(place.get(), it->path().filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                st.st_uid != ::geteuid())
+                continue;
             const QRegularExpressionMatch hosted = HOSTED.match(name);
             if (hosted.hasMatch() ? !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
                                   : !S_ISREG(st.st_mode) || !EARLIER.match(name).hasMatch())
@@ -1322,10 +1376,21 @@ QStringList remove_crash_leftovers(const QStringList& folders) {
                            (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
             }
             if (!leftover) leftover = now - last_written(it->path(), st) > A_DAY;
-            if (leftover && remove_leftover(it->path(), st)) removed << from_path(it->path());
+            if (!leftover) continue;
+            const std::string entry = it->path().filename().string();
+            const bool removed = S_ISDIR(st.st_mode) ? remove_copy_folder(place.get(), entry)
+                                                     : !shared && ::unlinkat(place.get(), entry.c_str(), 0) == 0;
+            (removed ? swept.removed : swept.left) << from_path(it->path());
         }
     }
-    return removed;
+    return swept;
+}
+
+QString leftovers_left_note(const QStringList& left) {
+    if (left.isEmpty()) return QString();
+    QStringList shown;
+    for (const QString& path : left) shown << QDir::toNativeSeparators(path);
+    return MSG_LEFTOVERS_LEFT.arg(shown.join(QLatin1Char('\n')));
 }
 
 QString host_in_names() { return QString::fromStdString(host_part()); }

@@ -461,8 +461,7 @@ void Tx::commit() {
     if (done_) return;
     check_guarded_transaction(conn_);
     if (savepoint_.isEmpty()) {
-        if (sqlite3_total_changes64(conn_.getHandle()) != changes_at_begin_) mark_save(conn_);
-        conn_.exec("COMMIT");
+        commit_write(conn_, sqlite3_total_changes64(conn_.getHandle()) != changes_at_begin_);
     } else {
         conn_.exec(("RELEASE " + savepoint_).toStdString());
     }
@@ -604,6 +603,8 @@ QStringList init_db(const ProgressReport& report) {
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     ensure_file_mark(*conn);
     migrate(*conn, report);
+    // A mark of an earlier version gets its key.
+    ensure_file_mark(*conn);
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
@@ -631,6 +632,9 @@ QStringList init_db(const ProgressReport& report) {
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
     refresh_statistics(*conn);
+    // What the start wrote outside a save (the schema, the statistics) gets a
+    // key of its own in the mark.
+    mark_unmarked_writes(*conn);
     return notes;
 }
 

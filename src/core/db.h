@@ -166,8 +166,9 @@ PALVERO_ERROR_KIND(TransactionLostError);
 // savepoint inside an open one. A data file deleted, renamed or replaced
 // since the connection opened it is refused first
 // (storage_errors::StorageError). On the data file, a transaction that
-// changed rows raises the file's count of saves as it commits
-// (db::mark_save). commit() commits (or releases the savepoint)
+// changed rows, or that follows commits which changed the file without
+// marking a save, marks a save in the file's mark as it commits
+// (db::commit_write). commit() commits (or releases the savepoint)
 // once; destruction without commit() rolls back everything done since the
 // guard began. Every logic function that writes holds one, so that a failed
 // operation leaves nothing behind and an operation built from others is one

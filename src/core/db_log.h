@@ -19,11 +19,11 @@
 //
 // A log left beside the file (a crash, a kill) is applied by the engine at
 // the next opening, whatever file it came from. So the data file carries a
-// mark (the table data_file_mark: a token of the books and the count of the
-// saves, which every write transaction raises), and at start a log beside
-// the file is checked against it before the file is opened
-// (set_aside_foreign_log): one that is not the file's own is moved aside and
-// named, never applied.
+// mark (the table data_file_mark: a token of the books, the count of the
+// saves, and a key new at every save with the key it replaced), and at start
+// a log beside the file is checked against it before the file is opened
+// (set_aside_foreign_log): one that does not continue the very file beside
+// it is moved aside and named, never applied.
 
 #include "core/db.h"
 
@@ -61,14 +61,38 @@ void watch_log(Connection& conn);
 // No log open (another journal mode): nothing to check.
 void refuse_moved_log(Connection& conn);
 
-// Raises the count of saves in the data file's mark (data_file_mark), in the
-// write transaction open on `conn`, when `conn` writes the data file's log.
-// The transaction guard calls it as it commits a transaction that changed
-// rows. A file without the mark (before init_db made it) is left as it is.
+// Marks a save in the data file's mark (data_file_mark), in the write
+// transaction open on `conn`, when `conn` writes the data file's log: the
+// count of saves raised, and a new random key of this save in place of the
+// one before (kept as the prior key). Two copies of the same books that went
+// their own ways never carry the same key, whatever their counts. A file
+// without the mark (before init_db made it) is left as it is; one whose mark
+// has no key columns yet (a file of an earlier version, before the
+// migration adds them) has its count raised alone.
 void mark_save(Connection& conn);
-// Makes the data file's mark when it has none: a new token for the books
-// and no saves. init_db calls it; a copy of the file carries its mark.
+// Commits the write transaction open on `conn` (the transaction guard's
+// outermost commit), marking the save first (mark_save) when it changed rows
+// or when the file was changed since the last marked save by a commit that
+// marked none (a change of the schema, a pragma, a statement outside the
+// guard): every state of the file the engine writes gets a key of its own
+// before the next save ends.
+void commit_write(Connection& conn, bool rows_changed);
+// Marks a save in a transaction of its own when the file was changed since
+// the last marked save by commits that marked none (init_db calls it as it
+// ends; the main window as it closes). Nothing otherwise.
+void mark_unmarked_writes(Connection& conn);
+// Makes the data file's mark when it has none: a new token for the books, no
+// saves and a key of its own. init_db calls it; a copy of the file the user
+// makes carries its mark.
 void ensure_file_mark(Connection& conn);
+// Gives the mark of a copy the program made (a backup, a safety copy, the
+// copy before an upgrade) a key of its own, in the copy alone, so that the
+// copy is a history of its own from the moment it is made: a log the data
+// file left is never applied to a backup put in its place by hand, even one
+// made at the very save that log continues. `copy` is the copy's own
+// connection (a single file); its triggers do not run meanwhile. A file
+// without the mark is left as it is.
+void mark_copy(Connection& copy);
 
 // %1: the data file; %2: the log beside it; %3: where the log was moved.
 inline const QString MSG_FOREIGN_LOG_SET_ASIDE = QStringLiteral(
@@ -81,14 +105,18 @@ inline const QString MSG_FOREIGN_LOG_SET_ASIDE = QStringLiteral(
 // stands beside it ("-wal") that is not its own, moves the log aside
 // (set_aside) and returns where it went. The log is read as the engine reads
 // it (its header, the salts and running checksums of its frames, the frames
-// that end a transaction) and the file's mark is compared, read from the
-// file alone and from the file as the log would make it: the log belongs to
-// the file when both carry the same token and the file's count of saves is
-// the log's, or one of those before it within the log's transactions. No
-// log, a log with nothing the engine would apply, and a file without the
-// mark (of an earlier version, or that cannot be read alone) give no value:
-// the engine goes on as before. Throws storage_errors::StorageError when a
-// foreign log cannot be moved aside (the start must not open the file then).
+// that end a transaction), and the mark each of its transactions wrote is
+// read from the log's copy of the mark's page; the file's mark is read from
+// the file alone and from the file as the log would make it. The log
+// continues the very file beside it when both carry the same token and the
+// file's key is the one the log's first save replaced, or the key of one of
+// the log's saves (a file a checkpoint had partly written). For a mark
+// without a key (a file of an earlier version, and its first start since),
+// the counts of the saves tell, as that version told. No log, a log with
+// nothing the engine would apply, and a file that cannot be read alone give
+// no value: the engine goes on as before. Throws storage_errors::StorageError
+// when a foreign log cannot be moved aside (the start must not open the file
+// then).
 std::optional<QString> set_aside_foreign_log(const QString& data_file);
 
 // Moves whatever stands at `path` aside, by renaming it to

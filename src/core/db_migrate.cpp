@@ -45,6 +45,9 @@ struct ColumnGroup {
 // inventory_moves, the approval columns of vouchers and the company columns
 // of users) are added here without references.
 const std::vector<ColumnGroup> GROUPS_BEFORE_COMPANY_MOVE = {
+    // The keys of the data file's mark (db::mark_save), first: the saves of
+    // the upgrade are keyed.
+    {"data_file_mark", {{"save_key", "TEXT"}, {"prior_save_key", "TEXT"}}},
     {"password_resets",
      {
          {"purpose", "TEXT NOT NULL DEFAULT 'password_reset'"},

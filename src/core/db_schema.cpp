@@ -105,12 +105,15 @@ CREATE TABLE IF NOT EXISTS settings (
 );
 
 -- The data file's mark, one row: a token of the books, which every copy of
--- the file carries, and the count of the write transactions that changed
--- rows; a log left beside the file is checked against it at start.
+-- the file carries, the count of the saves, and a random key new at every
+-- save with the key it replaced, which two copies that went their own ways
+-- never share; a log left beside the file is checked against it at start.
 CREATE TABLE IF NOT EXISTS data_file_mark (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     token TEXT NOT NULL,
-    saves INTEGER NOT NULL DEFAULT 0
+    saves INTEGER NOT NULL DEFAULT 0,
+    save_key TEXT,
+    prior_save_key TEXT
 );
 
 CREATE TABLE IF NOT EXISTS voucher_number_settings (

@@ -68,6 +68,11 @@ QString write_error_message(const QString& path, const QString& reason) {
     return text;
 }
 
+QString refused_path_message(const QString& file, const QString& refused, bool link) {
+    return (link ? MSG_FOREIGN_LINK_IN_PATH : MSG_FOREIGN_FOLDER_IN_PATH)
+        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(refused));
+}
+
 void save_bytes(const QString& path, const QByteArray& bytes) {
     // The folder is opened name by name (a link another account put on the
     // way in a shared folder is refused), then a new file is made in it
@@ -80,12 +85,10 @@ void save_bytes(const QString& path, const QByteArray& bytes) {
     auto failed = [&](int error) {
         return ExportWriteError(write_error_message(path, QString::fromLocal8Bit(std::strerror(error))));
     };
-    QString refused_link;
-    const private_files::UniqueFd folder = private_files::open_folder(target.absolutePath(), &refused_link);
+    private_files::RefusedOnPath refused;
+    const private_files::UniqueFd folder = private_files::open_folder(target.absolutePath(), &refused);
     if (!folder) {
-        if (!refused_link.isEmpty())
-            throw ExportWriteError(
-                MSG_FOREIGN_LINK_IN_PATH.arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(refused_link)));
+        if (!refused.path.isEmpty()) throw ExportWriteError(refused_path_message(path, refused.path, refused.link));
         throw failed(errno);
     }
     constexpr int ATTEMPTS = 100;

@@ -70,6 +70,14 @@ inline const QString MSG_FOREIGN_LINK_IN_PATH = QStringLiteral(
     "Không ghi được file:\n%1\n\nThư mục \"%2\" trên đường dẫn là một liên kết (symbolic link) do tài khoản khác "
     "trên máy đặt trong thư mục mà nhiều tài khoản cùng ghi được: nó có thể dẫn tới một thư mục khác của bạn và "
     "ghi đè lên file ở đó, nên phần mềm không ghi qua nó. Hãy chọn thư mục khác.");
+// %1: the file; %2: the folder on its path.
+inline const QString MSG_FOREIGN_FOLDER_IN_PATH = QStringLiteral(
+    "Không ghi được file:\n%1\n\nThư mục \"%2\" trên đường dẫn thuộc một tài khoản khác trên máy và nằm trong thư "
+    "mục mà nhiều tài khoản cùng ghi được (có thể tài khoản ấy đã đặt nó vào chỗ thư mục của bạn): tài khoản ấy đọc "
+    "được, thay được và xóa được file ghi vào đó, nên phần mềm không ghi vào nó. Hãy chọn thư mục của bạn hoặc thư mục "
+    "khác.");
+// The refusal of a write of `file` whose path holds what open_folder refused.
+QString refused_path_message(const QString& file, const QString& refused, bool link);
 // %1: the file; %2: one of the temporary names in the way.
 inline const QString MSG_TEMPORARY_NAMES_TAKEN = QStringLiteral(
     "Không ghi được file:\n%1\n\nCác tên tạm bên cạnh nó đều đã có file khác chiếm chỗ (ví dụ \"%2\"), có thể do "
@@ -81,7 +89,8 @@ inline const QString MSG_TEMPORARY_NAMES_TAKEN = QStringLiteral(
 // file as it was, and a symbolic link at `path` (one another account put in
 // a shared folder) is replaced by the file, never its target written. The
 // folders of the path are opened name by name: a link of another account in
-// a folder others can write is refused (MSG_FOREIGN_LINK_IN_PATH). The file
+// a folder others can write is refused (MSG_FOREIGN_LINK_IN_PATH), and so is
+// a folder of another account there (MSG_FOREIGN_FOLDER_IN_PATH). The file
 // is readable as the umask allows (the colleague of an office's group folder
 // the report is for) and never writable by another account, whatever the
 // mode of a file it replaces. Throws ExportWriteError naming the path on

@@ -196,29 +196,36 @@ void UniqueFd::reset(int fd) {
     fd_ = fd;
 }
 
-UniqueFd open_folder(const QString& dir, QString* refused_link) {
+UniqueFd open_folder(const QString& dir, RefusedOnPath* refused) {
     const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     constexpr int FOLDER = O_PATH | O_DIRECTORY | O_CLOEXEC;
     UniqueFd at(::open("/", FOLDER));
     QString walked;
+    const auto refuse = [&](bool link) {
+        if (refused) *refused = {walked, link};
+        errno = link ? ELOOP : EACCES;
+        return UniqueFd();
+    };
     for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (!at) return at;
         walked += QLatin1Char('/') + part;
         const QByteArray name = native(part);
         struct stat entry {};
-        if (::fstatat(at.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return UniqueFd();
+        struct stat place {};
+        if (::fstatat(at.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(at.get(), &place) != 0)
+            return UniqueFd();
         if (!S_ISLNK(entry.st_mode)) {
-            at = UniqueFd(::openat(at.get(), name.constData(), FOLDER | O_NOFOLLOW));
+            UniqueFd next(::openat(at.get(), name.constData(), FOLDER | O_NOFOLLOW));
+            // The folder opened is looked at: another account's, where
+            // others may put it, is refused.
+            struct stat opened {};
+            if (next && ::fstat(next.get(), &opened) != 0) return UniqueFd();
+            if (next && !trusted_owner(opened.st_uid) && others_may_write(place)) return refuse(false);
+            at = std::move(next);
             continue;
         }
         // A link: followed when no other account could have put it there.
-        struct stat place {};
-        if (::fstat(at.get(), &place) != 0) return UniqueFd();
-        if (!trusted_owner(entry.st_uid) && others_may_write(place)) {
-            if (refused_link) *refused_link = walked;
-            errno = ELOOP;
-            return UniqueFd();
-        }
+        if (!trusted_owner(entry.st_uid) && others_may_write(place)) return refuse(true);
         UniqueFd next(::openat(at.get(), name.constData(), FOLDER));
         // The link looked at is the one followed.
         struct stat again {};

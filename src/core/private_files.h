@@ -95,15 +95,25 @@ private:
     int fd_;
 };
 
+// What open_folder refused on the way: the path of the link or the folder,
+// and which it was.
+struct RefusedOnPath {
+    QString path;
+    bool link = false;
+};
+
 // Opens the folder `dir` (an absolute or relative path) one name at a time
 // from the root, so that each name is looked at where it is opened. A
 // symbolic link on the way is followed only when it belongs to this account
 // or to root, or when it stands in a folder no other account may write
 // (others_may_write): a link another account put in a shared folder (his
-// "BaoCao" pointing at a private folder of the user) is refused, and
-// `refused_link` names it. Returns the folder's descriptor (for the *at
-// calls), or an empty one with errno set (ELOOP for a refused link).
-UniqueFd open_folder(const QString& dir, QString* refused_link = nullptr);
+// "BaoCao" pointing at a private folder of the user) is refused. So is a
+// folder of another account (not root) that stands in a folder others may
+// write: one he put in place of the user's own there reaches his hands with
+// what is written into it. `refused` names what was refused. Returns the
+// folder's descriptor (for the *at calls), or an empty one with errno set
+// (ELOOP for a refused link, EACCES for a refused folder).
+UniqueFd open_folder(const QString& dir, RefusedOnPath* refused = nullptr);
 
 // Makes the folder `name` inside the folder `parent_fd` new (never one that
 // is there, nor through a link), of this account alone (0700), and returns

@@ -3,6 +3,7 @@
 // whatever the mode of a file it replaces; what another account put on its
 // path in a shared folder (a link at its name or at a folder of its path,
 // names planted beside it) is never written through.
+#include "admin/audit_package.h"
 #include "admin/branch_transfer.h"
 #include "admin/import_excel.h"
 #include "core/excel_export.h"
@@ -201,6 +202,56 @@ TEST_F(PrivateExportTest, ALinkOfAnotherAccountAtAFolderOfThePathIsRefused) {
     EXPECT_EQ(bytes_of(QDir(own).filePath("so_cai.csv")), "Sổ cái");
     export_files::save_bytes(QDir(inner).filePath("so_cai.csv"), "Sổ cái");
     EXPECT_EQ(bytes_of(tmp.path("so_cai.csv")), "Sổ cái");
+}
+
+// Another account put a folder of his own in place of the user's "BaoCao"
+// in a folder everyone writes (sticky or not): every export, and the audit
+// package, is refused, naming his folder, and nothing is written into it.
+// His folder in a folder no other account writes, and the user's own
+// folder in the shared one, take the export.
+TEST_F(PrivateExportTest, AFolderOfAnotherAccountInASharedPlaceIsRefused) {
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    for (const mode_t shared_mode : {mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(shared_mode);
+        const QString shared = tmp.path(QStringLiteral("chung_%1").arg(shared_mode, 0, 8));
+        const QString his = QDir(shared).filePath("BaoCao");
+        ASSERT_TRUE(QDir().mkpath(his));
+        set_mode(shared, shared_mode);
+        set_mode(his, 0777);
+        other.give(his);
+        for (const auto& w : writers()) {
+            SCOPED_TRACE(w.name);
+            const QString target = QDir(his).filePath(w.name);
+            EXPECT_EQ(testing_support::refusal_message([&] { w.write(target); }),
+                      export_files::MSG_FOREIGN_FOLDER_IN_PATH.arg(target, his));
+        }
+        // A folder below his is his too.
+        const QString below = QDir(his).filePath("thang_3");
+        ASSERT_TRUE(QDir().mkpath(below));
+        EXPECT_EQ(testing_support::refusal_message(
+                      [&] { export_files::save_bytes(QDir(below).filePath("so_cai.csv"), "Sổ cái"); }),
+                  export_files::MSG_FOREIGN_FOLDER_IN_PATH.arg(QDir(below).filePath("so_cai.csv"), his));
+        EXPECT_TRUE(testing_support::refusal_message([&] {
+                        audit_package::export_audit_package(conn, his, "2024-01-01", "2024-12-31");
+                    }).contains(his));
+        EXPECT_EQ(QDir(his).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"thang_3"});
+
+        // The user's own folder in the shared one.
+        const QString mine = QDir(shared).filePath("CuaToi");
+        ASSERT_TRUE(QDir().mkpath(mine));
+        export_files::save_bytes(QDir(mine).filePath("so_cai.csv"), "Sổ cái");
+        EXPECT_EQ(bytes_of(QDir(mine).filePath("so_cai.csv")), "Sổ cái");
+    }
+    // His folder where no other account writes.
+    const QString private_place = tmp.path("rieng");
+    const QString his = QDir(private_place).filePath("CuaAnhAy");
+    ASSERT_TRUE(QDir().mkpath(his));
+    set_mode(private_place, 0755);
+    set_mode(his, 0777);
+    other.give(his);
+    export_files::save_bytes(QDir(his).filePath("so_cai.csv"), "Sổ cái");
+    EXPECT_EQ(bytes_of(QDir(his).filePath("so_cai.csv")), "Sổ cái");
 }
 
 }  // namespace

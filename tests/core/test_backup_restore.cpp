@@ -1189,8 +1189,8 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     };
     // The copy's folder holds the copy and its journal.
     ASSERT_TRUE(QDir().mkpath(copy_folder));
-    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db"), "x");
-    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db-journal"), "x");
+    write_file(QDir(copy_folder).filePath("8214907364551029387.db"), "x");
+    write_file(QDir(copy_folder).filePath("8214907364551029387.db-journal"), "x");
     for (const QString& name : removed_names.mid(1) + kept_names) {
         // Those of the releases before and of another computer: a day and a
         // half old when removed, fresh when kept.
@@ -1215,15 +1215,84 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
         kept_names << planted;
     }
 
-    QStringList removed =
+    const br::SweptLeftovers swept =
         br::remove_crash_leftovers(br::leftover_folders(db::db_path(), chosen, br::manual_backup_folders(conn)));
+    QStringList removed = swept.removed;
     removed.sort();
     QStringList expected = removed_names;
     expected.sort();
     EXPECT_EQ(removed, expected);
+    EXPECT_EQ(swept.left, QStringList());
     for (const QString& name : kept_names) EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + before + ".1.tmp")));
     EXPECT_TRUE(QFileInfo::exists(db::db_path()));
+}
+
+// A user's own folder in a folder the office shares (open to all, the
+// group's, sticky), given the name of a killed copy's folder (in the open
+// and the group folder another account may rename it): the sweep removes
+// only what a copy makes in such a folder, so the folder, holding his older
+// backup and his signed trial balance, is left whole and named; a killed
+// copy's folder beside it still goes. A file of his at a copy's name is left
+// where another account may have renamed it, and named too.
+TEST_F(BackupTest, TheSweepOfASharedFolderRemovesOnlyWhatTheProgramMade) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString gone = QString::number(ended) + "@" + br::host_in_names();
+    const testing_support::OtherAccount other;
+    struct Place {
+        const char* label;
+        mode_t mode;
+        bool group_of_another;
+        bool others_may_rename;
+    };
+    for (const Place& place : std::vector<Place>{{"open to all", 0777, false, true},
+                                                 {"the office's group", 02770, true, true},
+                                                 {"sticky", 01777, false, false}}) {
+        SCOPED_TRACE(place.label);
+        if (place.group_of_another && !other.available()) continue;  // no second account here
+        const QString shared = dir(QStringLiteral("chung_%1").arg(place.mode, 0, 8));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        if (place.group_of_another) other.give_group(shared);
+        testing_support::set_mode(shared, place.mode);
+
+        // His own folder, renamed as a killed copy's folder.
+        const QString own = QDir(shared).filePath("luu_tru_rieng");
+        write_file(QDir(own).filePath("ketoan_backup_20240101_080000.db"), "x", 2);
+        write_file(QDir(own).filePath("bang_can_doi_da_ky.pdf"), "x", 2);
+        testing_support::set_mode(own, 0700);
+        const QString renamed = QDir(shared).filePath(".luu_tru_rieng." + gone + ".1.tmp");
+        ASSERT_EQ(::rename(QFile::encodeName(own).constData(), QFile::encodeName(renamed).constData()), 0);
+        // A folder holding a copy's name and one of his own beside it.
+        const QString mixed = QDir(shared).filePath(".ketoan_backup_20250131_174502.db." + gone + ".2.tmp");
+        write_file(QDir(mixed).filePath("4471093825661902215.db"), "x");
+        write_file(QDir(mixed).filePath("ghi_chu.txt"), "x");
+        // His backup renamed as a copy of the releases before.
+        const QString his_file = QDir(shared).filePath(".ketoan_backup_20240101_080000.db." + gone + ".3.tmp");
+        write_file(his_file, "x", 2);
+        // What a copy killed here left.
+        const QString killed = QDir(shared).filePath(".ketoan_backup_20250131_174503.db." + gone + ".4.tmp");
+        write_file(QDir(killed).filePath("4471093825661902215.db"), "x");
+        write_file(QDir(killed).filePath("4471093825661902215.db-journal"), "x");
+
+        const br::SweptLeftovers swept = br::remove_crash_leftovers({shared});
+        QStringList removed = {killed};
+        QStringList left = {renamed, mixed};
+        (place.others_may_rename ? left : removed) << his_file;
+        QStringList got_removed = swept.removed, got_left = swept.left;
+        for (QStringList* list : {&removed, &left, &got_removed, &got_left}) list->sort();
+        EXPECT_EQ(got_removed, removed);
+        EXPECT_EQ(got_left, left);
+        EXPECT_EQ(names_in(renamed), QStringList({"bang_can_doi_da_ky.pdf", "ketoan_backup_20240101_080000.db"}));
+        EXPECT_EQ(names_in(mixed), QStringList({"4471093825661902215.db", "ghi_chu.txt"}));
+        EXPECT_FALSE(QFileInfo::exists(killed));
+        EXPECT_EQ(QFileInfo::exists(his_file), place.others_may_rename);
+        // The start names what it left.
+        const QString note = br::leftovers_left_note(swept.left);
+        for (const QString& path : left) EXPECT_TRUE(note.contains(path)) << path.toStdString();
+    }
+    EXPECT_EQ(br::leftovers_left_note({}), QString());
 }
 
 // ---------------------------------------------------------------- version change

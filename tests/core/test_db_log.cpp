@@ -13,8 +13,11 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 using testing_support::DbTest;
 using namespace std::chrono_literals;
@@ -297,24 +300,231 @@ TEST_F(DataFileLogTest, ALogBesideTheFileAtStartIsAppliedOnlyWhenItIsTheFilesOwn
     }
 }
 
-// Every write transaction that changes rows counts one save in the data
-// file's mark; one that changes nothing, or is undone, counts none.
+// Works on the copy of the books at `file` as the program does on its data
+// file: `count` saves from partner `from` on, then the file made whole.
+void work_on(const QString& file, int from, int count) {
+    const QString data_file = db::db_path();
+    db::set_db_path(file);
+    {
+        auto c = db::get_connection();
+        add_partners(*c, from, count);
+        EXPECT_EQ(db::checkpoint_log(*c), db::CheckpointResult::done);
+    }
+    db::set_db_path(data_file);
+}
+
+void copy_over(const QString& from, const QString& to) {
+    ASSERT_TRUE(QFile::remove(to));
+    ASSERT_TRUE(QFile::copy(from, to));
+}
+
+int partners_from(const QString& file, int from, int to) {
+    auto c = db::get_connection(file);
+    return db::scalar(*c,
+                      "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%' "
+                      "AND CAST(substr(code, 3) AS INTEGER) >= ? AND CAST(substr(code, 3) AS INTEGER) < ?",
+                      {from, to})
+        .toInt();
+}
+
+// Two copies of the same books that went their own ways: ketoan.db carried
+// home alone and worked on there, while the office's copy saved on until a
+// power cut left its log beside it; the home file copied back over the
+// office's opens with the home saves, whatever the two counts, and the
+// office's log is set aside and named. So does a backup copied by hand over
+// ketoan.db beside a log a crash left, even one made at the very save the
+// log continues. The office's file copied with its own log, and a file a
+// checkpoint had partly written, still get their log.
+TEST_F(DataFileLogTest, ALogIsAppliedOnlyToTheFileWhoseHistoryItContinues) {
+    app_clock::set_now(QDateTime(QDate(2025, 1, 31), QTime(17, 45, 2)));
+    auto whole = [&] { ASSERT_EQ(db::checkpoint_log(conn), db::CheckpointResult::done); };
+    const QString aside_name = QStringLiteral("-wal.tach_rieng_20250131_174502");
+    int next = 0;
+    add_partners(conn, next, 20);
+    next += 20;
+
+    struct Copies {
+        const char* label;
+        int home, office;
+    };
+    for (const Copies& c : std::vector<Copies>{{"3 at home, 5 at the office", 3, 5},
+                                               {"1 at home, 10 at the office", 1, 10},
+                                               {"8 at home, 5 at the office", 8, 5}}) {
+        SCOPED_TRACE(c.label);
+        whole();
+        const int before = partners_in(db::db_path());
+        const QString home = tmp.path(QStringLiteral("home_%1_%2/ketoan.db").arg(c.home).arg(c.office));
+        QDir().mkpath(QFileInfo(home).absolutePath());
+        ASSERT_TRUE(QFile::copy(db::db_path(), home));
+        const int office_from = next;
+        add_partners(conn, office_from, c.office);
+        next += c.office;
+        const QString office =
+            copy_as_a_kill_leaves_it(tmp.path(QStringLiteral("office_%1_%2").arg(c.home).arg(c.office)));
+        const int home_from = next;
+        work_on(home, home_from, c.home);
+        next += c.home;
+        copy_over(home, office);
+
+        EXPECT_EQ(db::set_aside_foreign_log(office), office + aside_name);
+        EXPECT_TRUE(QFileInfo::exists(office + aside_name));
+        EXPECT_EQ(partners_in(office), before + c.home);
+        EXPECT_EQ(partners_from(office, home_from, home_from + c.home), c.home);
+        EXPECT_EQ(partners_from(office, office_from, office_from + c.office), 0);
+    }
+
+    // Backups copied by hand over ketoan.db beside what a crash left: one
+    // made at the very save the log continues, and an earlier one.
+    whole();
+    const int at_backup = partners_in(db::db_path());
+    const QString same = backup_restore::backup_database(conn, tmp.path("saves_same"));
+    add_partners(conn, next, 2);
+    next += 2;
+    whole();
+    const QString earlier_backup = backup_restore::backup_database(conn, tmp.path("saves_earlier"));
+    const int at_earlier = partners_in(db::db_path());
+    add_partners(conn, next, 4);
+    next += 4;
+    for (const auto& [label, backup, partners] :
+         std::vector<std::tuple<const char*, QString, int>>{{"a backup of the log's first save", same, at_backup},
+                                                            {"an earlier backup", earlier_backup, at_earlier}}) {
+        SCOPED_TRACE(label);
+        const QString crashed = copy_as_a_kill_leaves_it(tmp.path(QStringLiteral("by_hand_%1").arg(partners)));
+        copy_over(backup, crashed);
+        EXPECT_EQ(db::set_aside_foreign_log(crashed), crashed + aside_name);
+        EXPECT_EQ(partners_in(crashed), partners);
+    }
+
+    // The office's file and its own log, copied together.
+    const int now = partners_in(db::db_path());
+    ASSERT_GT(log_size(), 0);
+    const QString together = copy_as_a_kill_leaves_it(tmp.path("together"));
+    EXPECT_EQ(db::set_aside_foreign_log(together), std::nullopt);
+    EXPECT_EQ(partners_in(together), now);
+
+    // A reader keeps the log from being cut: the checkpoint wrote the file
+    // whole, and the saves since went on in the same log.
+    whole();
+    add_partners(conn, next, 2);
+    next += 2;
+    {
+        auto reader = db::get_read_only_connection(db::db_path());
+        reader->exec("BEGIN");
+        db::scalar(*reader, "SELECT COUNT(*) FROM partners");
+        int in_log = 0, copied = 0;
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(conn.getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied),
+                  SQLITE_OK);
+        ASSERT_EQ(copied, in_log);
+        add_partners(conn, next, 3);
+        next += 3;
+        const QString partly = copy_as_a_kill_leaves_it(tmp.path("partly"));
+        reader->exec("COMMIT");
+        EXPECT_EQ(partners_in_a_copy_of_the_file_alone(tmp), now + 2);
+        EXPECT_EQ(db::set_aside_foreign_log(partly), std::nullopt);
+        EXPECT_EQ(partners_in(partly), now + 5);
+    }
+}
+
+// A data file of the release before the keys (its mark a token and a count
+// of saves) gets its own log, also one that the first start of this release
+// went on writing before a crash; a log of an earlier state of it is set
+// aside as that release did.
+TEST_F(DataFileLogTest, AFileOfTheReleaseBeforeTheKeysStillGetsItsOwnLog) {
+    app_clock::set_now(QDateTime(QDate(2025, 1, 31), QTime(17, 45, 2)));
+    auto whole = [&] { ASSERT_EQ(db::checkpoint_log(conn), db::CheckpointResult::done); };
+    db::exec_script(conn,
+                    "ALTER TABLE data_file_mark DROP COLUMN save_key;"
+                    "ALTER TABLE data_file_mark DROP COLUMN prior_save_key;");
+    add_partners(conn, 0, 10);
+    whole();
+    add_partners(conn, 10, 4);
+    ASSERT_EQ(db::table_columns(conn, "data_file_mark"), QStringList({"id", "token", "saves"}));
+    const QString crashed = copy_as_a_kill_leaves_it(tmp.path("crashed"));
+    const QString old_log = tmp.path("old-wal");
+    ASSERT_TRUE(QFile::copy(crashed + "-wal", old_log));
+    EXPECT_EQ(db::set_aside_foreign_log(crashed), std::nullopt);
+    EXPECT_EQ(partners_in(crashed), 14);
+
+    // The file of 16 partners beside the log of its 10 to 14.
+    whole();
+    add_partners(conn, 14, 2);
+    whole();
+    const QString older = copy_as_a_kill_leaves_it(tmp.path("older"));
+    QFile::remove(older + "-wal");
+    ASSERT_TRUE(QFile::copy(old_log, older + "-wal"));
+    EXPECT_TRUE(db::set_aside_foreign_log(older).has_value());
+    EXPECT_EQ(partners_in(older), 16);
+
+    // The first start of this release adds the keys and gives the mark one,
+    // the saves go on; a crash then.
+    db::exec_script(conn,
+                    "ALTER TABLE data_file_mark ADD COLUMN save_key TEXT;"
+                    "ALTER TABLE data_file_mark ADD COLUMN prior_save_key TEXT;");
+    db::ensure_file_mark(conn);
+    db::mark_unmarked_writes(conn);
+    add_partners(conn, 16, 5);
+    EXPECT_EQ(db::scalar(conn, "SELECT length(save_key) FROM data_file_mark").toInt(), 32);
+    const QString upgrading = copy_as_a_kill_leaves_it(tmp.path("upgrading"));
+    EXPECT_EQ(db::set_aside_foreign_log(upgrading), std::nullopt);
+    EXPECT_EQ(partners_in(upgrading), 21);
+}
+
+// Every write transaction that changes rows marks one save in the data
+// file's mark, with a key of its own; one that changes nothing, or is
+// undone, marks none. A change of the file outside a save (the schema) is
+// marked by the next transaction, or once the start has ended.
 TEST_F(DataFileLogTest, EverySaveIsCountedInTheFilesMark) {
-    auto saves = [&] { return db::scalar(conn, "SELECT saves FROM data_file_mark WHERE id = 1").toLongLong(); };
+    auto mark = [&] {
+        const db::Row r =
+            *db::query_one(conn, "SELECT saves, save_key, prior_save_key FROM data_file_mark WHERE id = 1");
+        return std::make_tuple(r.integer("saves"), r.text("save_key"), r.text("prior_save_key"));
+    };
+    auto saves = [&] { return std::get<0>(mark()); };
     const QString token = db::scalar(conn, "SELECT token FROM data_file_mark").toString();
     EXPECT_EQ(token.size(), 32);
     const qint64 before = saves();
-    add_partners(conn, 0, 3);
-    EXPECT_EQ(saves(), before + 3);
+    QStringList keys = {std::get<1>(mark())};
+    for (int i = 0; i < 3; ++i) {
+        add_partners(conn, i, 1);
+        const auto [count, key, prior] = mark();
+        EXPECT_EQ(count, before + i + 1);
+        EXPECT_EQ(key.size(), 32);
+        EXPECT_EQ(prior, keys.last());
+        EXPECT_FALSE(keys.contains(key));
+        keys << key;
+    }
     db::in_transaction(conn, [&] { db::scalar(conn, "SELECT COUNT(*) FROM partners"); });
     {
         db::Tx undone(conn);
         db::exec(conn, "DELETE FROM partners");
     }
-    EXPECT_EQ(saves(), before + 3);
-    // A copy of the file is the same books.
+    EXPECT_EQ(mark(), std::make_tuple(before + 3, keys.last(), keys.at(keys.size() - 2)));
+
+    // The schema changed outside a save: the next transaction marks it.
+    db::exec_script(conn, "CREATE INDEX thu_idx ON partners (name)");
+    EXPECT_EQ(std::get<1>(mark()), keys.last());
+    db::in_transaction(conn, [&] { db::scalar(conn, "SELECT COUNT(*) FROM partners"); });
+    EXPECT_EQ(saves(), before + 4);
+    EXPECT_NE(std::get<1>(mark()), keys.last());
+    db::exec_script(conn, "DROP INDEX thu_idx");
+    db::mark_unmarked_writes(conn);
+    EXPECT_EQ(saves(), before + 5);
+    db::mark_unmarked_writes(conn);
+    EXPECT_EQ(saves(), before + 5);
+
+    // A copy the program makes is the same books, with a history of its own;
+    // nothing of the copied file runs as the copy gets its key.
+    db::exec_script(conn,
+                    "CREATE TRIGGER hong AFTER UPDATE ON data_file_mark WHEN NEW.saves = OLD.saves "
+                    "BEGIN DELETE FROM partners; END");
     const QString copy = backup_restore::backup_database(conn, tmp.path("saves"));
-    EXPECT_EQ(db::scalar(*db::get_connection(copy), "SELECT token FROM data_file_mark").toString(), token);
+    auto c = db::get_connection(copy);
+    EXPECT_EQ(db::scalar(*c, "SELECT COUNT(*) FROM partners").toInt(),
+              db::scalar(conn, "SELECT COUNT(*) FROM partners").toInt());
+    EXPECT_EQ(db::scalar(*c, "SELECT token FROM data_file_mark").toString(), token);
+    EXPECT_EQ(db::scalar(*c, "SELECT saves FROM data_file_mark").toLongLong(), saves());
+    EXPECT_EQ(db::scalar(*c, "SELECT prior_save_key FROM data_file_mark").toString(), std::get<1>(mark()));
+    EXPECT_NE(db::scalar(*c, "SELECT save_key FROM data_file_mark").toString(), std::get<1>(mark()));
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,6 +33,49 @@ RestoreHooks& restore_hooks() {
 
 namespace {
 
+// The restore under way, and whether the program was asked to close
+// meanwhile.
+struct RestoreState {
+    bool under_way = false;
+    bool program_close_asked = false;
+};
+RestoreState& restore_state() {
+    static RestoreState state;
+    return state;
+}
+
+// The restore under way for as long as it lives: the screen's window (its
+// dialog) does not close meanwhile; a close asked of it is noted.
+class RestoreUnderWay : public QObject {
+public:
+    explicit RestoreUnderWay(QWidget* screen) : window_(screen->window()) {
+        restore_state() = {true, false};
+        window_->installEventFilter(this);
+    }
+    ~RestoreUnderWay() override { end(); }
+    // The restore has ended: what is asked to close from now on closes.
+    void end() {
+        if (window_) window_->removeEventFilter(this);
+        window_ = nullptr;
+        restore_state().under_way = false;
+    }
+    // Whether the screen's window or the program was asked to close.
+    bool close_asked() const { return window_close_asked_ || restore_state().program_close_asked; }
+    bool program_close_asked() const { return restore_state().program_close_asked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close) return false;
+        event->ignore();
+        window_close_asked_ = true;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool window_close_asked_ = false;
+};
+
 QLabel* wrapped(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -44,6 +89,12 @@ QPushButton* button(QWidget* screen, const QString& text, const std::function<vo
 }
 
 }  // namespace
+
+bool restore_under_way() { return restore_state().under_way; }
+
+void note_close_during_restore() {
+    if (restore_state().under_way) restore_state().program_close_asked = true;
+}
 
 BackupTab::BackupTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
     auto* layout = new QVBoxLayout(this);
@@ -171,6 +222,17 @@ void BackupTab::do_restore() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao lưu (*.db)"), QString(),
                                              QStringLiteral("SQLite Database (*.db)"));
     if (path.isEmpty()) return;
+    // From here to its last message nothing closes under the restore; a
+    // restore undone then closes what was asked to close.
+    RestoreUnderWay under_way(this);
+    const auto close_as_asked = [&] {
+        const bool asked = under_way.close_asked();
+        under_way.end();
+        if (asked && window() != this) window()->close();
+    };
+    const auto undone = [&](const QString& title, const QString& text) {
+        prompts().critical(this, title, text + (under_way.program_close_asked() ? MSG_CLOSING_AS_ASKED : QString()));
+    };
     // The restore's own check, and the copy of the backup beside the data
     // file brought to the present schema, before the question: a backup the
     // restore would refuse is refused before the user is asked, and the copy
@@ -182,19 +244,25 @@ void BackupTab::do_restore() {
             run_with_progress([&](const db::ProgressReport& report) {
                 prepared.emplace(backup_restore::prepare_restore(path, report));
             });
-        }))
+        })) {
+        close_as_asked();
         return;
+    }
     if (!prompts().question(
             this, QStringLiteral("Xác nhận phục hồi dữ liệu"),
             QStringLiteral("Phục hồi từ file:\n") + path + backup_restore::ignored_beside_note(path) +
                 QStringLiteral("\n\nTOÀN BỘ dữ liệu hiện tại sẽ bị GHI ĐÈ và không thể hoàn tác. Bạn có "
-                               "chắc chắn muốn tiếp tục?")))
+                               "chắc chắn muốn tiếp tục?"))) {
+        close_as_asked();
         return;
+    }
     std::unique_ptr<db::Connection>* owner =
         restore_hooks().take_connection ? restore_hooks().take_connection() : nullptr;
     if (!owner || !*owner) {
-        prompts().critical(this, QStringLiteral("Lỗi phục hồi"),
-                           QStringLiteral("Không thể phục hồi lúc này: chương trình không giao được kết nối dữ liệu."));
+        undone(QStringLiteral("Lỗi phục hồi"),
+               QStringLiteral("Không thể phục hồi lúc này: chương trình không giao được kết nối dữ liệu.") +
+                   MSG_RESTORE_UNDONE);
+        close_as_asked();
         return;
     }
     std::optional<QString> safety;
@@ -218,7 +286,8 @@ void BackupTab::do_restore() {
         if (*owner) {
             // Refused with the connection unused: the program goes on with it.
             if (restore_hooks().give_back_connection) restore_hooks().give_back_connection();
-            prompts().critical(this, QStringLiteral("Lỗi phục hồi"), error_text(e));
+            undone(QStringLiteral("Lỗi phục hồi"), error_text(e) + MSG_RESTORE_UNDONE);
+            close_as_asked();
             return;
         }
         // The connection is closed: nothing may run on it any more.

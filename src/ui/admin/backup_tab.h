@@ -11,7 +11,8 @@
 // through the quit hook that tests replace. A restore refused with the
 // connection unused hands it back. The check of the chosen backup and its
 // upgrade to the present schema run off the GUI thread, the upgrade with
-// the progress window of the start-up.
+// the progress window of the start-up. Nothing closes under a restore (see
+// restore_under_way).
 
 #include "core/db.h"
 #include "ui/widgets/number_box.h"
@@ -40,6 +41,23 @@ struct RestoreHooks {
     std::function<void()> quit;
 };
 RestoreHooks& restore_hooks();
+
+// A restore under way on the backup screen, from the check of the chosen
+// backup to its last message. Nothing closes under it: the screen's dialog
+// and the progress windows refuse to, and the main window waits, noting the
+// close (note_close_during_restore). A finished restore says "Phục hồi
+// thành công" and ends the program; a restore undone (refused, answered
+// "no", failed before the data file was touched) says so, closes the
+// screen's dialog when it or the program was asked to close meanwhile, and
+// the main window then closes as it was asked.
+bool restore_under_way();
+void note_close_during_restore();
+
+// What the message of a restore undone adds: the data file is as it was;
+// and, when a close was asked meanwhile, that the program closes now.
+inline const QString MSG_RESTORE_UNDONE = QStringLiteral("\n\nChưa phục hồi: tệp dữ liệu được giữ nguyên như trước.");
+inline const QString MSG_CLOSING_AS_ASKED =
+    QStringLiteral("\n\nBạn đã yêu cầu đóng chương trình trong lúc phục hồi: chương trình sẽ đóng lại bây giờ.");
 
 // The screen's note on copying the books elsewhere: a backup is the copy to
 // take, whole whatever the program is doing.

@@ -92,4 +92,10 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
     }
 }
 
+void sweep_crash_leftovers(const QStringList& folders) {
+    const backup_restore::SweptLeftovers swept = backup_restore::remove_crash_leftovers(folders);
+    if (!swept.left.isEmpty())
+        prompts().warning(nullptr, app_branding::APP_NAME, backup_restore::leftovers_left_note(swept.left));
+}
+
 }  // namespace ui

@@ -59,4 +59,9 @@ bool check_data_file_at_start(const QString& db_path, const QString& version, co
 bool offer_newest_backup(const QString& db_path, const QString& problem, const QStringList& backup_folders,
                          bool may_begin_afresh = false);
 
+// The start's sweep of what a killed copy or restore left in `folders`
+// (backup_restore::remove_crash_leftovers): what it leaves because it is not
+// surely the program's is named in a warning (backup_restore::MSG_LEFTOVERS_LEFT).
+void sweep_crash_leftovers(const QStringList& folders);
+
 }  // namespace ui

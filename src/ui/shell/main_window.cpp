@@ -48,10 +48,12 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
+
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <utility>
 
 #include <set>
 #include <thread>
@@ -96,6 +98,14 @@ bool MainWindow::_may_close_forms() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A restore under way is let end first: the window closes once it has
+    // been undone (a finished one ends the program itself).
+    if (restore_under_way()) {
+        note_close_during_restore();
+        close_when_restore_ends_ = true;
+        event->ignore();
+        return;
+    }
     if (!_may_close_forms()) {
         event->ignore();
         return;
@@ -192,6 +202,15 @@ MainWindow::~MainWindow() {
     restore_hooks().give_back_connection = nullptr;
     stop_background_check(_update_worker);
     stop_auto_backup();
+    // A change of the file that marked no save gets its key before the last
+    // checkpoint (a file copied afterwards is a state of its own).
+    if (!connection_handed_over_) {
+        try {
+            db::mark_unmarked_writes(conn);
+        } catch (const std::exception&) {
+            // A file that takes no write now keeps the mark it has.
+        }
+    }
     idle_checkpoint_.reset();  // the last checkpoint, as the program closes
 }
 
@@ -621,6 +640,8 @@ void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
     // Catalogue entries changed in the dialog are offered at once (unless a
     // restore took the connection: the program is ending).
     if (home && !connection_handed_over_) home->refresh_current();
+    // The close asked while a restore ran, which was undone.
+    if (std::exchange(close_when_restore_ends_, false) && !connection_handed_over_) close();
 }
 
 // ================================================================ search, font, password, log-out

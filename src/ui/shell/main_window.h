@@ -250,6 +250,8 @@ private:
     // work ask in turn, each shown on its page.
     bool _may_close_forms();
     bool connection_handed_over_ = false;
+    // Closing was asked while a restore ran: done once it has been undone.
+    bool close_when_restore_ends_ = false;
     QString role_;
     bool backup_started_ = false;
     bool backup_stopped_ = false;

@@ -29,6 +29,8 @@ public:
         setObjectName(QStringLiteral("start_up_work"));
         setWindowTitle(QStringLiteral("%1 - %2").arg(app_branding::APP_NAME, START_UP_WORK_TITLE));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+        // Above every window of the program, none of which closes meanwhile.
+        setWindowModality(Qt::ApplicationModal);
         auto* layout = new QVBoxLayout(this);
         what_label = new QLabel(this);
         what_label->setTextFormat(Qt::PlainText);

@@ -4,7 +4,9 @@
 // run off the GUI thread, with a window saying what is done and how far. The
 // GUI thread goes on painting (user input excluded) while the work runs on a
 // thread of its own; the window opens at the first report of the work, so
-// that work with nothing long to do shows nothing.
+// that work with nothing long to do shows nothing. It is modal to the whole
+// program and does not close: no other window of the program can be closed
+// by the user while it shows.
 
 #include "core/db.h"
 

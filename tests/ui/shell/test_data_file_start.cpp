@@ -13,9 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::DbTest;
 namespace br = backup_restore;
@@ -200,6 +204,34 @@ TEST_F(DataFileStartTest, AnOldLogBesideTheFileIsMovedAsideAndNamed) {
     EXPECT_EQ(prompts.last("warning")->text, db::MSG_FOREIGN_LOG_SET_ASIDE.arg(db::db_path(), log, aside));
     EXPECT_TRUE(QFile::exists(aside));
     EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
+}
+
+// The start's sweep of what a killed copy left says what it does not
+// remove: a folder named as a copy's that holds a file of the user's. A
+// sweep that leaves nothing says nothing.
+TEST_F(DataFileStartTest, TheSweepNamesWhatItLeaves) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString gone = QString::number(ended) + "@" + br::host_in_names();
+    const QString folder = tmp.path("chung");
+    const QString his = QDir(folder).filePath(".luu_tru." + gone + ".1.tmp");
+    const QString killed = QDir(folder).filePath(".ketoan_backup_20250131_174502.db." + gone + ".2.tmp");
+    ASSERT_TRUE(QDir().mkpath(his));
+    ASSERT_TRUE(QDir().mkpath(killed));
+    overwrite(QDir(his).filePath("bang_can_doi_da_ky.pdf"), "x");
+    overwrite(QDir(killed).filePath("1234567.db"), "x");
+
+    ui::sweep_crash_leftovers({folder});
+    ASSERT_TRUE(prompts.last("warning"));
+    EXPECT_EQ(prompts.last("warning")->text, br::MSG_LEFTOVERS_LEFT.arg(his));
+    EXPECT_TRUE(QFile::exists(QDir(his).filePath("bang_can_doi_da_ky.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+
+    prompts.clear();
+    ASSERT_TRUE(QDir(his).removeRecursively());
+    ui::sweep_crash_leftovers({folder});
+    EXPECT_FALSE(prompts.last("warning"));
 }
 
 // A data file whose tables another account redefined (the second voucher of

@@ -44,6 +44,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -890,13 +892,25 @@ TEST_F(MainWindowTest, AClockEarlierThanTheLastBackupIsSaidOnceAndTheBackupIsMad
 // file, a full disk at the safety copy) hands the connection back: the
 // idle checkpoint makes the file whole again after the next saves, and the
 // window refreshes as before.
-TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
-    auto w = open_as("admin");
-    w->connection_owner = &tmp.conn;
+// The administrator's window, owning the program's connection as main gives
+// it; a backup of the books; the end of the program after a restore counted.
+class RestoreWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        w = open_as("admin");
+        w->connection_owner = &tmp.conn;
+        ui::restore_hooks().quit = [this] { ++quits; };
+        backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    }
+    void TearDown() override { ui::restore_hooks().quit = nullptr; }
+
+    std::unique_ptr<ui::MainWindow> w;
     int quits = 0;
-    ui::restore_hooks().quit = [&] { ++quits; };
-    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
-    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    QString backup;
+};
+
+TEST_F(RestoreWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
     const auto log_size = [] { return QFileInfo(db::db_path() + "-wal").size(); };
     // An index that does not hold its table's rows: the file fails its check.
     qint64 index_page = 0;
@@ -980,6 +994,92 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
                          {QStringLiteral("SAU%1").arg(saved)});
             });
         EXPECT_TRUE(QTest::qWaitFor([&] { return log_size() == 0; }, 60000)) << log_size();
+    }
+}
+
+// A change of the data file that marked no save (the schema) is marked as
+// the window closes, before its last checkpoint: the file copied afterwards
+// is a state of its own.
+TEST_F(MainWindowTest, AChangeOfTheFileOutsideASaveIsMarkedAsTheWindowCloses) {
+    auto w = open_as("admin");
+    const auto mark = [&] {
+        return db::scalar(conn, "SELECT saves || ' ' || save_key FROM data_file_mark").toString();
+    };
+    const QString before = mark();
+    db::exec_script(conn, "CREATE INDEX thu_idx ON partners (name)");
+    EXPECT_EQ(mark(), before);
+    w.reset();
+    EXPECT_NE(mark(), before);
+}
+
+// The windows closed while a restore runs on its workers: neither the main
+// window nor the screen's dialog nor the progress window (modal to the whole
+// program) closes under it. A restore undone (the safety folder cannot be
+// made) says so and that the program closes now, then the program closes as
+// it was asked; a finished one says "Phục hồi thành công" and ends it.
+TEST_F(RestoreWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
+    ASSERT_TRUE(QDir().mkpath(tmp.path("tu_dong")));
+    {
+        QFile in_the_way(tmp.path("tu_dong/pre_restore_safety"));
+        ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
+    }
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "undone");
+        db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY,
+                        finished ? std::nullopt : std::optional<QString>(tmp.path("tu_dong")));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        prompts.clear();
+        prompts.answer(backup);
+        prompts.answer(true);
+        // Every window asked to close as often as the work lets the GUI
+        // thread run (the close the system sends, which the modal progress
+        // window otherwise keeps from the others).
+        int tried = 0, closed = 0;
+        bool modal = true;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!ui::restore_under_way()) return;
+            ++tried;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                if (top->objectName() == "start_up_work")
+                    modal = modal && top->windowModality() == Qt::ApplicationModal;
+                QCloseEvent close;
+                QApplication::sendEvent(top, &close);
+                if (close.isAccepted()) ++closed;
+            }
+        });
+        bool open_after = false;
+        auto* screen = new ui::BackupTab(conn);
+        QTimer::singleShot(0, [&] {
+            closer.start(0);
+            screen->do_restore();
+            closer.stop();
+            open_after = w->isVisible() && screen->window()->isVisible();
+            // A finished restore ends the program (the hook counts it here).
+            if (finished) screen->window()->close();
+        });
+        w->open_widget_dialog(screen, "Sao lưu - Phục hồi");
+        EXPECT_GT(tried, 0);
+        EXPECT_EQ(closed, 0);
+        EXPECT_TRUE(modal);
+        ASSERT_TRUE(prompts.last());
+        if (finished) {
+            EXPECT_TRUE(open_after);
+            EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
+            EXPECT_EQ(quits, 1);
+            EXPECT_FALSE(tmp.conn);
+        } else {
+            EXPECT_FALSE(open_after);  // the dialog closed as it was asked, once the restore was undone
+            EXPECT_EQ(prompts.last()->title, "Lỗi phục hồi");
+            EXPECT_TRUE(prompts.last()->text.endsWith(ui::MSG_RESTORE_UNDONE + ui::MSG_CLOSING_AS_ASKED))
+                << prompts.last()->text.toStdString();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(quits, 0);
+            ASSERT_TRUE(tmp.conn);
+            EXPECT_FALSE(w->connection_handed_over());
+        }
     }
 }
 
