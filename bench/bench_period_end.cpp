@@ -6,7 +6,8 @@
 #include "bench_company.h"
 
 #include "assets/fixed_assets.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
+#include "core/vat_invoices_repair.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "tax/vat_report.h"

@@ -4,7 +4,7 @@
 // partner, an extra account, the rates of a VAT listing.
 
 #include "core/db.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "tax/vat_report.h"
 
 #include <QString>

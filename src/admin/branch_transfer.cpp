@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
 #include "stock/stock_values.h"

@@ -37,7 +37,7 @@
 
 #include "core/check_issue.h"
 #include "core/db.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_repair.h"
 
 #include <QStringList>
 

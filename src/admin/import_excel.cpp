@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "ledger/entered_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"

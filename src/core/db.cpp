@@ -10,7 +10,7 @@
 #include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_repair.h"
 
 #include <map>
 #include <memory>

@@ -14,6 +14,8 @@
 #include "core/period_totals.h"
 #include "core/vat_filing.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
+#include "core/vat_invoices_repair.h"
 #include "core/vat_reading_before_register.h"
 #include "core/vat_reading_upgrade.h"
 

@@ -4,7 +4,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/session.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 
 namespace db {
 namespace {

@@ -17,7 +17,7 @@
 // filings of that kind then answer.
 
 #include "core/db.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,8 @@
 // The VAT declaration as the journal lines read before the register.
 #include "core/vat_reading_before_register.h"
 
+#include "core/vat_invoices_reading.h"
+
 #include <QDate>
 
 #include <algorithm>

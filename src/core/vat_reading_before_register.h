@@ -19,6 +19,7 @@
 
 #include "core/db.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 
 #include <QString>
 

@@ -4,6 +4,9 @@
 #include "core/date_utils.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
+#include "core/vat_invoices_reading.h"
+#include "core/vat_invoices_repair.h"
 
 #include <SQLiteCpp/Statement.h>
 

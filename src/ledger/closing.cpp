@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_approval.h"
 

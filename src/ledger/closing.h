@@ -82,8 +82,8 @@ struct VatOffset {
     double taken_beyond = 0;
     // What 133 holds after the offset, as it stands (below 0 in credit), and
     // the credit the month's VAT declaration carries out [43]
-    // (core/vat_invoices.h): the two agree when the books and the register
-    // do.
+    // (core/vat_invoices_declaration.h): the two agree when the books and the
+    // register do.
     double credit_after = 0;
     double declared_credit = 0;
     // Where the two differ: the output invoices booked in another month than

@@ -8,6 +8,7 @@
 #include "core/global_search.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "ledger/invoice_rate_parts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"

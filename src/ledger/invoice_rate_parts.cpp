@@ -1,6 +1,7 @@
 // What an invoice holds at one of its rates.
 #include "ledger/invoice_rate_parts.h"
 
+#include "core/vat_invoices_reading.h"
 #include "trading/posted_lines.h"
 
 #include <map>

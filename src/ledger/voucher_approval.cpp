@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/vat_invoices_reading.h"
 #include "core/vat_offset_guard.h"
 #include "ledger/attachments.h"
 #include "ledger/partner_accounts.h"

@@ -6,6 +6,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "ledger/attachments.h"
 
 #include <QDate>

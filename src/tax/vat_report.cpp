@@ -4,6 +4,8 @@
 #include "core/date_utils.h"
 #include "core/export_files.h"
 #include "core/vat_filing.h"
+#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -18,7 +18,7 @@
 
 #include "core/csv_writer.h"
 #include "core/db.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 
 #include <QString>
 #include <QStringList>

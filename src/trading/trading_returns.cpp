@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
 #include "stock/stock_values.h"

@@ -5,6 +5,8 @@
 #include "catalogs/partners.h"
 #include "core/db.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_check.h"
+#include "core/vat_invoices_declaration.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "reports/inventory_reports.h"

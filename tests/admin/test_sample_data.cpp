@@ -5,7 +5,7 @@
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/session.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 #include "ledger/account_books.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"

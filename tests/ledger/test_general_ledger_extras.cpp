@@ -1,6 +1,6 @@
 // Voiding by reversal, supplementary invoices and the off-balance accounts.
 #include "core/db_voucher_delete.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"

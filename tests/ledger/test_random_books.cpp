@@ -20,7 +20,8 @@
 // asked, one process per seed.
 #include "construction/construction.h"
 #include "core/db_voucher_delete.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_check.h"
+#include "core/vat_invoices_repair.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"

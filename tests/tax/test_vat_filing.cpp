@@ -6,7 +6,7 @@
 // filed, takes the kind stated).
 #include "books_support.h"
 #include "core/vat_filing.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
 #include "tax/vat_report.h"

@@ -6,7 +6,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db_voucher_delete.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_repair.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"

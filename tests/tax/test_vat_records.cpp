@@ -8,7 +8,7 @@
 #include "cash/cash_vouchers.h"
 #include "catalogs/partners.h"
 #include "core/db_voucher_delete.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 #include "einvoice/einvoice_booking.h"
 #include "ledger/entered_invoices.h"
 #include "ledger/general_ledger_extras.h"

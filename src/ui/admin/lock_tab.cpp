@@ -2,7 +2,7 @@
 #include "core/date_utils.h"
 
 #include "core/app_clock.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_declaration.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"

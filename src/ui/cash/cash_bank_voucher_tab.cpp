@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ledger/voucher_print.h"

@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
 #include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"

@@ -1,6 +1,7 @@
 #include "ui/tax/tax_reports_tab.h"
 
 #include "core/numtext.h"
+#include "core/vat_invoices_declaration.h"
 #include "tax/vat_report.h"
 #include "ui/tax/vat_tab.h"
 

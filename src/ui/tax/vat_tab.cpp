@@ -2,6 +2,7 @@
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
+#include "core/vat_invoices_declaration.h"
 #include "tax/htkk_export.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"

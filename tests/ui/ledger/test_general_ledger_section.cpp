@@ -2,7 +2,7 @@
 // supplementary invoices, the off-balance accounts, the expense allocation
 // and debt offsetting.
 #include "core/app_clock.h"
-#include "core/vat_invoices.h"
+#include "core/vat_invoices_reading.h"
 #include "currency/forex.h"
 #include "key_typing.h"
 #include "ledger/debt_offset.h"
