@@ -66,7 +66,6 @@ QPushButton* button(QWidget* owner, const QString& text, std::function<void()> a
 OriginalVoucherPicker::OriginalVoucherPicker(db::Connection& conn, QWidget* parent)
     : QWidget(parent),
       find(gle::find_originals),
-      conn(conn),
       search_timer(new QTimer(this)),
       loader(new ReportLoader(conn, nullptr, this)) {
     search_input = new QLineEdit;

@@ -76,7 +76,6 @@ private:
     void show_found(const QString& text, const std::vector<db::Row>& found);
     void show_searching();
 
-    db::Connection& conn;
     QTimer* search_timer;
     ReportLoader* loader;
     std::optional<QString> shown_text;  // the text whose list the combo shows
