@@ -16,6 +16,7 @@
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -231,10 +232,45 @@ QString credit_of(const std::optional<db::Row>& line, const QString& fallback) {
 
 }  // namespace
 
+namespace {
+
+// The days shown as dd/MM/yyyy that hold `needle`, as patterns of the stored
+// day (yyyy-MM-dd, for GLOB): one for each place of "dd/MM/yyyy" where it
+// fits, none when no day can hold it.
+std::vector<QString> day_patterns(const QString& needle) {
+    // Where each character of dd/MM/yyyy stands in yyyy-MM-dd; -1 for "/".
+    static constexpr std::array<int, 10> STORED_AT{8, 9, -1, 5, 6, -1, 0, 1, 2, 3};
+    std::vector<QString> patterns;
+    for (qsizetype at = 0; !needle.isEmpty() && at + needle.size() <= qsizetype(STORED_AT.size()); ++at) {
+        QString pattern(STORED_AT.size(), QLatin1Char('?'));
+        pattern[4] = pattern[7] = QLatin1Char('-');
+        bool fits = true;
+        for (qsizetype i = 0; fits && i < needle.size(); ++i) {
+            const QChar c = needle[i];
+            const int to = STORED_AT[size_t(at + i)];
+            fits = to < 0 ? c == QLatin1Char('/') : c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            if (fits && to >= 0) pattern[to] = c;
+        }
+        if (fits && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) patterns.push_back(pattern);
+    }
+    return patterns;
+}
+
+}  // namespace
+
 std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {
     const QString needle = global_search::fold(text.trimmed());
     const std::optional<QDate> date = date_utils::read_date_text(text.trimmed());
     global_search::ensure_holds_function(conn);
+    // The partners that hold the text are found once, and a day holds it by
+    // a pattern of its stored form, so that a voucher costs a few tests of
+    // its own columns.
+    db::Params params{needle, date ? date->toString(Qt::ISODate) : QString(), limit};
+    QString by_day;
+    for (const QString& pattern : day_patterns(needle)) {
+        params.push_back(pattern);
+        by_day += QStringLiteral(" OR v.voucher_date GLOB ?%1").arg(params.size());
+    }
     // Read through the date index, newest first: a text found often ends the
     // read among the newest vouchers.
     return db::query(
@@ -242,10 +278,11 @@ std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, i
         QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name "
                        "FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
                        "WHERE v.voucher_type NOT IN ('HDH', 'CTNB') AND (?1 = '' OR v.voucher_date = ?2 OR "
-                       "palvero_holds(?1, v.voucher_no, v.invoice_no, p.code, p.name, "
-                       "strftime('%d/%m/%Y', v.voucher_date))) "
-                       "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?3"),
-        {needle, date ? date->toString(Qt::ISODate) : QString(), limit});
+                       "palvero_holds(?1, v.voucher_no, v.invoice_no) OR "
+                       "v.partner_id IN (SELECT id FROM partners WHERE palvero_holds(?1, code, name))%1) "
+                       "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?3")
+            .arg(by_day),
+        params);
 }
 
 std::vector<QString> adjustable_rates(db::Connection& conn, qint64 invoice_id) {

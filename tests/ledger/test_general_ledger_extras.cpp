@@ -1,4 +1,5 @@
 // Voiding by reversal, supplementary invoices and the off-balance accounts.
+#include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices_reading.h"
 #include "ledger/general_ledger_extras.h"
@@ -292,6 +293,29 @@ TEST_F(LedgerExtras, SupplementMovesRevenueAndItsVat) {
     EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, moves_only, 1, "2025-03-05", "X", ""); }),
               "Chứng từ gốc không có định khoản nào.");
     EXPECT_EQ(count("vouchers"), before);
+}
+
+// An original is found by any part of its day as shown (dd/MM/yyyy): each
+// text finds exactly the vouchers whose shown day holds it, newest first.
+TEST_F(LedgerExtras, TheOriginalsAreFoundByAnyPartOfTheirDayAsShown) {
+    // Newest first, numbered without digits so that only the day can match.
+    const QStringList days{"2026-01-02", "2025-12-20", "2025-02-12", "2024-12-31", "2020-11-05"};
+    for (int i = 0; i < days.size(); ++i) voucher(QStringLiteral("PT") + QChar(u'A' + i), "PT", days[i]);
+    voucher("HDHA", "HDH", "2025-12-20");  // never an original
+    for (const char* typed : {"20/12/2025", "20/12", "12/20", "/12/", "2/2", "5", "0", "1/", "/2020", " 02/01/2026 ",
+                              "2025-12-20", "2025/12", "20/12/20255", "12//"}) {
+        SCOPED_TRACE(typed);
+        const QString text = QString::fromUtf8(typed).trimmed();
+        const std::optional<QDate> read = date_utils::read_date_text(text);
+        QStringList expected;
+        for (const QString& day : days)
+            if (date_utils::format_date_vn(day).contains(text) || (read && read->toString(Qt::ISODate) == day))
+                expected << day;
+        QStringList found;
+        for (const db::Row& r : gle::find_originals(conn, QString::fromUtf8(typed), 50))
+            found << r.text("voucher_date");
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_F(LedgerExtras, OffBalanceEntriesBalancesAndSummaries) {

@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSizePolicy>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,33 +64,58 @@ QPushButton* button(QWidget* owner, const QString& text, std::function<void()> a
 }  // namespace
 
 OriginalVoucherPicker::OriginalVoucherPicker(db::Connection& conn, QWidget* parent)
-    : QWidget(parent), conn(conn), search_timer(new QTimer(this)) {
+    : QWidget(parent),
+      find(gle::find_originals),
+      search_timer(new QTimer(this)),
+      loader(new ReportLoader(conn, nullptr, this)) {
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("Tìm theo số CT, số hóa đơn, đối tượng hoặc ngày..."));
     search_input->setToolTip(
         QStringLiteral("Tìm trong mọi chứng từ đã ghi sổ: gõ số chứng từ, số hóa đơn, mã hoặc tên đối tượng, hoặc "
                        "ngày (dd/MM/yyyy, hay một phần như 03/2026)."));
     combo = new QComboBox;
+    searching_label = new QLabel(QStringLiteral("Đang tìm…"));
+    // Its room is kept while hidden, so that the row does not move.
+    QSizePolicy keep = searching_label->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    searching_label->setSizePolicy(keep);
+    searching_label->hide();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(search_input, 2);
     row->addWidget(combo, 3);
+    row->addWidget(searching_label);
     // The list follows the text typed, once the typing pauses.
     search_timer->setSingleShot(true);
     search_timer->setInterval(250);
     connect(search_timer, &QTimer::timeout, this,
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
-    connect(search_input, &QLineEdit::textEdited, search_timer, qOverload<>(&QTimer::start));
-    connect(search_input, &QLineEdit::returnPressed, this, [this] {
-        search_timer->stop();
-        guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
+    connect(search_input, &QLineEdit::textEdited, this, [this] {
+        search_timer->start();
+        show_searching();
     });
+    connect(search_input, &QLineEdit::returnPressed, this,
+            [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
 }
 
 void OriginalVoucherPicker::reload() {
+    search_timer->stop();
+    const QString text = search_input->text();
+    start_read<std::vector<db::Row>>(
+        *loader,
+        [text, find = find](db::Connection& conn) { return find(conn, text, db::get_search_recent_limit(conn)); },
+        [this, text](std::vector<db::Row>& found) { show_found(text, found); },
+        [this, text](const std::function<void()>& shown) {
+            if (!guard(this, QStringLiteral("Không thể tải"), shown)) show_found(text, {});
+            show_searching();
+        });
+    show_searching();
+}
+
+void OriginalVoucherPicker::finish_load() { loader->wait(); }
+
+void OriginalVoucherPicker::show_found(const QString& text, const std::vector<db::Row>& found) {
     const QVariant chosen = combo->currentData();
-    const std::vector<db::Row> found =
-        gle::find_originals(conn, search_input->text(), db::get_search_recent_limit(conn));
     combo->clear();
     for (const db::Row& r : found) {
         const QString partner = r.text(QStringLiteral("partner_name"));
@@ -100,6 +127,29 @@ void OriginalVoucherPicker::reload() {
     }
     const int again = chosen.isValid() ? combo->findData(chosen) : -1;
     combo->setCurrentIndex(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
+    shown_text = text;
+}
+
+void OriginalVoucherPicker::show_searching() {
+    searching_label->setVisible(search_timer->isActive() || loader->running());
+}
+
+bool OriginalVoucherPicker::replacing() const {
+    return search_timer->isActive() || !shown_text || *shown_text != search_input->text();
+}
+
+std::optional<qint64> OriginalVoucherPicker::chosen() const {
+    const QVariant id = combo->currentData();
+    if (replacing() || !id.isValid()) return std::nullopt;
+    return id.toLongLong();
+}
+
+bool OriginalVoucherPicker::refuse_while_replaced(QWidget* screen) const {
+    if (!replacing()) return false;
+    prompts().warning(screen, QStringLiteral("Đang tìm chứng từ"),
+                      QStringLiteral("Danh sách chứng từ chưa tìm xong theo ô tìm kiếm. Vui lòng chờ danh sách hiện "
+                                     "ra, kiểm tra chứng từ đã chọn rồi bấm lại."));
+    return true;
 }
 
 void OriginalVoucherPicker::showEvent(QShowEvent* event) {
@@ -136,8 +186,9 @@ VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(
 void VoidInvoiceTab::reload() { picker->reload(); }
 
 void VoidInvoiceTab::save() {
-    const QVariant id = voucher_combo->currentData();
-    if (!id.isValid()) {
+    if (picker->refuse_while_replaced(this)) return;
+    const std::optional<qint64> id = picker->chosen();
+    if (!id) {
         prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn chứng từ cần hủy."));
         return;
     }
@@ -145,7 +196,7 @@ void VoidInvoiceTab::save() {
     const bool done = guard(this, QStringLiteral("Không thể hủy"), [&] {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDH"));
-            gle::void_voucher(conn, id.toLongLong(), iso(date_input), number,
+            gle::void_voucher(conn, *id, iso(date_input), number,
                               or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
         });
     });
@@ -192,10 +243,8 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
-void SupplementInvoiceTab::reload() {
-    picker->reload();
-    load_rates();
-}
+// The rates follow the list once it is in (the choice it shows changes).
+void SupplementInvoiceTab::reload() { picker->reload(); }
 
 void SupplementInvoiceTab::load_rates() {
     rate_combo->clear();
@@ -206,10 +255,11 @@ void SupplementInvoiceTab::load_rates() {
 }
 
 void SupplementInvoiceTab::save() {
-    const QVariant id = voucher_combo->currentData();
+    if (picker->refuse_while_replaced(this)) return;
+    const std::optional<qint64> id = picker->chosen();
     double amount = 0;
     if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { amount = amount_input->amount(); })) return;
-    if (!id.isValid() || !(amount > 0)) {
+    if (!id || !(amount > 0)) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
                           QStringLiteral("Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch."));
         return;
@@ -222,7 +272,7 @@ void SupplementInvoiceTab::save() {
             vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
                                           QString()};
             if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
-            gle::supplement_invoice(conn, id.toLongLong(), amount, iso(date_input), number,
+            gle::supplement_invoice(conn, *id, amount, iso(date_input), number,
                                     or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
                                     direction_combo->currentData().toBool(),
                                     rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);

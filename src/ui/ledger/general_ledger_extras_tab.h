@@ -9,11 +9,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QTimer;
@@ -21,6 +24,7 @@ class QTimer;
 namespace ui {
 
 class AmountBox;
+class ReportLoader;
 
 // The picker of the earlier voucher a void or an adjusting invoice names: a
 // search box and the list of what it finds among every voucher of the books
@@ -28,24 +32,54 @@ class AmountBox;
 // partner or date; the newest without a text), at most the
 // search_recent_limit setting, newest first: "<number> (dd/MM/yyyy) -
 // [<partner> - ]<description>", the id as data. The list is searched again
-// while the text is typed, whenever the picker is shown (so that a voucher
-// posted since is there) and on reload(); the voucher chosen stays chosen
-// while it is still found, otherwise the newest found is.
+// once the typing pauses (or on Enter), whenever the picker is shown (so that
+// a voucher posted since is there) and on reload(); the voucher chosen stays
+// chosen while it is still found, otherwise the newest found is.
+//
+// A search reads every voucher when its text is found nowhere, so it runs on
+// a worker with a read-only connection of its own (ui::start_read): the
+// window never waits for it. A newer search drops the one under way, whose
+// list is never shown; until the new list comes the old one stays, with
+// "Đang tìm…" beside it. A save posts only against a voucher of the list that
+// the text typed found: chosen() gives none while that list is on its way.
 class OriginalVoucherPicker : public QWidget {
     Q_OBJECT
 public:
+    using Find = std::function<std::vector<db::Row>(db::Connection& conn, const QString& text, int limit)>;
+
     explicit OriginalVoucherPicker(db::Connection& conn, QWidget* parent = nullptr);
+    // Starts a search for the text typed and returns; its list follows.
     void reload();
+    // Waits for the search under way, its list shown (tests, benchmarks).
+    void finish_load();
+    // The list shown is not yet the one the text typed finds: a search is
+    // pending or under way for a text typed since (or the first list).
+    bool replacing() const;
+    // The voucher chosen in the list the text typed found; none while
+    // nothing is chosen or while replacing().
+    std::optional<qint64> chosen() const;
+    // Whether the list is being replaced; if so, tells the user on `screen`
+    // to wait for the new list before saving.
+    bool refuse_while_replaced(QWidget* screen) const;
+
+    // What a search reads, on its worker (find_originals; a test holds it back
+    // to see the order in which results come).
+    Find find;
 
     QLineEdit* search_input;
     QComboBox* combo;
+    QLabel* searching_label;  // "Đang tìm…", shown while a search is pending or under way
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    db::Connection& conn;
+    void show_found(const QString& text, const std::vector<db::Row>& found);
+    void show_searching();
+
     QTimer* search_timer;
+    ReportLoader* loader;
+    std::optional<QString> shown_text;  // the text whose list the combo shows
 };
 
 // Hủy chứng từ bằng bút toán đảo.

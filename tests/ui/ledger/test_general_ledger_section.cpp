@@ -13,20 +13,26 @@
 #include "ui/ledger/expense_allocation_tab.h"
 #include "ui/ledger/general_ledger_extras_tab.h"
 #include "ui/ledger/general_ledger_tab.h"
+#include "ui/reports/report_loader.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
+#include <latch>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -92,6 +98,7 @@ TEST_F(GeneralLedgerSection, SixPagesAndTheTwoOffBalanceViews) {
 
 TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     ui::VoidInvoiceTab empty(conn);
+    ui::finish_loads(&empty);
     button_with_text(&empty, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "warning", "Chưa chọn", "Vui lòng chọn chứng từ cần hủy.");
 
@@ -109,6 +116,7 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     line(whole, "156", "331", 10000);
 
     ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
     EXPECT_EQ(entries(tab.voucher_combo), (QStringList{"PXK2601001 (06/01/2026) - Gốc", "PNK2601001 (05/01/2026) - ",
                                                        "PNK2601002 (04/01/2026) - Nhập gạo"}));
     // 9.5 left of the 10 received by either receipt: the second receipt
@@ -127,6 +135,7 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     EXPECT_TRUE(tab.description_input->text().isEmpty());
+    ui::finish_loads(&tab);
     tab.voucher_combo->setCurrentIndex(1);
     tab.description_input->setText("  Nhập nhầm ");
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
@@ -134,7 +143,9 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='HDH2601002'").toString(),
               "Hủy chứng từ PNK2601001: Nhập nhầm");
     // The voiding vouchers are never listed; the choice survives a reload.
+    ui::finish_loads(&tab);
     button_with_text(&tab, "Tải lại danh sách")->click();
+    ui::finish_loads(&tab);
     EXPECT_EQ(tab.voucher_combo->count(), 2);
     EXPECT_EQ(tab.voucher_combo->currentText(), "PNK2601001 (05/01/2026) - ");
 }
@@ -148,6 +159,7 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     production::add_order_cost(conn, order, "2026-01-05", 300000, "334", "CPSX2601001", "Nhân công", "labor");
 
     ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
     ASSERT_EQ(tab.voucher_combo->currentText(), "CPSX2601001 (05/01/2026) - Nhân công");
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "warning", "Không thể hủy",
@@ -177,6 +189,7 @@ TEST_F(GeneralLedgerSection, VoidOfAnOffsetHalfOrOfAForeignVoucherUnderItsRevalu
     const int vouchers = db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt();
 
     ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
     const struct {
         const char* entry;
         QString message;
@@ -210,6 +223,7 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, sale); });
     ui::SupplementInvoiceTab tab(conn);
     tab.reload();
+    ui::finish_loads(&tab);
     EXPECT_EQ(tab.rate_combo->currentText(), "10%");
     auto* save = button_with_text(&tab, "Lập hóa đơn bổ sung");
     save->click();
@@ -222,6 +236,7 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     tab.invoice_date_input->setDate(QDate(2026, 1, 14));
     save->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    ui::finish_loads(&tab);
     EXPECT_EQ(db::scalar(conn,
                          "SELECT invoice_serial || ' ' || invoice_no || ' ' || invoice_date FROM vouchers "
                          "WHERE voucher_no = 'HDBS2601001'")
@@ -272,6 +287,7 @@ TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheW
     ui::SupplementInvoiceTab tab(conn);
     tab.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    ui::finish_loads(&tab);
     EXPECT_EQ(tab.voucher_combo->count(), 50);  // the newest, as many as the setting lists
     EXPECT_EQ(tab.voucher_combo->findData(sale), -1);
     const QString shown = "HDBH2512007 (20/12/2025) - Tạp hóa Minh - Bán hàng";
@@ -279,6 +295,7 @@ TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheW
         SCOPED_TRACE(typed);
         tab.picker->search_input->setText(QString::fromUtf8(typed));
         tab.picker->reload();
+        tab.picker->finish_load();
         ASSERT_EQ(tab.voucher_combo->count(), 1);
         EXPECT_EQ(tab.voucher_combo->currentText(), shown);
         EXPECT_EQ(tab.voucher_combo->currentData().toLongLong(), sale);
@@ -286,6 +303,7 @@ TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheW
     // Typed as a person types, the list follows once the typing pauses.
     tab.picker->search_input->clear();
     tab.picker->reload();
+    tab.picker->finish_load();
     tab.picker->search_input->setFocus();
     testing_support::keys(tab.picker->search_input, "Minh");
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.voucher_combo->count() == 1; }));
@@ -302,11 +320,124 @@ TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheW
     // shown again.
     tab.picker->search_input->clear();
     tab.picker->reload();
+    tab.picker->finish_load();
     const qint64 later = voucher("HDBH2601099", "HDBH", "2026-01-15", "Bán sau");
     EXPECT_EQ(tab.voucher_combo->findData(later), -1);
     tab.hide();
     tab.show();
+    tab.picker->finish_load();
     EXPECT_EQ(tab.voucher_combo->findData(later), 0);
+}
+
+// The search runs on a worker. A result that comes in after a newer text was
+// asked for is never shown; while the list of the text typed is on its way
+// the old one stays, its pick kept and marked as searching, and neither a
+// void nor an adjusting invoice is posted against it: only against a voucher
+// that the text typed found.
+TEST_F(GeneralLedgerSection, AStaleSearchNeverReplacesANewerOneNorIsPostedAgainst) {
+    const auto sale = [&](const QString& partner_code, const QString& partner, const QString& no, const QString& date) {
+        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES (?, ?, 'customer')",
+                 {partner_code, partner});
+        const qint64 id = voucher(no, "HDBH", date, "Bán hàng");
+        db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {db::last_insert_id(conn), id});
+        line(id, "131", "511", 10000000);
+        line(id, "131", "3331", 1000000);
+        db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, id); });
+        return id;
+    };
+    const qint64 minh = sale("KH07", "Tạp hóa Minh", "HDBH2512007", "2025-12-20");
+    const qint64 lan = sale("KH08", "Cửa hàng Lan", "HDBH2601002", "2026-01-02");
+    const auto posted = [&](const char* type) {
+        return db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type=?", {type}).toInt();
+    };
+    const auto search = [](ui::OriginalVoucherPicker* picker, const QString& text) {
+        picker->search_input->setText(text);
+        QTest::keyClick(picker->search_input, Qt::Key_Return);
+    };
+
+    ui::SupplementInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
+    ASSERT_EQ(tab.voucher_combo->count(), 2);
+    tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(minh));
+    search(tab.picker, "hdbh");  // finds both: the pick stays
+    tab.picker->finish_load();
+    EXPECT_EQ(tab.picker->chosen(), minh);
+    EXPECT_TRUE(tab.picker->searching_label->isHidden());
+
+    // The search for "lan" is held back once it has read its list.
+    auto read = std::make_shared<std::latch>(1);
+    auto go = std::make_shared<std::latch>(1);
+    struct Opener {
+        std::shared_ptr<std::latch> go;
+        bool open = false;
+        void operator()() {
+            if (!std::exchange(open, true)) go->count_down();
+        }
+        ~Opener() { (*this)(); }
+    } opener{go};
+    const ui::OriginalVoucherPicker::Find real = tab.picker->find;
+    tab.picker->find = [real, read, go](db::Connection& c, const QString& text, int limit) {
+        std::vector<db::Row> rows = real(c, text, limit);
+        if (text == "lan") {
+            read->count_down();
+            go->wait();
+        }
+        return rows;
+    };
+    QStringList listed;  // every entry the combo ever took from here on
+    QObject::connect(tab.voucher_combo->model(), &QAbstractItemModel::rowsInserted, &tab,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int i = first; i <= last; ++i) listed << tab.voucher_combo->itemText(i);
+                     });
+    search(tab.picker, "lan");
+    read->wait();
+    // The list of "hdbh" stays with its pick, marked as searching; a save
+    // against it is refused and posts nothing.
+    EXPECT_FALSE(tab.picker->searching_label->isHidden());
+    EXPECT_EQ(tab.voucher_combo->count(), 2);
+    EXPECT_EQ(tab.voucher_combo->currentData().toLongLong(), minh);
+    EXPECT_EQ(tab.picker->chosen(), std::nullopt);
+    type(tab.amount_input, "100.000");
+    button_with_text(&tab, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "warning", "Đang tìm chứng từ",
+                  "Danh sách chứng từ chưa tìm xong theo ô tìm kiếm. Vui lòng chờ danh sách hiện ra, kiểm tra chứng "
+                  "từ đã chọn rồi bấm lại.");
+    EXPECT_EQ(posted("HDBS"), 0);
+
+    // The user types on: the list "lan" read meanwhile never shows.
+    opener();
+    search(tab.picker, "minh");
+    ui::finish_loads(&tab);
+    QCoreApplication::processEvents();  // whatever the older search had posted
+    EXPECT_EQ(entries(tab.voucher_combo), QStringList{"HDBH2512007 (20/12/2025) - Tạp hóa Minh - Bán hàng"});
+    EXPECT_EQ(listed, entries(tab.voucher_combo));
+    EXPECT_TRUE(tab.picker->searching_label->isHidden());
+    button_with_text(&tab, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE voucher_type='HDBS'").toLongLong(),
+              minh);
+    ui::finish_loads(&tab);
+
+    // A text typed whose search has not begun (the typing not yet paused)
+    // refuses a void as well; once its list is in, what it found is chosen.
+    ui::VoidInvoiceTab void_tab(conn);
+    ui::finish_loads(&void_tab);
+    void_tab.voucher_combo->setCurrentIndex(void_tab.voucher_combo->findData(minh));
+    void_tab.picker->search_input->setFocus();
+    testing_support::keys(void_tab.picker->search_input, "lan");
+    EXPECT_FALSE(void_tab.picker->searching_label->isHidden());
+    button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "warning", "Đang tìm chứng từ",
+                  "Danh sách chứng từ chưa tìm xong theo ô tìm kiếm. Vui lòng chờ danh sách hiện ra, kiểm tra chứng "
+                  "từ đã chọn rồi bấm lại.");
+    EXPECT_EQ(posted("HDH"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return void_tab.picker->chosen().has_value(); }));
+    ui::finish_loads(&void_tab);
+    EXPECT_EQ(void_tab.picker->chosen(), lan);
+    button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
+    EXPECT_EQ(db::scalar(conn, "SELECT voided_voucher_id FROM vouchers WHERE voucher_type='HDH'").toLongLong(), lan);
+    ui::finish_loads(&void_tab);
 }
 
 TEST_F(GeneralLedgerSection, OffBalanceEntriesShowTheirBalance) {
