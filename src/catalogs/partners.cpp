@@ -15,7 +15,7 @@ const PartnerType* find_type(const QString& key) {
     return nullptr;
 }
 
-const char* const COLUMNS = "id, code, name, partner_type, group_code, address, tax_code, email, credit_limit";
+const char* const COLUMNS = "id, code, name, partner_type, group_code, address, tax_code, email, credit_limit, active";
 
 std::optional<qint64> id_of_code(db::Connection& conn, const QString& code) {
     const QVariant id = db::scalar(conn, QStringLiteral("SELECT id FROM partners WHERE code = ?"), {code});
@@ -65,10 +65,12 @@ void refuse_held_partner(db::Connection& conn, qint64 id) {
     const auto partner = db::query_one(conn, QStringLiteral("SELECT code, name FROM partners WHERE id = ?"), {id});
     throw RefusalError(QStringLiteral("Không thể xóa đối tượng %1 - %2: sổ sách còn ghi cho đối tượng này ở %3. "
                                       "Đối tượng của các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu "
-                                      "chúng được lập nhầm, hãy xóa chúng trước rồi xóa đối tượng.")
+                                      "chúng được lập nhầm, hãy xóa chúng trước rồi xóa đối tượng. Nếu chỉ không "
+                                      "muốn chọn đối tượng này cho chứng từ mới nữa, hãy chọn nó trong danh mục rồi "
+                                      "bấm '%4': sổ sách của đối tượng vẫn giữ nguyên.")
                            .arg(partner ? partner->text(QStringLiteral("code")) : QString(),
                                 partner ? partner->text(QStringLiteral("name")) : QString(),
-                                parts.join(QStringLiteral("; "))));
+                                parts.join(QStringLiteral("; ")), QString::fromUtf8(FOLLOW_STOP_TEXT)));
 }
 
 }  // namespace
@@ -144,7 +146,7 @@ void require_tax_code_form(const QString& tax_code) {
 std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,
                                         const QString& exclude_code) {
     // The engine's lower() folds A-Z only, so "CÔNG TY" and "công ty" differ.
-    QString sql = QStringLiteral("SELECT code, name FROM partners WHERE (lower(trim(name)) = lower(trim(?))");
+    QString sql = QStringLiteral("SELECT code, name, active FROM partners WHERE (lower(trim(name)) = lower(trim(?))");
     db::Params params{name};
     // Either form of the code: what another writer kept before it kept one.
     const QString tax = canonical_tax_code(tax_code);
@@ -158,17 +160,26 @@ std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& nam
         sql += QStringLiteral(" AND code IS NOT ?");
         params.emplace_back(exclude_code);
     }
-    const std::optional<db::Row> row = db::query_one(conn, sql + QStringLiteral(" LIMIT 1"), params);
+    const std::optional<db::Row> row =
+        db::query_one(conn, sql + QStringLiteral(" ORDER BY active DESC, code LIMIT 1"), params);
     if (!row) return std::nullopt;
-    return Duplicate{row->text(QStringLiteral("code")), row->text(QStringLiteral("name"))};
+    return Duplicate{row->text(QStringLiteral("code")), row->text(QStringLiteral("name")),
+                     row->integer(QStringLiteral("active")) != 0};
 }
 
 QString duplicate_question(const Duplicate& duplicate) {
+    if (duplicate.active)
+        return QStringLiteral(
+                   "Đã có đối tượng '%1' (mã '%2') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa nhập trong "
+                   "danh mục.\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối tượng "
+                   "đã có)?")
+            .arg(duplicate.name, duplicate.code);
     return QStringLiteral(
                "Đã có đối tượng '%1' (mã '%2') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa nhập trong "
-               "danh mục.\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối tượng "
+               "danh mục; đối tượng này đang ngừng theo dõi (chọn nó trong danh mục đối tượng rồi bấm '%3' để "
+               "dùng lại).\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối tượng "
                "đã có)?")
-        .arg(duplicate.name, duplicate.code);
+        .arg(duplicate.name, duplicate.code, QString::fromUtf8(FOLLOW_AGAIN_TEXT));
 }
 
 namespace {
@@ -237,8 +248,17 @@ std::optional<db::Row> get_partner(db::Connection& conn, qint64 id) {
                          {id});
 }
 
-std::vector<db::Row> partner_choices(db::Connection& conn) {
-    return db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
+void set_active(db::Connection& conn, qint64 id, bool active) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("UPDATE partners SET active = ? WHERE id = ?"), {active ? 1 : 0, id});
+    tx.commit();
+}
+
+std::vector<db::Row> partner_choices(db::Connection& conn, Choices which) {
+    return db::query(conn, which == Choices::followed
+                               ? QStringLiteral("SELECT id, code, name, active FROM partners WHERE active = 1 "
+                                                "ORDER BY code")
+                               : QStringLiteral("SELECT id, code, name, active FROM partners ORDER BY code"));
 }
 
 std::vector<db::Row> active_groups(db::Connection& conn) {

@@ -85,15 +85,17 @@ void require_tax_code_form(const QString& tax_code);
 struct Duplicate {
     QString code;
     QString name;
+    bool active = true;
 };
 
 // A partner that seems to be the one about to be saved: the same name
 // (trimmed, A-Z without case) or, when `tax_code` is not empty, the same
-// tax code in either form (canonical_tax_code); the partner with the code
-// `exclude_code` never counts.
+// tax code in either form (canonical_tax_code), active or not (an active
+// one first); the partner with the code `exclude_code` never counts.
 std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,
                                         const QString& exclude_code = QString());
-// The text of the question asked about a duplicate.
+// The text of the question asked about a duplicate; of an inactive one it
+// says so and how to follow it again.
 QString duplicate_question(const Duplicate& duplicate);
 
 // ---------------------------------------------------------------- records
@@ -124,20 +126,38 @@ qint64 save_partner(db::Connection& conn, const Partner& partner, std::optional<
 // voucher, a voucher waiting in the approval queue, a contract, a
 // construction project, a quotation or a purchase order names it: the
 // message names them (up to five of each kind, oldest first, and the count
-// of the rest) and says to delete them first where they were made by
-// mistake.
+// of the rest), says to delete them first where they were made by mistake,
+// and else to stop following the partner (FOLLOW_STOP_TEXT).
 void delete_partner(db::Connection& conn, qint64 id);
 
+// ---------------------------------------------------------------- following
+
+// A partner no longer followed (`active` 0) keeps everything the books hold
+// of it: its vouchers, documents, balances and reports, which show it as
+// before. Only the choosers of new records leave it out; the catalogue
+// lists it, marked, so that it can be followed again.
+inline constexpr const char* FOLLOW_STOP_TEXT = "Ngừng theo dõi";  // the catalogue's button, and its mark
+inline constexpr const char* FOLLOW_AGAIN_TEXT = "Theo dõi lại";   // the button on a partner not followed
+inline constexpr const char* FOLLOWED_TEXT = "Đang theo dõi";      // the mark of a followed partner
+// Follows the partner again (`active` true) or stops following it, and
+// commits. A partner of no such id changes nothing.
+void set_active(db::Connection& conn, qint64 id, bool active);
+
 // Columns id, code, name, partner_type, group_code, address, tax_code, email,
-// credit_limit of the partners whose code or name contains `search` (every
-// partner when it is empty after trimming), ordered by code.
+// credit_limit, active of the partners whose code or name contains `search`
+// (every partner when it is empty after trimming), followed or not, ordered
+// by code.
 std::vector<db::Row> list_partners(db::Connection& conn, const QString& search = QString());
 // The same columns of the partner of that code; no value when none has it.
 std::optional<db::Row> find_partner(db::Connection& conn, const QString& code);
 // The same columns of one partner.
 std::optional<db::Row> get_partner(db::Connection& conn, qint64 id);
-// id, code, name of every partner ordered by code: the partner combos.
-std::vector<db::Row> partner_choices(db::Connection& conn);
+// Which partners a combo offers: the followed ones, for choosing the partner
+// of a new record; or every one, for a report of what the books hold.
+enum class Choices { followed, every };
+// id, code, name, active of those partners ordered by code: the partner
+// combos.
+std::vector<db::Row> partner_choices(db::Connection& conn, Choices which = Choices::followed);
 // code, name of the active partner groups ordered by code.
 std::vector<db::Row> active_groups(db::Connection& conn);
 

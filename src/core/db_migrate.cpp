@@ -95,6 +95,7 @@ const std::vector<ColumnGroup> GROUPS_BEFORE_COMPANY_MOVE = {
          {"group_code", "TEXT"},
          {"email", "TEXT"},
          {"credit_limit", "REAL"},
+         {"active", "INTEGER NOT NULL DEFAULT 1"},
      }},
     {"product_bom", {{"group_code", "TEXT"}}},
     {"vouchers",
@@ -1163,9 +1164,7 @@ constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
-    {10, &group_statement_lines},
-    {11, &one_form_of_tax_codes},
-    {12, &link_debt_offset_halves},
+    {10, &group_statement_lines},          {11, &one_form_of_tax_codes},     {12, &link_debt_offset_halves},
     {13, &read_stored_vouchers_as_forms},
 };
 

@@ -220,7 +220,8 @@ TEST_F(PartnersTest, ADeletionThatAContractBlocksLeavesThePartner) {
     EXPECT_EQ(testing_support::refusal_message([&] { partners::delete_partner(conn, kept); }),
               "Không thể xóa đối tượng KH001 - A: sổ sách còn ghi cho đối tượng này ở hợp đồng HD001. Đối tượng của "
               "các chứng từ, hợp đồng, công trình đó phải được giữ lại; nếu chúng được lập nhầm, hãy xóa chúng trước "
-              "rồi xóa đối tượng.");
+              "rồi xóa đối tượng. Nếu chỉ không muốn chọn đối tượng này cho chứng từ mới nữa, hãy chọn nó trong danh "
+              "mục rồi bấm 'Ngừng theo dõi': sổ sách của đối tượng vẫn giữ nguyên.");
     partners::delete_partner(conn, gone);
     EXPECT_TRUE(partners::get_partner(conn, kept));
     EXPECT_FALSE(partners::get_partner(conn, gone));
@@ -243,6 +244,45 @@ TEST_F(PartnersTest, SearchMatchesCodeOrNameAnywhere) {
     EXPECT_EQ(codes("Nh_ s"), (QStringList{"KH001"}));       // "_" stands for one character
     EXPECT_EQ(codes("Công%Long"), (QStringList{"NCC001"}));  // "%" is a wildcard
     EXPECT_EQ(partners::partner_choices(conn).size(), 3u);
+}
+
+TEST_F(PartnersTest, APartnerNoLongerFollowedLeavesOnlyTheChoosersOfNewRecords) {
+    const qint64 a = add("KH001", "Công ty A", "customer", "0101243150");
+    const qint64 b = add("KH002", "Công ty B");
+    EXPECT_EQ(partners::get_partner(conn, a)->integer("active"), 1);  // a stored partner stays followed
+    const auto codes = [](const std::vector<db::Row>& rows) {
+        QStringList out;
+        for (const db::Row& r : rows) out << r.text("code") + "/" + r.text("active");
+        return out;
+    };
+
+    partners::set_active(conn, a, false);
+    EXPECT_EQ(codes(partners::partner_choices(conn)), (QStringList{"KH002/1"}));
+    EXPECT_EQ(codes(partners::partner_choices(conn, partners::Choices::every)), (QStringList{"KH001/0", "KH002/1"}));
+    EXPECT_EQ(codes(partners::list_partners(conn)), (QStringList{"KH001/0", "KH002/1"}));
+    // The catalogue's update keeps the state.
+    partners::Partner p = record("KH001", "Công ty A (đổi tên)");
+    p.tax_code = QStringLiteral("0101243150");
+    partners::save_partner(conn, p, a);
+    EXPECT_EQ(partners::get_partner(conn, a)->integer("active"), 0);
+
+    // The duplicate check still finds it, saying so; a followed one first.
+    auto dup = partners::find_duplicate(conn, "Tên khác", "0101243150");
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(dup->code, "KH001");
+    EXPECT_FALSE(dup->active);
+    EXPECT_EQ(partners::duplicate_question(*dup).toStdString(),
+              "Đã có đối tượng 'Công ty A (đổi tên)' (mã 'KH001') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa "
+              "nhập trong danh mục; đối tượng này đang ngừng theo dõi (chọn nó trong danh mục đối tượng rồi bấm "
+              "'Theo dõi lại' để dùng lại).\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào "
+              "đối tượng đã có)?");
+    db::exec(conn, "UPDATE partners SET tax_code = '0101243150' WHERE id = ?", {b});
+    dup = partners::find_duplicate(conn, "Tên khác", "0101243150");
+    EXPECT_EQ(dup->code, "KH002");
+    EXPECT_TRUE(dup->active);
+
+    partners::set_active(conn, a, true);
+    EXPECT_EQ(codes(partners::partner_choices(conn)), (QStringList{"KH001/1", "KH002/1"}));
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"partners", "group_code"},
     {"partners", "email"},
     {"partners", "credit_limit"},
+    {"partners", "active"},
     {"product_bom", "group_code"},
     {"vouchers", "created_by"},
     {"vouchers", "approved_by"},
@@ -483,6 +484,9 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
                 user_id INTEGER NOT NULL REFERENCES users(id), code TEXT NOT NULL, expires_at TEXT NOT NULL,
                 used INTEGER NOT NULL DEFAULT 0, created_at TEXT DEFAULT (datetime('now')));
             INSERT INTO password_resets (user_id, code, expires_at) VALUES (1, '123456', '2024-01-01T00:15:00');
+            CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE, name TEXT NOT NULL,
+                address TEXT, tax_code TEXT, partner_type TEXT);
+            INSERT INTO partners (code, name) VALUES ('KH001', 'Khách cũ');
             CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
                 voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT,
                 partner_id INTEGER REFERENCES partners(id), created_at TEXT DEFAULT (datetime('now')));
@@ -506,6 +510,8 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 
     EXPECT_EQ(db::scalar(*old, "SELECT purpose FROM password_resets").toString(), "password_reset");
+    // A stored partner stays followed.
+    EXPECT_EQ(db::scalar(*old, "SELECT active FROM partners WHERE code = 'KH001'").toInt(), 1);
     // A reset code kept as typed by an older version is ended and cleared.
     EXPECT_EQ(db::scalar(*old, "SELECT code || '/' || used FROM password_resets").toString(), "/1");
     auto user = db::query_one(*old, "SELECT company_name, loai_hinh_don_vi FROM users WHERE username='cu'");

@@ -398,7 +398,7 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     voucher_no_input->setText(voucher_no);
     date_input->setDate(voucher_day);
     if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id")))
-        _select_partner(*partner_id);
+        show_stored_partner(partner_input, conn, *partner_id);
     else
         partner_input->setCurrentIndex(0);
     other_account_input->setEditText(line->counter_account);
@@ -416,6 +416,7 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
 
 void CashBankVoucherTab::cancel_edit() {
     _editing_voucher_id.reset();
+    drop_stored_partner(partner_input);
     save_btn->setText(_save_label);
     cancel_edit_btn->hide();
     description_input->clear();

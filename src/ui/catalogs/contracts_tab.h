@@ -20,7 +20,7 @@ class ContractsTab : public QWidget, public LoadsPartners {
 public:
     explicit ContractsTab(db::Connection& conn, QWidget* parent = nullptr);
 
-    // Rebuilds partner_combo: "(Không có)" then every partner by code; the
+    // Rebuilds partner_combo: "(Không có)" then every partner followed by code; the
     // current entry is "(Không có)" afterwards. The catalogue refresh calls
     // it and selects the former choice again itself.
     void load_partners() override;

@@ -11,12 +11,14 @@
 #include "ui/widgets/unsaved_work.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@ namespace ui {
 namespace {
 
 constexpr int PARTNER_ID_ROLE = Qt::UserRole + 1;
+constexpr int FOLLOWED_ROLE = Qt::UserRole + 2;
 
 QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
 
@@ -43,15 +46,18 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     search_row->addWidget(search_box);
     layout->addLayout(search_row);
 
-    table = new QTableWidget(0, 8);
+    table = new QTableWidget(0, 9);
     table->setHorizontalHeaderLabels({QStringLiteral("Mã"), QStringLiteral("Tên đối tượng"), QStringLiteral("Loại"),
                                       QStringLiteral("Nhóm"), QStringLiteral("Địa chỉ"), QStringLiteral("MST"),
-                                      QStringLiteral("Email"), QStringLiteral("Hạn mức nợ")});
+                                      QStringLiteral("Email"), QStringLiteral("Hạn mức nợ"),
+                                      QStringLiteral("Trạng thái")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    connect(table, &QTableWidget::itemSelectionChanged, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { load_selected_into_form(); }); });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+        _show_follow_state();
+        guard(this, QStringLiteral("Lỗi"), [this] { load_selected_into_form(); });
+    });
     layout->addWidget(table);
 
     code_input = new QLineEdit;
@@ -87,6 +93,12 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     save_button = new QPushButton(QStringLiteral("Thêm / Cập nhật"));
     connect(save_button, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_partner(); }); });
+    follow_button = new QPushButton(QString::fromUtf8(partners::FOLLOW_STOP_TEXT));
+    follow_button->setToolTip(
+        QStringLiteral("Ngừng theo dõi: đối tượng không còn hiện khi chọn đối tượng cho chứng từ mới; chứng từ, công "
+                       "nợ và báo cáo của nó vẫn giữ nguyên. Theo dõi lại: dùng lại đối tượng như trước."));
+    connect(follow_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { toggle_followed(); }); });
     delete_button = new QPushButton(QStringLiteral("Xóa"));
     connect(delete_button, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { delete_partner(); }); });
@@ -94,7 +106,7 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     auto* form_row = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, type_input, group_input, address_input,
                                                       tax_input, lookup_button, individual_check, email_input,
-                                                      credit_limit_input, save_button, delete_button})
+                                                      credit_limit_input, save_button, follow_button, delete_button})
         form_row->addWidget(w);
     layout->addLayout(form_row);
 
@@ -123,7 +135,35 @@ void PartnersTab::_reload_body() {
         table->setItem(r, 6, text_item(row.text(QStringLiteral("email"))));
         const double limit = row.real(QStringLiteral("credit_limit"));
         table->setItem(r, 7, limit != 0 ? money_item(limit) : text_item(QString()));
+        const bool followed = row.integer(QStringLiteral("active")) != 0;
+        table->setItem(r, 8,
+                       text_item(QString::fromUtf8(followed ? partners::FOLLOWED_TEXT : partners::FOLLOW_STOP_TEXT)));
+        if (!followed)
+            for (int c = 0; c < table->columnCount(); ++c) table->item(r, c)->setForeground(QColor(Qt::gray));
+        code->setData(FOLLOWED_ROLE, followed);
     }
+    _show_follow_state();
+}
+
+void PartnersTab::_show_follow_state() {
+    const int r = table->currentRow();
+    const bool followed = r < 0 || !table->item(r, 0) || table->item(r, 0)->data(FOLLOWED_ROLE).toBool();
+    follow_button->setText(QString::fromUtf8(followed ? partners::FOLLOW_STOP_TEXT : partners::FOLLOW_AGAIN_TEXT));
+}
+
+void PartnersTab::toggle_followed() {
+    const int r = table->currentRow();
+    if (r < 0 || !table->item(r, 0)) return;
+    const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
+    partners::set_active(conn, id, !table->item(r, 0)->data(FOLLOWED_ROLE).toBool());
+    reload();
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->data(PARTNER_ID_ROLE).toLongLong() == id) {
+            const QSignalBlocker block(table);  // the form already shows this partner, or what was typed
+            table->setCurrentCell(row, 0);
+            table->selectRow(row);
+        }
+    _show_follow_state();
 }
 
 void PartnersTab::add_partner() {

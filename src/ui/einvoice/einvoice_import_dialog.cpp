@@ -9,6 +9,7 @@
 #include "ledger/entered_invoices.h"
 #include "trading/trading_vouchers.h"
 #include "ui/einvoice/gdt_download_dialog.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
@@ -200,11 +201,13 @@ void EInvoiceImportDialog::reload_partners() {
     partner_combo->clear();
     partner_combo->addItem(QStringLiteral("(Chưa chọn)"), QVariant());
     _supplier_rows.clear();
-    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT id, code, name, tax_code FROM partners "
+    // The combo offers the suppliers followed; the match by tax code finds
+    // one no longer followed too, since the invoice is its own.
+    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT id, code, name, tax_code, active FROM partners "
                                                            "WHERE partner_type='supplier' ORDER BY code"))) {
         SupplierRow row{r.integer(QStringLiteral("id")), r.text(QStringLiteral("code")), r.text(QStringLiteral("name")),
-                        r.text(QStringLiteral("tax_code"))};
-        partner_combo->addItem(row.code + QStringLiteral(" - ") + row.name, row.id);
+                        r.text(QStringLiteral("tax_code")), r.integer(QStringLiteral("active")) != 0};
+        if (row.active) partner_combo->addItem(row.code + QStringLiteral(" - ") + row.name, row.id);
         _supplier_rows.push_back(std::move(row));
     }
     partner_combo->setCurrentIndex(0);
@@ -327,13 +330,15 @@ void EInvoiceImportDialog::try_match_supplier() {
     if (!parsed || !parsed->seller_tax_code || parsed->seller_tax_code->isEmpty()) return;
     // One code however it is written ("0101234567001", "0101234567-001").
     const QString wanted = partners::canonical_tax_code(*parsed->seller_tax_code);
-    for (size_t k = 0; k < _supplier_rows.size(); ++k) {
-        const QString code = partners::canonical_tax_code(_supplier_rows[k].tax_code);
-        if (!code.isEmpty() && code == wanted) {
-            partner_combo->setCurrentIndex(static_cast<int>(k) + 1);
-            return;
+    // A supplier followed first, then one no longer followed.
+    for (const bool followed : {true, false})
+        for (const SupplierRow& row : _supplier_rows) {
+            const QString code = partners::canonical_tax_code(row.tax_code);
+            if (row.active == followed && !code.isEmpty() && code == wanted) {
+                show_stored_partner(partner_combo, conn, row.id);
+                return;
+            }
         }
-    }
 }
 
 void EInvoiceImportDialog::create_supplier_from_invoice(bool silent) {

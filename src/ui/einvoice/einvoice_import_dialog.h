@@ -62,6 +62,7 @@ public:
         QString code;
         QString name;
         QString tax_code;
+        bool active = true;  // offered in the supplier combo
     };
 
     db::Connection& conn;

@@ -463,8 +463,13 @@ PartnerOpeningTab::PartnerOpeningTab(db::Connection& conn, QWidget* parent)
 
 void PartnerOpeningTab::fill() {
     const QString account = account_combo->currentData().toString();
-    const auto partners = partners::partner_choices(conn);
     const auto openings = opening_balance::partner_opening_balances(conn, account);
+    // The partners followed, and those no longer followed that hold an
+    // opening on the account.
+    std::vector<db::Row> partners;
+    for (db::Row& partner : partners::partner_choices(conn, partners::Choices::every))
+        if (partner.integer("active") != 0 || openings.contains(partner.integer("id")))
+            partners.push_back(std::move(partner));
     table->setRowCount(static_cast<int>(partners.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& partner = partners[static_cast<size_t>(r)];

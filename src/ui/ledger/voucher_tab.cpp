@@ -454,9 +454,11 @@ void VoucherFormTab::save_voucher() {
 }
 
 // The new-voucher state: no voucher loaded, the typed fields cleared, the
-// grid empty. The voucher date, the partner and the due date's date stay.
+// grid empty. The voucher date, the partner (one the list offers:
+// ui::drop_stored_partner) and the due date's date stay.
 void VoucherFormTab::_reset_to_new() {
     _editing_voucher_id.reset();
+    drop_stored_partner(partner_input);
     save_btn->setText(QStringLiteral("Lưu chứng từ"));
     cancel_edit_btn->hide();
     description_input->clear();
@@ -589,7 +591,7 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
         if (v.is_null(QStringLiteral("partner_id")))
             partner_input->setCurrentIndex(0);
         else
-            _select_partner(v[QStringLiteral("partner_id")]);
+            show_stored_partner(partner_input, conn, v.integer(QStringLiteral("partner_id")));
         _party.show_stored(v);
         lines_table->setRowCount(0);
         _fill_lines(voucher->lines);

@@ -178,7 +178,8 @@ PartnerLedgerReport::PartnerLedgerReport(db::Connection& conn, QWidget* parent) 
 
 void PartnerLedgerReport::load_partners() {
     const QVariant chosen = partner_combo->currentData();
-    const auto partners = partners::partner_choices(conn);
+    // Every partner, followed or not: the book of each reads as printed.
+    const auto partners = partners::partner_choices(conn, partners::Choices::every);
     partner_combo->clear();
     for (const db::Row& row : partners)
         partner_combo->addItem(

@@ -250,10 +250,8 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     }
     const std::vector<posted_lines::Line> lines = posted_lines::read(conn, voucher_id);
 
-    if (const auto partner = voucher->opt_integer(QStringLiteral("partner_id"))) {
-        const int index = find_entry(partner_combo, *partner);
-        if (index >= 0) partner_combo->setCurrentIndex(index);
-    }
+    if (const auto partner = voucher->opt_integer(QStringLiteral("partner_id")))
+        show_stored_partner(partner_combo, conn, *partner);
     date_input->setDate(QDate::fromString(voucher->text(QStringLiteral("voucher_date")), PURCHASE_DATE_FORMAT));
     select_data(department_combo, (*voucher)[QStringLiteral("department")], 0);
     select_data(cost_item_combo, (*voucher)[QStringLiteral("cost_item")], 0);
@@ -308,6 +306,7 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
 
 void PurchaseInTab::cancel_edit() {
     _editing_voucher_id.reset();
+    drop_stored_partner(partner_combo);
     goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_SAVE_TEXT);
     lines_table->setRowCount(0);
     add_line();

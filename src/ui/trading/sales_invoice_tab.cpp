@@ -18,6 +18,7 @@
 #include "ui/ledger/description_suggestions.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
@@ -366,10 +367,8 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
     }
     const db::Row& v = invoice->voucher;
 
-    if (const auto partner_id = v.opt_integer(QStringLiteral("partner_id"))) {
-        const int index = partner_combo->findData(*partner_id);
-        if (index >= 0) partner_combo->setCurrentIndex(index);
-    }
+    if (const auto partner_id = v.opt_integer(QStringLiteral("partner_id")))
+        show_stored_partner(partner_combo, conn, *partner_id);
     const int dept = department_combo->findData(v.text(QStringLiteral("department")));
     department_combo->setCurrentIndex(dept >= 0 && !v.text(QStringLiteral("department")).isEmpty() ? dept : 0);
     date_input->setDate(iso_date(v.text(QStringLiteral("voucher_date"))));
@@ -410,6 +409,7 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
 
 void SalesInvoiceTab::cancel_edit() {
     _editing_voucher_id.reset();
+    drop_stored_partner(partner_combo);
     goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_INVOICE_TEXT);
     lines_table->setRowCount(0);
     add_line();

@@ -244,6 +244,7 @@ void ReturnTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
 
 void ReturnTab::cancel_edit() {
     _editing_voucher_id.reset();
+    drop_stored_partner(partner_combo);
     save_btn->setText(u8(texts(kind).post_text));
     cancel_edit_btn->hide();
     qty_input->setValue(0);
@@ -325,10 +326,8 @@ void ReturnTab::edit_voucher(qint64 voucher_id) {
 
     const int item_index = find_entry(item_combo, loaded->item_id);
     if (item_index >= 0) item_combo->setCurrentIndex(item_index);
-    if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id"))) {
-        const int partner_index = find_entry(partner_combo, *partner_id);
-        if (partner_index >= 0) partner_combo->setCurrentIndex(partner_index);
-    }
+    if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id")))
+        show_stored_partner(partner_combo, conn, *partner_id);
     date_input->setDate(QDate::fromString(voucher->text(QStringLiteral("voucher_date")), QStringLiteral("yyyy-MM-dd")));
     qty_input->setValue(loaded->quantity);
     price_input->setValue(loaded->quantity != 0 ? loaded->goods_value / loaded->quantity : 0.0);

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace ui {
@@ -24,9 +25,87 @@ QComboBox* tag_combo(QComboBox* combo, const QString& kind, const QString& arg) 
     return combo;
 }
 
+QString partner_entry_text(const QString& code, const QString& name, bool active) {
+    QString text = code + QStringLiteral(" - ") + name;
+    if (!active) text += QStringLiteral(" (ngừng theo dõi)");
+    return text;
+}
+
+namespace {
+
+// The mark of the one entry a combo shows for a stored record alone
+// (show_stored_partner), and the combo's note that it may hold one.
+constexpr int KEPT_ROLE = Qt::UserRole + 0x5210;
+const char* const HAS_KEPT = "_has_kept_entry";
+const char* const KEPT_WATCHED = "_kept_entry_watched";
+
+struct KeptEntry {
+    QString text;
+    QVariant id;
+};
+
+int kept_index(const QComboBox* combo) {
+    if (!combo->property(HAS_KEPT).toBool()) return -1;
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, KEPT_ROLE).toBool()) return i;
+    return -1;
+}
+
+// The kept entry while it is the chosen one.
+std::optional<KeptEntry> chosen_kept(const QComboBox* combo) {
+    const int i = kept_index(combo);
+    if (i < 0 || i != combo->currentIndex()) return std::nullopt;
+    return KeptEntry{combo->itemText(i), combo->itemData(i)};
+}
+
+// Appends `kept` as the kept entry and chooses it. Once another entry is
+// chosen, it leaves the list (its removal changes no choice, so no signal).
+void put_kept(QComboBox* combo, const KeptEntry& kept) {
+    combo->addItem(kept.text, kept.id);
+    const int index = combo->count() - 1;
+    combo->setItemData(index, true, KEPT_ROLE);
+    combo->setProperty(HAS_KEPT, true);
+    if (!combo->property(KEPT_WATCHED).toBool()) {
+        combo->setProperty(KEPT_WATCHED, true);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int current) {
+            const int kept = kept_index(combo);
+            if (kept == current && kept >= 0) return;
+            combo->setProperty(HAS_KEPT, false);
+            if (kept < 0) return;
+            const QSignalBlocker block(combo);
+            combo->removeItem(kept);
+        });
+    }
+    combo->setCurrentIndex(index);
+    if (combo->isEditable()) combo->setEditText(kept.text);
+}
+
+}  // namespace
+
+bool show_stored_partner(QComboBox* combo, db::Connection& conn, qint64 id) {
+    if (const int index = find_entry(combo, id); index >= 0) {
+        combo->setCurrentIndex(index);
+        if (combo->isEditable()) combo->setEditText(combo->itemText(index));
+        return true;
+    }
+    const auto row = db::query_one(conn, QStringLiteral("SELECT code, name, active FROM partners WHERE id=?"), {id});
+    if (!row) return false;
+    put_kept(combo, {partner_entry_text(row->text(QStringLiteral("code")), row->text(QStringLiteral("name")),
+                                        row->integer(QStringLiteral("active")) != 0),
+                     id});
+    return true;
+}
+
+void drop_stored_partner(QComboBox* combo) {
+    if (!chosen_kept(combo)) return;
+    const int blank = find_entry(combo, QVariant());
+    combo->setCurrentIndex(blank >= 0 ? blank : (combo->count() > 1 ? 0 : -1));
+}
+
 const char* const _SIGNATURE_SQL =
     "SELECT (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || COALESCE(SUM(length(code) + length(name)), 0) "
-    "FROM partners) AS p, (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || "
+    "|| '-' || COALESCE(SUM(CASE WHEN active = 0 THEN id END), 0) FROM partners) AS p, "
+    "(SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || "
     "COALESCE(SUM(length(code) + length(name)), 0) FROM items) AS i";
 
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache) {
@@ -37,9 +116,9 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
     db::Params params;
     const bool item = kind == QLatin1String("item");
     if (kind == QLatin1String("partner")) {
-        sql = QStringLiteral("SELECT id, code, name FROM partners");
+        sql = QStringLiteral("SELECT id, code, name FROM partners WHERE active=1");
         if (!arg.isEmpty()) {
-            sql += QStringLiteral(" WHERE partner_type=?");
+            sql += QStringLiteral(" AND partner_type=?");
             params.emplace_back(arg);
         }
     } else if (item) {
@@ -327,13 +406,20 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         const CatalogList& list = _rows(conn, kind, arg, cache);
         const bool blank = kind != QLatin1String("warehouse");
 
-        const int wanted = static_cast<int>(list.size()) + (blank ? 1 : 0);
+        // The entry of a stored record the list does not offer stays while
+        // it is chosen.
+        const std::optional<KeptEntry> kept = chosen_kept(combo);
+        const int listed = static_cast<int>(list.size()) + (blank ? 1 : 0);
+        const int wanted = listed + (kept ? 1 : 0);
         bool same = combo->count() == wanted;
-        for (int i = 0; same && i < wanted; ++i) {
+        for (int i = 0; same && i < listed; ++i) {
             const QVariant want =
                 blank && i == 0 ? QVariant() : QVariant(list[static_cast<size_t>(i - (blank ? 1 : 0))].id);
             same = same_entry_data(combo->itemData(i), want);
         }
+        if (same && kept)
+            same = std::none_of(list.begin(), list.end(),
+                                [&](const CatalogEntry& entry) { return same_entry_data(entry.id, kept->id); });
         if (same) continue;
 
         const QVariant chosen = combo->currentData();
@@ -353,6 +439,7 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
             const int index = find_entry(combo, chosen);
             combo->setCurrentIndex(index >= 0 ? index : 0);
             set_contains_completer(combo, texts);
+            if (index < 0 && kept) put_kept(combo, *kept);
             if (!typed.isEmpty()) combo->setEditText(typed);
         }
         ++rebuilt;
@@ -370,13 +457,17 @@ void reload_form(QWidget* widget, QComboBox* combo, const char* property, const 
     const QVariant stored = widget->property(property);
     if (stored.isValid() && stored.toString() == sig) return;
     const QVariant chosen = combo->currentData();
+    const std::optional<KeptEntry> kept = chosen_kept(combo);
     try {
         load();
     } catch (const std::exception&) {
         return;  // tried again at the next refresh
     }
     const int index = find_entry(combo, chosen);
-    if (index >= 0) combo->setCurrentIndex(index);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    else if (kept)
+        put_kept(combo, *kept);
     widget->setProperty(property, sig);
 }
 

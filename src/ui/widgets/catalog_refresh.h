@@ -49,8 +49,8 @@ struct CatalogEntry {
 using CatalogList = std::vector<CatalogEntry>;
 using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
 
-// The entries of a kind and filter: partners (all, or of the type `arg`) as
-// "code - name"; active items (all, or of the account `arg`) as "code - name
+// The entries of a kind and filter: partners followed (all, or of the type
+// `arg`) as "code - name"; active items (all, or of the account `arg`) as "code - name
 // (unit)"; any other kind the active warehouses as "code - name" (no
 // filter). Ordered by code; cached in `cache` per (kind, filter).
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache);
@@ -60,7 +60,8 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
 void add_catalog_entries(QComboBox* combo, db::Connection& conn, const QString& kind, const QString& arg = QString());
 
 // The aggregate over partners (`p`) and items (`i`) that tells a form its
-// catalogue changed: row count, highest id and summed lengths of code and name.
+// catalogue changed: row count, highest id and summed lengths of code and
+// name; for partners also the sum of the ids of those not followed.
 extern const char* const _SIGNATURE_SQL;
 
 // Rebuilds the tagged combos under `root` whose ids differ from their
@@ -133,6 +134,25 @@ void choose_again(QComboBox* combo, const ComboChoice& choice, const QString& re
 void note_filled_entry(QComboBox* combo);
 // The refusal of an item the chosen warehouse's account does not hold.
 QString item_not_in_warehouse_text(const QString& item);
+
+// ---------------------------------------------------------------- partners of stored records
+
+// "code - name" of a partner, " (ngừng theo dõi)" after it when it is no
+// longer followed (`active` false).
+QString partner_entry_text(const QString& code, const QString& name, bool active);
+// Chooses in `combo` the partner `id` that a stored record names (a voucher
+// or document loaded to be corrected). A partner the combo does not offer
+// (one no longer followed, or of another type than its list's) is added at
+// the end as an entry of its own (partner_entry_text) and chosen: the
+// record keeps its partner. The catalogue refresh and a form's reload keep
+// that entry while it is chosen; once another entry is chosen it leaves the
+// list, so that no new record is given it. False, nothing changed, when no
+// partner has the id.
+bool show_stored_partner(QComboBox* combo, db::Connection& conn, qint64 id);
+// A form going back to a new record: the entry show_stored_partner added,
+// while chosen, leaves the combo, its blank entry (else its first) chosen in
+// its place. A partner the list offers stays chosen.
+void drop_stored_partner(QComboBox* combo);
 
 // catalog_combo() made searchable (partners, items).
 QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter);

@@ -72,10 +72,11 @@ TEST_F(PartnersTabTest, ListsAndSearchesTheCatalogue) {
     add("KH002", "Cửa hàng Đông", "customer", "XX", QVariant(), 0.0);
     add("KH001", "Nhà sách", "vendor");
     open();
-    EXPECT_EQ(tab->table->columnCount(), 8);
+    EXPECT_EQ(tab->table->columnCount(), 9);
     QStringList headers;
-    for (int c = 0; c < 8; ++c) headers << tab->table->horizontalHeaderItem(c)->text();
-    EXPECT_EQ(headers, (QStringList{"Mã", "Tên đối tượng", "Loại", "Nhóm", "Địa chỉ", "MST", "Email", "Hạn mức nợ"}));
+    for (int c = 0; c < 9; ++c) headers << tab->table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, (QStringList{"Mã", "Tên đối tượng", "Loại", "Nhóm", "Địa chỉ", "MST", "Email", "Hạn mức nợ",
+                                    "Trạng thái"}));
     EXPECT_EQ(column(0), (QStringList{"KH001", "KH002", "NCC001"}));
     EXPECT_EQ(column(2), (QStringList{"", "Khách hàng", "Nhà cung cấp"}));
     EXPECT_EQ(column(3), (QStringList{"", "XX", "SI"}));
@@ -279,9 +280,55 @@ TEST_F(PartnersTabTest, DeletesAfterTheQuestionUnlessARecordRefersToThePartner) 
               "Không thể xóa đối tượng KH001 - Có hợp đồng: sổ sách còn ghi cho đối tượng này ở chứng từ PT260101, "
               "PT260102, PT260103, PT260104, PT260105 và 2 chứng từ khác; hợp đồng HD001. Đối tượng của các chứng "
               "từ, hợp đồng, công trình đó phải được giữ lại; nếu chúng được lập nhầm, hãy xóa chúng trước rồi xóa "
-              "đối tượng.");
+              "đối tượng. Nếu chỉ không muốn chọn đối tượng này cho chứng từ mới nữa, hãy chọn nó trong danh mục "
+              "rồi bấm 'Ngừng theo dõi': sổ sách của đối tượng vẫn giữ nguyên.");
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(column(0), (QStringList{"KH001", "KH002"}));
+}
+
+TEST_F(PartnersTabTest, StopsAndResumesFollowingAPartnerWhoseBooksStay) {
+    const qint64 a = add("KH001", "Công ty A");
+    add("KH002", "Công ty B");
+    testing_support::book(conn, "PT", "PT260101", "2026-01-01", {{"111", "131", 1000}}, a);
+    open();
+    const auto followed = [&] { return db::scalar(conn, "SELECT active FROM partners WHERE id = ?", {a}).toInt(); };
+    EXPECT_EQ(column(8), (QStringList{"Đang theo dõi", "Đang theo dõi"}));
+    EXPECT_EQ(tab->follow_button->text(), "Ngừng theo dõi");
+    QTest::mouseClick(tab->follow_button, Qt::LeftButton);  // no current row
+    EXPECT_EQ(followed(), 1);
+
+    select("KH001");
+    QTest::mouseClick(tab->follow_button, Qt::LeftButton);
+    EXPECT_EQ(followed(), 0);
+    // Listed still, marked and greyed, and still the row chosen.
+    EXPECT_EQ(column(0), (QStringList{"KH001", "KH002"}));
+    EXPECT_EQ(column(8), (QStringList{"Ngừng theo dõi", "Đang theo dõi"}));
+    EXPECT_EQ(tab->table->item(0, 1)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(tab->table->currentRow(), 0);
+    EXPECT_EQ(tab->code_input->text(), "KH001");
+    EXPECT_EQ(tab->follow_button->text(), "Theo dõi lại");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE partner_id = ?", {a}).toInt(), 1);
+    select("KH002");
+    EXPECT_EQ(tab->follow_button->text(), "Ngừng theo dõi");
+    EXPECT_EQ(tab->code_input->text(), "KH002");
+
+    // Updating the partner keeps its state; the search finds it.
+    select("KH001");
+    tab->name_input->setText("Công ty A mới");
+    save();
+    EXPECT_EQ(stored("KH001").text("name"), "Công ty A mới");
+    EXPECT_EQ(followed(), 0);
+    tab->search_box->setText("mới");
+    EXPECT_EQ(column(8), (QStringList{"Ngừng theo dõi"}));
+
+    select("KH001");
+    EXPECT_EQ(tab->follow_button->text(), "Theo dõi lại");
+    QTest::mouseClick(tab->follow_button, Qt::LeftButton);
+    EXPECT_EQ(followed(), 1);
+    EXPECT_EQ(column(8), (QStringList{"Đang theo dõi"}));
+    EXPECT_NE(tab->table->item(0, 1)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(tab->follow_button->text(), "Ngừng theo dõi");
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 }  // namespace

@@ -192,6 +192,23 @@ TEST_F(QuickAddPartner, TheDuplicateQuestionDecides) {
     EXPECT_EQ(count(), 2);
 }
 
+TEST_F(QuickAddPartner, APartnerNoLongerFollowedIsStillFoundAndSaidToBeSo) {
+    add("KH001", "Công ty ABC", "0101243150");
+    db::exec(conn, "UPDATE partners SET active = 0 WHERE code = 'KH001'");
+    auto d = open(QString(), QStringLiteral("customer"));
+    fill(*d, QStringLiteral("Công ty khác"), QStringLiteral("HN"), QStringLiteral("0101243150"));
+    prompts.answer(false);
+    ok(*d);
+    ASSERT_EQ(prompts.count("question"), 1);
+    EXPECT_EQ(prompts.last()->text.toStdString(),
+              "Đã có đối tượng 'Công ty ABC' (mã 'KH001') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa nhập "
+              "trong danh mục; đối tượng này đang ngừng theo dõi (chọn nó trong danh mục đối tượng rồi bấm 'Theo "
+              "dõi lại' để dùng lại).\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối "
+              "tượng đã có)?");
+    EXPECT_FALSE(d->new_partner_id);
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(QuickAddPartner, CancelWritesNothing) {
     auto d = open(QStringLiteral("Công ty mới"));
     EXPECT_EQ(d->name_input->text(), "Công ty mới");

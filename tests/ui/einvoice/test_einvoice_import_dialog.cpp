@@ -577,6 +577,12 @@ TEST_F(EInvoiceImport, SupplierMatchAndCreation) {
     EXPECT_EQ(d->partner_combo->currentText(), "0101234567-001 - Công ty TNHH Minh Phát");
     EXPECT_FALSE(d->info_label->text().contains("Đã tự động tạo"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE tax_code LIKE '0101234567%001'"), 1);
+    // No longer followed: not offered, yet its own invoice still finds it.
+    db::exec(conn, "UPDATE partners SET active = 0 WHERE code = '0101234567-001'");
+    d = dialog_on({file("a13b.xml", inv)});
+    EXPECT_EQ(d->partner_combo->currentText(), "0101234567-001 - Công ty TNHH Minh Phát (ngừng theo dõi)");
+    EXPECT_EQ(d->partner_combo->count(), 4);  // "(Chưa chọn)", the two followed, this one
+    EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE tax_code LIKE '0101234567%001'"), 1);
 
     // A customer holding the code blocks the creation; nothing is chosen.
     inv.seller_tax_code = "0309999999";

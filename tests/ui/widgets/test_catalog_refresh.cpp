@@ -39,6 +39,25 @@ public:
     bool fail = false;
 };
 
+// A form filling its partner combo with the partners followed, as the voucher
+// forms do.
+class FollowedPartnerForm : public QWidget, public ui::LoadsPartners {
+public:
+    FollowedPartnerForm(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+        partner_input = new QComboBox(this);
+        load_partners();
+    }
+    void load_partners() override {
+        partner_input->clear();
+        partner_input->addItem("(Không có)", QVariant());
+        ui::add_catalog_entries(partner_input, conn, "partner");
+    }
+    QComboBox* loaded_partner_combo() const override { return partner_input; }
+
+    db::Connection& conn;
+    QComboBox* partner_input;
+};
+
 class CatalogRefresh : public DbTest {
 protected:
     qint64 partner(const QString& code, const QString& name, const QString& type = "customer") {
@@ -141,6 +160,63 @@ TEST_F(CatalogRefresh, TheContractCatalogueFollowsThePartners) {
     EXPECT_EQ(contracts->partner_combo->currentData().toLongLong(), binh);
 }
 
+// A voucher loaded to be corrected shows its partner no longer followed, as
+// long as it stays chosen: through rebuilds and reloads, never offered to a
+// new record afterwards.
+TEST_F(CatalogRefresh, AStoredRecordsPartnerNoLongerFollowedStaysWhileChosen) {
+    partner("KH001", "An");
+    const qint64 binh = partner("KH002", "Bình");
+    db::exec(conn, "UPDATE partners SET active = 0 WHERE id = ?", {binh});
+    QComboBox* combo = tagged("partner", QString(), true);
+    auto* form = new FollowedPartnerForm(conn, &root);
+    ui::refresh_catalog_forms(&root, conn);
+    EXPECT_EQ(texts(combo), (QStringList{"", "KH001 - An"}));
+    EXPECT_EQ(texts(form->partner_input), (QStringList{"(Không có)", "KH001 - An"}));
+
+    EXPECT_FALSE(ui::show_stored_partner(combo, conn, 999));
+    EXPECT_EQ(combo->count(), 2);
+    for (QComboBox* c : {combo, form->partner_input}) {
+        EXPECT_TRUE(ui::show_stored_partner(c, conn, binh));
+        EXPECT_EQ(c->itemText(c->count() - 1), "KH002 - Bình (ngừng theo dõi)");
+        EXPECT_EQ(c->currentData().toLongLong(), binh);
+        EXPECT_EQ(c->currentText(), "KH002 - Bình (ngừng theo dõi)");
+    }
+
+    partner("KH003", "Cường");  // a rebuild and a reload keep it chosen
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 1);
+    ui::refresh_catalog_forms(&root, conn);
+    EXPECT_EQ(texts(combo), (QStringList{"", "KH001 - An", "KH003 - Cường", "KH002 - Bình (ngừng theo dõi)"}));
+    EXPECT_EQ(texts(form->partner_input),
+              (QStringList{"(Không có)", "KH001 - An", "KH003 - Cường", "KH002 - Bình (ngừng theo dõi)"}));
+    EXPECT_EQ(combo->currentData().toLongLong(), binh);
+    EXPECT_EQ(form->partner_input->currentData().toLongLong(), binh);
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 0);
+
+    // Another entry chosen, or the form back to a new record: it leaves.
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(texts(combo), (QStringList{"", "KH001 - An", "KH003 - Cường"}));
+    EXPECT_EQ(combo->currentText(), "KH001 - An");
+    ui::drop_stored_partner(form->partner_input);
+    EXPECT_EQ(form->partner_input->currentIndex(), 0);
+    EXPECT_EQ(form->partner_input->count(), 3);
+    ui::drop_stored_partner(combo);  // a partner the list offers stays
+    EXPECT_EQ(combo->currentText(), "KH001 - An");
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 0);
+
+    // Followed again meanwhile: the rebuild lists it in its place.
+    ui::show_stored_partner(combo, conn, binh);
+    db::exec(conn, "UPDATE partners SET active = 1 WHERE id = ?", {binh});
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 1);
+    EXPECT_EQ(texts(combo), (QStringList{"", "KH001 - An", "KH002 - Bình", "KH003 - Cường"}));
+    EXPECT_EQ(combo->currentData().toLongLong(), binh);
+
+    // One no longer followed leaves combos and forms at the next refresh.
+    db::exec(conn, "UPDATE partners SET active = 0 WHERE code = 'KH003'");
+    ui::refresh_all_catalogs(&root, conn);
+    EXPECT_EQ(texts(combo), (QStringList{"", "KH001 - An", "KH002 - Bình"}));
+    EXPECT_EQ(texts(form->partner_input), (QStringList{"(Không có)", "KH001 - An", "KH002 - Bình"}));
+}
+
 TEST_F(CatalogRefresh, AnInactiveItemLeavesTheComboOnItsBlankEntrySilently) {
     const qint64 dinh = item("VT01", "Đinh", "kg");
     item("VT02", "Ốc", QVariant());
@@ -205,7 +281,7 @@ TEST_F(CatalogRefresh, AFailingLoaderIsSkippedAndTriedAgain) {
     form->fail = false;
     ui::refresh_catalog_forms(&root, conn);
     EXPECT_EQ(form->loads, 4);
-    EXPECT_EQ(form->property("_catalog_sig_p").toString(), "1-" + QString::number(an) + "-7");
+    EXPECT_EQ(form->property("_catalog_sig_p").toString(), "1-" + QString::number(an) + "-7-0");
     ui::refresh_catalog_forms(&root, conn);
     EXPECT_EQ(form->loads, 4);
 }
@@ -220,7 +296,7 @@ TEST_F(CatalogRefresh, OneQueryPerKindAndFilter) {
     EXPECT_EQ(ui::_rows(conn, "warehouse", "x", cache).size(), 4u);
 
     const auto sig = db::query_one(conn, ui::_SIGNATURE_SQL);
-    EXPECT_EQ(sig->text("p"), "0-0-0");
+    EXPECT_EQ(sig->text("p"), "0-0-0-0");
     EXPECT_EQ(sig->text("i"), "0-0-0");
 }
 
