@@ -40,6 +40,13 @@ const QString MSG_YEAR_LOCKED = QStringLiteral(
     "khai hiện nay, nên không thể đổi kỳ kê khai của năm %1 sang kê khai %3. Muốn đổi, hãy mở khóa sổ trước (mục "
     "\"Khóa sổ\"), đổi kỳ kê khai rồi khóa sổ lại: khi đó tờ khai của các kỳ mới được lưu.");
 
+// %1: the year, %2: the lock date, %3: the period of the new kind the lock
+// covers, %4: the kind asked for.
+const QString MSG_PERIOD_UNFILED = QStringLiteral(
+    "Năm %1 đã khóa sổ (khóa đến hết ngày %2): kỳ %3 đã khóa sổ nhưng chưa có tờ khai thuế GTGT kê khai %4 nào "
+    "được lưu cho kỳ đó, nên không thể đổi kỳ kê khai của năm %1 sang kê khai %4. Muốn đổi, hãy mở khóa sổ trước "
+    "(mục \"Khóa sổ\"), đổi kỳ kê khai rồi khóa sổ lại: khi đó tờ khai của các kỳ mới được lưu.");
+
 }  // namespace
 
 void install_schema(db::Connection& conn) {
@@ -115,17 +122,30 @@ void set_quarterly(db::Connection& conn, int year, bool quarterly_now) {
             {quarterly_now ? 1 : 3, first.toString(Qt::ISODate), QDate(year, 12, 31).toString(Qt::ISODate)},
             [&filed_now](const db::Row& r) { filed_now.emplace_back(r.text("period_from"), r.text("period_to")); });
         const int months = quarterly_now ? 3 : 1;
+        // The lock files from the register's first month on: a period wholly
+        // before it had nothing to file in either kind.
+        const QString first_month = vat_invoices::first_register_month(conn);
+        const QString register_start = first_month.isEmpty() ? QString() : first_month + QStringLiteral("-01");
         bool answered = true;
+        QString unfiled;
         for (QDate from = first; answered && from.year() == year; from = from.addMonths(months)) {
             const QString start = from.toString(Qt::ISODate);
             const QString end = from.addMonths(months).addDays(-1).toString(Qt::ISODate);
             const bool overlaps = std::any_of(filed_now.begin(), filed_now.end(),
                                               [&](const auto& f) { return f.first <= end && f.second >= start; });
-            if (!overlaps) continue;
+            // A period of the new kind the lock covers whole, which the lock
+            // would have filed had the year been of that kind.
+            const bool covered = end <= lock && !register_start.isEmpty() && end >= register_start;
+            if (!overlaps && !covered) continue;
             // A filing of the year's kind now inside a period of the new kind
-            // that the lock does not cover whole, or that was never filed.
+            // that the lock does not cover whole, or a period of the new kind
+            // never filed.
             answered = end <= lock && vat_invoices::filed_declaration(conn, start, end).has_value();
+            if (!answered && !overlaps) unfiled = vat_invoices::period_name({start, end, quarterly_now});
         }
+        if (!answered && !unfiled.isEmpty())
+            throw RefusalError(
+                MSG_PERIOD_UNFILED.arg(year).arg(date_utils::format_date_vn(lock), unfiled, kind_text(quarterly_now)));
         if (!answered)
             throw RefusalError(
                 MSG_YEAR_LOCKED.arg(year).arg(date_utils::format_date_vn(lock), kind_text(quarterly_now)));

@@ -64,7 +64,10 @@ std::vector<vat_invoices::Period> filing_periods(db::Connection& conn, const QSt
 // for a year of which a day is locked and a declaration was filed with the
 // lock, unless every period of the new kind holding a filed one was filed
 // too (a year locked before the kind was kept): its declarations were filed
-// as the year's kind stood.
+// as the year's kind stood. Refused too where the lock covers whole a period
+// of the new kind, from the register's first month on, that has no filing
+// (a month locked inside a quarter of a quarterly year): no lock would file
+// it.
 void set_quarterly(db::Connection& conn, int year, bool quarterly);
 
 // The credit carried into [from, to] ([22]), read from the month totals of

@@ -314,8 +314,7 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 5);
 
     const QStringList branch = register_rows(conn);
-    EXPECT_TRUE(
-        branch.contains("HDH001|output|void|10|-400000.0|-40000.0|||2025-04-03|2025-04-20|HDBH001|HDBH001"))
+    EXPECT_TRUE(branch.contains("HDH001|output|void|10|-400000.0|-40000.0|||2025-04-03|2025-04-20|HDBH001|HDBH001"))
         << branch.join('\n').toStdString();
     EXPECT_TRUE(branch.contains("HDH002|input|void|8|-500000.0|-40000.0|||2025-04-02|2025-04-21|PNM002|PNM002"))
         << branch.join('\n').toStdString();
@@ -326,6 +325,7 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     EXPECT_EQ(r.imported, 5);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
     EXPECT_EQ(register_rows(*office), branch);
+    EXPECT_EQ(books(*office), books(conn));
     const vat_invoices::Declaration april = vat_invoices::declaration(*office, "2025-04-01", "2025-04-30");
     EXPECT_DOUBLE_EQ(april.output, 0);
     EXPECT_DOUBLE_EQ(april.input, 1000000);
@@ -337,6 +337,62 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(again.skipped, 5);
     EXPECT_TRUE(again.errors.empty()) << errors(again).join('\n').toStdString();
+}
+
+// A file an earlier release wrote: two bank receipts of two rates read by
+// the order of their lines (8 % and an unknown rate), one voided before the
+// upgrade, the other after it. Upgraded, both and their voids read as the
+// form proposes; their month travels to the head office with those rows.
+TEST_F(BranchTransfer, VoidsOfAnUpgradedFileImportWithTheirRows) {
+    app_clock::set_today(QDate(2025, 4, 30));
+    catalogues(conn);
+    const qint64 customer = id_of(conn, "partners", "KH01");
+    const auto stored = [&](const QString& no, const QString& date) {
+        const qint64 id =
+            voucher_approval::submit_or_post(
+                conn, "BC", no, date, QString("Bán hàng"), customer,
+                {{"112", "511", 10000000}, {"112", "511", 5000000}, {"112", "3331", 1000000}, {"112", "3331", 250000}},
+                std::nullopt)
+                .voucher_id;
+        db::exec(conn, "DELETE FROM vat_invoices WHERE voucher_id = ?", {id});
+        db::exec(conn,
+                 "INSERT INTO vat_invoices (voucher_id, side, kind, invoice_no, invoice_date, period_date, "
+                 "partner_id, tax_code, rate, goods, vat) VALUES (?1, 'output', 'invoice', ?2, ?3, ?3, ?4, '', '8', "
+                 "15000000, 1000000), (?1, 'output', 'invoice', ?2, ?3, ?3, ?4, '', '', 0, 250000)",
+                 {id, no, date, customer});
+        return id;
+    };
+    const qint64 first = stored("BC001", "2025-04-02");
+    const qint64 second = stored("BC002", "2025-04-03");
+    general_ledger_extras::void_voucher(conn, first, "2025-04-10", "HDH001", "Ghi trùng");
+    db::exec(conn, "PRAGMA user_version = 9");
+    db::migrate(conn);
+    general_ledger_extras::void_voucher(conn, second, "2025-04-11", "HDH002", "Ghi trùng");
+    const QStringList branch = register_rows(conn);
+    for (const QString& no : {"BC001", "BC002"}) {
+        EXPECT_TRUE(branch.contains(QString("%1|output|invoice|10|10000000.0|1000000.0|||2025-04-0%2|2025-04-0%2||")
+                                        .arg(no)
+                                        .arg(no == QString("BC001") ? 2 : 3)))
+            << branch.join('\n').toStdString();
+    }
+    EXPECT_TRUE(branch.contains("HDH001|output|void|5|-5000000.0|-250000.0|||2025-04-02|2025-04-10|BC001|BC001"))
+        << branch.join('\n').toStdString();
+    EXPECT_TRUE(branch.contains("HDH002|output|void|5|-5000000.0|-250000.0|||2025-04-03|2025-04-11|BC002|BC002"))
+        << branch.join('\n').toStdString();
+
+    const QString path = tmp.path("thang4.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 4);
+    auto office = second_branch();
+    catalogues(*office);
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(register_rows(*office), branch);
+    const vat_invoices::Declaration april = vat_invoices::declaration(*office, "2025-04-01", "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.output, 0);
+    EXPECT_TRUE(april.output_by_rate.empty());
+    EXPECT_TRUE(vat_invoices::mismatches(*office).empty());
+    EXPECT_EQ(branch_transfer::import_vouchers(conn, path).skipped, 4);
 }
 
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {

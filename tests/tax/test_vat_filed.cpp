@@ -474,6 +474,12 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
     const closing::VatOffset april = closing::vat_offset_amount(conn, "2025-04-30");
     EXPECT_DOUBLE_EQ(april.credit_after, 0);
     EXPECT_FALSE(closing::vat_offset_mismatch(april));
+    // The books and the declaration agree: 133 cleared, 3331 holding what is
+    // payable.
+    EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"133"}, "2025-04-30"), 0);
+    EXPECT_DOUBLE_EQ(-financial_statements::account_balance_as_of(conn, {"3331"}, "2025-04-30"), 1200000);
+    EXPECT_DOUBLE_EQ(reading("2025-04-01", "2025-04-30").books.payable, 1200000);
+    EXPECT_TRUE(offset_done());
 
     // As an older program left it: a purchase of 300,000 VAT gone after the
     // offset that took it.

@@ -89,7 +89,7 @@ TEST_F(VatFiling, AMonthlyFilerTurningQuarterlyCarriesInDecembersFiledCredit) {
     // Opened, a purchase of February: the quarter is due a supplement, the
     // month, which the company never files, is not.
     db::set_locked_until(conn, "");
-    buy("PNM003", "2026-02-20", 3000000);
+    buy("PNM003", "2026-02-20", 30000000);
     EXPECT_TRUE(reading("2026-01-01", "2026-03-31").supplementary_due());
     EXPECT_TRUE(vat_report::filed_text(reading("2026-01-01", "2026-03-31"))
                     .contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ quý 1/2026"));
@@ -97,6 +97,25 @@ TEST_F(VatFiling, AMonthlyFilerTurningQuarterlyCarriesInDecembersFiledCredit) {
     const auto refiled = vat_invoices::refiled_by_lock(conn, "", "2026-03-31");
     ASSERT_EQ(refiled.size(), 1u);
     EXPECT_EQ(vat_invoices::period_name(refiled[0].period), "quý 1/2026");
+
+    // Locked again: the quarter's supplement (revision 2) carries in
+    // December's credit still, and the second quarter carries in what the
+    // supplement carried out.
+    db::set_locked_until(conn, "2026-03-31");
+    EXPECT_EQ(filed().mid(3), QStringList({"2026-01-01 2026-03-31 1", "2026-01-01 2026-03-31 2"}));
+    const auto supplement = reading("2026-01-01", "2026-03-31");
+    ASSERT_TRUE(supplement.filed);
+    EXPECT_EQ(supplement.filed->revision, 2);
+    EXPECT_FALSE(supplement.supplementary_due());
+    EXPECT_DOUBLE_EQ(supplement.shown().carried_in, 1500000);
+    EXPECT_DOUBLE_EQ(supplement.shown().input, 3000000);
+    EXPECT_DOUBLE_EQ(supplement.shown().carried_out, 2500000);
+    sell("HDBH003", "2026-05-10", 10000000);
+    const auto second = reading("2026-04-01", "2026-06-30");
+    EXPECT_DOUBLE_EQ(second.books.carried_in, 2500000);
+    EXPECT_DOUBLE_EQ(second.books.payable, 0);
+    EXPECT_DOUBLE_EQ(second.books.carried_out, 1500000);
+    db::set_locked_until(conn, "");
 
     // Open, the year may change its kind: filed monthly, nothing of it was.
     vat_filing::set_quarterly(conn, 2026, false);
@@ -113,6 +132,16 @@ TEST_F(VatFiling, AQuarterlyFilerTurningMonthlyCarriesInTheFourthQuartersFiledCr
     buy("PNM001", "2026-10-10", 10000000);
     sell("HDBH001", "2026-11-15", 15000000);
     buy("PNM002", "2026-12-10", 8000000);
+    // October locked alone: no quarter filed, and no month either, so the
+    // year keeps its kind (October would stay locked with nothing filed).
+    db::set_locked_until(conn, "2026-10-31");
+    EXPECT_TRUE(filed().isEmpty());
+    EXPECT_EQ(refusal_message([&] { vat_filing::set_quarterly(conn, 2026, false); }),
+              "Năm 2026 đã khóa sổ (khóa đến hết ngày 31/10/2026): kỳ 10/2026 đã khóa sổ nhưng chưa có tờ khai thuế "
+              "GTGT kê khai theo tháng nào được lưu cho kỳ đó, nên không thể đổi kỳ kê khai của năm 2026 sang kê khai "
+              "theo tháng. Muốn đổi, hãy mở khóa sổ trước (mục \"Khóa sổ\"), đổi kỳ kê khai rồi khóa sổ lại: khi đó "
+              "tờ khai của các kỳ mới được lưu.");
+    db::set_locked_until(conn, "");
     db::set_locked_until(conn, "2026-12-31");
     EXPECT_EQ(filed(), QStringList({"2026-10-01 2026-12-31 1"}));
     EXPECT_DOUBLE_EQ(reading("2026-10-01", "2026-12-31").shown().carried_out, 300000);

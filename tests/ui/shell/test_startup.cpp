@@ -491,6 +491,7 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
         const db::Row admin = *db::query_one(*conn, "SELECT * FROM users WHERE username = 'admin'");
         EXPECT_TRUE(ui::show_upgrade_notes(*conn, admin));
         ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].kind, "long_information");  // a window that scrolls within the screen
         EXPECT_EQ(prompts.asked[0].title, ui::UPGRADE_NOTES_TITLE);
         for (const char* shown : {"SDDK-1121 (01/01/2026 → 31/12/2025)", "SDDK-214 (01/01/2025)",
                                   "Giữ nguyên ngày của 8 chứng từ", "Đã chuyển 3 chứng từ"})
