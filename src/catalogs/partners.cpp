@@ -130,11 +130,21 @@ bool tax_code_form_ok(const QString& tax_code) {
 }
 
 QString canonical_tax_code(const QString& tax_code) {
-    const QString code = tax_code.trimmed();
-    if (code.size() != 13) return code;
-    for (const QChar c : code)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return code;
-    return code.left(10) + QLatin1Char('-') + code.mid(10);
+    // Its digits, where it holds nothing but digits, blanks and one "-".
+    QString digits;
+    int dashes = 0;
+    for (const QChar c : tax_code) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (c == QLatin1Char('-'))
+            ++dashes;
+        else if (!c.isSpace())
+            return tax_code.trimmed();
+    }
+    if (dashes > 1) return tax_code.trimmed();
+    if (digits.size() == 13) return digits.left(10) + QLatin1Char('-') + digits.mid(10);
+    if (digits.size() == 10 || digits.size() == 12) return digits;
+    return tax_code.trimmed();
 }
 
 void require_tax_code_form(const QString& tax_code) {

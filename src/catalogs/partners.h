@@ -63,10 +63,12 @@ inline const QString TAX_CODE_FORM = QStringLiteral(
 // the province's code, 001 to 096). Nothing else, blanks, other digits and
 // dashes included.
 bool tax_code_form_ok(const QString& tax_code);
-// The one form a tax code is kept and compared in: trimmed, a dependent
-// unit's 13 digits with the "-" before its last three ("0101234567001" is
-// "0101234567-001"); any other text trimmed. The writers below store it,
-// and every match of a partner by tax code compares it.
+// The one form a tax code is kept and compared in: of a code of 10, 12 or
+// 13 digits written with blanks or a "-" anywhere, its digits, a dependent
+// unit's 13 with the "-" before its last three ("0101234567001",
+// "0101234567 - 001" and "010123456-7001" are "0101234567-001"); any other
+// text trimmed. The writers below store it, and every match of a partner by
+// tax code compares it.
 QString canonical_tax_code(const QString& tax_code);
 
 // Code or name empty (both already trimmed): "Vui lòng nhập Mã và Tên đối tượng."

@@ -130,6 +130,41 @@ std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
     return std::make_pair(row - 1, column);
 }
 
+struct Range {
+    int top, left, bottom, right;
+};
+
+// A range as a conditional format names what it covers: cells ("C2",
+// "C2:C40"), whole columns ("C:C", "A:D") or whole rows ("2:2"); no value
+// when malformed.
+std::optional<Range> parse_range(const QString& text) {
+    const QStringList ends = text.split(QLatin1Char(':'));
+    if (ends.size() > 2) return std::nullopt;
+    // Each end as (row, column), -1 for the whole of a column or of a row.
+    std::pair<int, int> at[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString& end = ends[std::min<qsizetype>(i, ends.size() - 1)];
+        bool ok = false;
+        const int row = end.toInt(&ok);
+        if (const auto ref = parse_ref(end))
+            at[i] = *ref;
+        else if (const int column = column_index(end); column >= 0)
+            at[i] = {-1, column};
+        else if (ok && row >= 1 && end.front().isDigit())
+            at[i] = {row - 1, -1};
+        else
+            return std::nullopt;
+    }
+    // Both ends of one kind: "C:C" and "2:2", never "C:2".
+    if ((at[0].first < 0) != (at[1].first < 0) || (at[0].second < 0) != (at[1].second < 0)) return std::nullopt;
+    const auto span = [](int a, int b, int whole) {
+        return a < 0 ? std::pair{0, whole - 1} : std::pair{std::min(a, b), std::max(a, b)};
+    };
+    const auto [top, bottom] = span(at[0].first, at[1].first, MAX_ROWS);
+    const auto [left, right] = span(at[0].second, at[1].second, MAX_COLUMNS);
+    return Range{top, left, bottom, right};
+}
+
 const Cell EMPTY_CELL;
 
 // An attribute's truth value: "1" or "true" (any letter case).
@@ -167,10 +202,6 @@ struct Budget {
 struct Placed {
     int row, column;
     Cell cell;
-};
-
-struct Range {
-    int top, left, bottom, right;
 };
 
 // Puts the cells read out of order (`stray`, in file order) in their places
@@ -884,14 +915,9 @@ struct Workbook::Impl {
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         for (const QString& piece : sqref.split(blanks, Qt::SkipEmptyParts)) {
             budget.take();
-            const QStringList ends = piece.split(QLatin1Char(':'));
-            const auto top_left = parse_ref(ends.value(0));
-            const auto bottom_right = ends.size() == 2 ? parse_ref(ends[1]) : top_left;
-            if (!top_left || !bottom_right) continue;
-            const Range range{
-                std::min(top_left->first, bottom_right->first), std::min(top_left->second, bottom_right->second),
-                std::max(top_left->first, bottom_right->first), std::max(top_left->second, bottom_right->second)};
-            for (size_t r = first; r < rules.size(); ++r) ranges.push_back({range, r});
+            const std::optional<Range> range = parse_range(piece);
+            if (!range) continue;
+            for (size_t r = first; r < rules.size(); ++r) ranges.push_back({*range, r});
         }
     }
 

@@ -373,6 +373,13 @@ qint64 _find_or_create_customer(db::Connection& conn, const std::optional<QStrin
 
 std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, const InvoiceListRow& row) {
     const QString number = row.invoice_no.value_or(NO_NUMBER);
+    // A fee the buyer pays beside the goods is owed by the buyer and owed on
+    // by the seller: a sale of the goods alone would leave it out of both.
+    if (row.fee_amount != 0)
+        throw AutoCreateVoucherError(QStringLiteral("Hóa đơn ") + number +
+                                     QStringLiteral(": có khoản phí %1 ngoài tiền hàng và thuế GTGT (như phí bảo vệ "
+                                                    "môi trường) - không tự lập được phiếu, cần nhập tay.")
+                                         .arg(numtext::money(row.fee_amount)));
     QStringList warnings;
     std::vector<trading_vouchers::TradingLine> lines;
     // The lines net of their trade discounts, each with its share of the

@@ -139,7 +139,8 @@ std::vector<InvoiceListRow> reconcile_sold_invoices(db::Connection& conn, const 
 // once, and kept whatever follows); the voucher is dated the invoice's date
 // (today without one) and numbered at that moment. Returns the new voucher's
 // id and the warnings. AutoCreateVoucherError, before anything is written,
-// when no line matches, the date is no real date, or the posting refuses.
+// when the invoice charges fees beside its goods (the sale would leave them
+// out), no line matches, the date is no real date, or the posting refuses.
 // It does not look at the row's status: pass "missing" rows only.
 std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, const InvoiceListRow& row);
 

@@ -327,8 +327,8 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     const ordered_json* error_code = present(*doc, "errorCode");
     const bool code_refuses =
         code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200);
-    const bool codes_succeed =
-        (code == doc->end() || says_success(*code)) && (!error_code || says_success(*error_code));
+    const bool success_said = status >= 200 && status <= 299 && (code == doc->end() || says_success(*code)) &&
+                              (!error_code || says_success(*error_code));
     // A refusal quotes the service's own text, or else the body's first
     // characters: a value of another kind is never written out again.
     const auto said = [&](std::initializer_list<const char*> keys) -> std::optional<QString> {
@@ -347,7 +347,7 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     // second publication makes no second invoice. It is a success only when
     // nothing in it says otherwise.
     if (!out.invoice_no.isEmpty() || !out.transaction_id.isEmpty()) {
-        if (status >= 200 && status <= 299 && codes_succeed) return out;
+        if (success_said) return out;
         QStringList named;
         if (!out.invoice_no.isEmpty()) named << QStringLiteral("số hóa đơn ") + out.invoice_no;
         if (!out.transaction_id.isEmpty()) named << QStringLiteral("mã giao dịch ") + out.transaction_id;
@@ -359,8 +359,10 @@ EInvoiceResult _create_answer(int status, const QString& text) {
             (words ? QStringLiteral(" (") + outside_text::quoted(*words) + QStringLiteral(")") : QString()) +
             QStringLiteral(": ") + outside_text::first_chars(text, CREATE_BODY_SHOWN));
     }
-    if (code_refuses) throw refusal({"message", "data"});
-    if (error_code) throw refusal({"description", "errorCode"});
+    // A success whose codes say success too, naming no invoice, may have
+    // made one all the same (below): never a failure.
+    if (code_refuses && !success_said) throw refusal({"message", "data"});
+    if (error_code && !success_said) throw refusal({"description", "errorCode"});
     // An answer the service did not mean as a success is never recorded as
     // published.
     if (status < 200 || status > 299)

@@ -548,6 +548,29 @@ TEST_F(VoucherImport, AnInvoiceDateReadOnlyMonthFirstSettlesTheFilesOrder) {
     EXPECT_EQ(v.text("invoice_date"), "2025-03-28");
 }
 
+// The month-first file saved as a workbook, its dates kept as texts: read in
+// the one order as the CSV is, never "6/7/2025" on 6 July beside
+// "6/15/2025" refused; beside a date cell, which is a day whatever the order.
+TEST_F(VoucherImport, AMonthFirstWorkbookOfTextDatesIsReadInItsOrder) {
+    const QString book = tmp.path("us.xlsx");
+    xlsx_files::write(book,
+                      {{QString("Loại")},
+                       {QString("PC"), QString("PC001"), QString("6/7/2025"), 642.0, 111.0, 100000.0, QString("Phí")},
+                       {QString("PC"), QString("PC002"), QString("6/15/2025"), 642.0, 111.0, 200000.0, QString("Phí")},
+                       {QString("PC"), QString("PC003"), QString(" 5/3/2025 "), 642.0, 111.0, 300000.0, QString("Phí")},
+                       {QString("PC"), QString("PC004"), QDate(2025, 6, 8), 642.0, 111.0, 400000.0, QString("Phí")}});
+    const ImportResult r = import_excel::import_vouchers(conn, book);
+    EXPECT_EQ(r.success, 4) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(r.date_order,
+              "Ngày trong file được đọc theo thứ tự tháng/ngày/năm: dòng 3 ghi '6/15/2025', chỉ đọc được theo thứ tự "
+              "này.");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(voucher_date, ' ') FROM (SELECT voucher_date FROM vouchers "
+                         "ORDER BY voucher_no)")
+                  .toString(),
+              "2025-06-07 2025-06-15 2025-05-03 2025-06-08");
+}
+
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
     db::set_locked_until(conn, "2024-01-31");
     const QString book = tmp.path("ct.xlsx");

@@ -295,6 +295,33 @@ TEST_F(BankStatements, LinesStoredAlreadyAreLeftOutAndAnUnmatchedImportIsRemoved
     EXPECT_EQ(br::reconciliation_report(conn, "1122", "2024-03-01", "2024-03-31").statement_lines.size(), 7u);
 }
 
+// The statement imported again with one line changed (its description
+// mended in the file): that line alone is stored, the rest named and left
+// out; the first import removed, the file imported once more gives the
+// statement once, with the mended line.
+TEST_F(BankStatements, AStatementImportedAgainWithOneLineChanged) {
+    const QByteArray head = "Ngày;Diễn giải;Số tiền\n05/03/2024;KH A chuyển khoản;2.000.000\n";
+    const br::ImportResult first = br::import_statement_lines(
+        conn, "1121", br::read_statement_file(file("t3.csv", head + "06/03/2024;Phí;-11.000\n")), "t3.csv");
+    ASSERT_TRUE(first.statement_id);
+    const QString mended = file("t3_sua.csv", head + "06/03/2024;Phí SMS tháng 2;-11.000\n");
+    const br::ImportResult again =
+        br::import_statement_lines(conn, "1121", br::read_statement_file(mended), "t3_sua.csv");
+    EXPECT_EQ(again.stored, 1);
+    EXPECT_EQ(again.already_stored, (std::vector<br::StatementRow>{{"2024-03-05", "KH A chuyển khoản", 2000000}}));
+    const auto lines = [&] {
+        QStringList out;
+        for (const auto& l : br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31").statement_lines)
+            out << l.description.value_or(QString()) + " " + QString::number(l.amount, 'f', 0);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(lines(), (QStringList{"KH A chuyển khoản 2000000", "Phí -11000", "Phí SMS tháng 2 -11000"}));
+    br::remove_statement(conn, *first.statement_id);
+    EXPECT_EQ(br::import_statement_file(conn, "1121", mended), 1);
+    EXPECT_EQ(lines(), (QStringList{"KH A chuyển khoản 2000000", "Phí SMS tháng 2 -11000"}));
+}
+
 TEST_F(BankStatements, LinesOfEarlierVersionsBecomeImportsOfTheirOwnOnce) {
     // Stored before imports were kept apart: a statement imported twice and
     // another account's, told apart by when each import stored them.

@@ -98,6 +98,12 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
          {"Dòng 2 của file sao kê amount_conditional_format_hides.xlsx: ô C2 có định dạng có điều kiện (Conditional "
           "Formatting) với định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá trị trong ô.",
           0}},
+        // The same rule over the whole column C ("C:C") once hid nothing.
+        {"amount_conditional_format_whole_column.xlsx",
+         {"Dòng 2 của file sao kê amount_conditional_format_whole_column.xlsx: ô C2 có định dạng có điều kiện "
+          "(Conditional Formatting) với định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá "
+          "trị trong ô.",
+          0}},
         {"utf16_sheet.xlsx",
          {"Không đọc được file Excel utf16_sheet.xlsx: phần xl/worksheets/sheet1.xml của file: tài liệu XML không "
           "viết bằng mã UTF-8 (dòng 1), không đọc được.",

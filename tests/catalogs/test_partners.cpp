@@ -101,15 +101,16 @@ TEST(PartnerTaxCodes, TheFormsOfATaxCode) {
               "vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân (bắt đầu bằng 0)).");
     EXPECT_EQ(refusal_message([] { partners::require_tax_code_form("001080001234"); }), "");
 
-    // One form of each code: a dependent unit's 13 digits take their dash.
+    // One form of each code: a dependent unit's 13 digits take their dash,
+    // wherever a file put it, and blanks between the digits go.
     const std::pair<const char*, const char*> forms[] = {
-        {"0101243150001", "0101243150-001"},
-        {" 0101243150001 ", "0101243150-001"},
-        {"0101243150-001", "0101243150-001"},
-        {"0101243150", "0101243150"},
-        {"001080001234", "001080001234"},
-        {"010124315000a", "010124315000a"},
-        {"", ""},
+        {"0101243150001", "0101243150-001"},    {" 0101243150001 ", "0101243150-001"},
+        {"0101243150-001", "0101243150-001"},   {"0101243150 - 001", "0101243150-001"},
+        {"010124315-0001", "0101243150-001"},   {"0101 243 150", "0101243150"},
+        {"0010 8000 1234", "001080001234"},     {"0101243150", "0101243150"},
+        {"001080001234", "001080001234"},       {"010124315000a", "010124315000a"},
+        {"0101243150--001", "0101243150--001"}, {"0101243150–001", "0101243150–001"},
+        {"01012431500", "01012431500"},         {"", ""},
     };
     for (const auto& [written, kept] : forms) EXPECT_EQ(partners::canonical_tax_code(written), kept) << written;
 }

@@ -272,6 +272,46 @@ TEST_F(XlsxReader, AValueAConditionalFormatHidesIsTold) {
     EXPECT_TRUE(unseen(sheet, 0, 2, sheet.cell(0, 2)));
 }
 
+// A rule over whole columns ("C:C", as a spreadsheet writes a column chosen
+// by its header) or whole rows ("3:3") hides what it covers as one over a
+// range of cells does, where such a rule once hid nothing; the rules of
+// another sheet hide nothing of this one.
+TEST_F(XlsxReader, AConditionalFormatOverWholeColumnsOrRowsIsTold) {
+    const QString file = path("columns.xlsx");
+    const QByteArray rule = R"(<cfRule type="cellIs" dxfId="0" priority="1" operator="lessThan"><formula>0</formula>)"
+                            "</cfRule>";
+    const QByteArray cells = R"(<sheetData><row r="2"><c r="C2"><v>-99000000</v></c><c r="D2"><v>-5</v></c></row>)"
+                             R"(<row r="3"><c r="C3"><v>1500000</v></c><c r="D3"><v>-7</v></c></row></sheetData>)";
+    einvoice_files::write_zip(
+        file, {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="SaoKe" sheetId="1" r:id="rId1"/>)"
+                                   R"(<sheet name="Khac" sheetId="2" r:id="rId2"/></sheets></workbook>)"},
+               {"xl/_rels/workbook.xml.rels",
+                R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
+                R"(<Relationship Id="rId2" Type="x/worksheet" Target="worksheets/sheet2.xml"/>)"
+                R"(<Relationship Id="rId3" Type="x/styles" Target="styles.xml"/></Relationships>)"},
+               {"xl/styles.xml", R"(<styleSheet><dxfs count="1"><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf>)"
+                                 "</dxfs></styleSheet>"},
+               {"xl/worksheets/sheet1.xml", "<worksheet>" + cells + R"(<conditionalFormatting sqref="C:C">)" + rule +
+                                                R"(</conditionalFormatting><conditionalFormatting sqref="3:3">)" +
+                                                rule + "</conditionalFormatting></worksheet>"},
+               {"xl/worksheets/sheet2.xml", "<worksheet>" + cells + R"(<conditionalFormatting sqref="A:XFD">)" + rule +
+                                                "</conditionalFormatting></worksheet>"}});
+    const Workbook book(file);
+    const Sheet sheet = book.read_sheet(0);
+    QStringList hiding;
+    for (const Row& row : sheet.rows)
+        for (const RowCell& c : row.cells)
+            if (c.cell.condition_hides) hiding << column_name(c.column) + QString::number(row.index + 1);
+    EXPECT_EQ(hiding, (QStringList{"C2", "D3"}));
+    EXPECT_TRUE(unseen(sheet, 1, 2, sheet.cell(1, 2)));
+    // All columns of the other sheet: every negative value there.
+    hiding.clear();
+    for (const Row& row : book.read_sheet(1).rows)
+        for (const RowCell& c : row.cells)
+            if (c.cell.condition_hides) hiding << column_name(c.column) + QString::number(row.index + 1);
+    EXPECT_EQ(hiding, (QStringList{"C2", "D2", "D3"}));
+}
+
 TEST_F(XlsxReader, AReadTheUserStopsEndsAtItsNextCheck) {
     const QString file = path("a.xlsx");
     xlsx_files::write(file, std::vector<xlsx_files::Row>{{1.0, QStringLiteral("x")}});

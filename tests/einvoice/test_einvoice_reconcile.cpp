@@ -522,6 +522,9 @@ TEST_F(SoldInvoiceBooking, Refusals) {
     list_row._lines.reset();
     InvoiceListRow unnamed = sold_row(pens, "2024-12-31");
     unnamed.invoice_no.reset();
+    // Its fee the buyer owes as well: a sale of the pens alone would leave it out.
+    InvoiceListRow with_fee = sold_row(pens);
+    with_fee.fee_amount = 20000;
     const QString no_lines =
         "không có dòng hàng hóa nào khớp được với Danh mục hàng hóa - không tự lập được phiếu, "
         "cần nhập tay.";
@@ -531,6 +534,10 @@ TEST_F(SoldInvoiceBooking, Refusals) {
         int customers_made;
     } cases[] = {
         {list_row, "Hóa đơn 0000123: " + no_lines, 0},
+        {with_fee,
+         "Hóa đơn 0000123: có khoản phí 20,000 ngoài tiền hàng và thuế GTGT (như phí bảo vệ môi trường) - không tự "
+         "lập được phiếu, cần nhập tay.",
+         0},
         {sold_row({{"Quà tặng", "Cái", 1, 0, 0, 0}}), "Hóa đơn 0000123: " + no_lines, 0},
         {sold_row(pens, "2025-02-31"),
          "Hóa đơn 0000123: ngày hóa đơn '2025-02-31' không hợp lệ - không tự lập được phiếu, cần nhập tay.", 0},

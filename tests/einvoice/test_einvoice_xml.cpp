@@ -635,6 +635,16 @@ TEST(EInvoiceXml, TheFeesAreReadAndCountedInThePayable) {
         "File hd.xml: các dòng hàng cộng lại 2,000,000.00, cùng tiền thuế theo các thuế suất 200,000.00 và các "
         "khoản phí 205,000.00 là 2,405,000.00, khác tổng tiền thanh toán ghi trên hóa đơn (2,200,000.00). Hóa đơn "
         "không được đọc; hãy kiểm tra lại file với người bán.");
+    // A fee's own VAT is none the format knows: a payable counting it is
+    // refused as not adding up, never booked as VAT.
+    inv.fees = {{"Phí bảo vệ môi trường", "200000"}};
+    inv.total = "2420000";
+    QString taxed = QString::fromUtf8(einvoice_files::xml(inv));
+    taxed.replace("<TPhi>200000</TPhi>", "<TPhi>200000</TPhi><TSuat>10%</TSuat><TThue>20000</TThue>");
+    EXPECT_EQ(xml_refusal(taxed),
+              "File hd.xml: các dòng hàng cộng lại 2,000,000.00, cùng tiền thuế theo các thuế suất 200,000.00 và các "
+              "khoản phí 200,000.00 là 2,400,000.00, khác tổng tiền thanh toán ghi trên hóa đơn (2,420,000.00). Hóa "
+              "đơn không được đọc; hãy kiểm tra lại file với người bán.");
     inv.total = "2405000";
     inv.fees = {{"Phí bảo vệ môi trường", "-200000"}};
     EXPECT_EQ(xml_refusal(QString::fromUtf8(einvoice_files::xml(inv))),

@@ -235,7 +235,6 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"code":400})"), R"(Lập hóa đơn thất bại (HTTP 200): {"code":400})", ""},
         {viettel_test::json(R"({"code":400,"message":{"vi":"Sai"}})", 400),
          R"(Lập hóa đơn thất bại (HTTP 400): {"code":400,"message":{"vi":"Sai"}})", ""},
-        {viettel_test::json(R"({"code":"200","message":"m"})"), "m", ""},
         {viettel_test::json(R"({"errorCode":"X","description":""})"), "X", ""},
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
         {viettel_test::json(R"({"errorCode":0,"result":{"transactionID":"T3"}})"), "", "T3"},
@@ -243,6 +242,9 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"errorCode":"200","description":"Thành công","result":{"transactionID":"T5"}})"), "",
          "T5"},
         {viettel_test::json(R"({"code":"00","message":"Success","result":{"transactionID":"T6"}})"), "", "T6"},
+        // An error code left null or empty says nothing against it.
+        {viettel_test::json(R"({"errorCode":null,"description":null,"result":{"transactionID":"T7"}})"), "", "T7"},
+        {viettel_test::json(R"({"errorCode":"","description":"","result":{"transactionID":"T8"}})"), "", "T8"},
         {viettel_test::Reply{500, page.toUtf8(), "text/html"},
          "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(500), ""},
     };
@@ -350,6 +352,10 @@ TEST_F(ViettelService, AnswersThatDoNotTellLeaveTheOutcomeUnknown) {
         // A success that names no invoice.
         {viettel_test::json("{}"), nameless + "{}"},
         {viettel_test::json(R"({"code":200,"result":{"reservationCode":"RC"}})"), nameless + R"({"code":200,)"},
+        // Nor does one whose codes say success in the words of a gateway.
+        {viettel_test::json(R"({"code":"200","message":"m"})"), nameless + R"({"code":"200")"},
+        {viettel_test::json(R"({"errorCode":"200","description":"Thành công"})"), nameless + R"({"errorCode")"},
+        {viettel_test::json(R"({"code":"00","message":"Success","result":{}})"), nameless + R"({"code":"00")"},
         // An answer naming an invoice beside an error code, or under a
         // status that is no success: the invoice may stand all the same.
         {viettel_test::json(

@@ -92,6 +92,10 @@ void run_read_off_gui_thread(const std::function<void()>& read) {
     }
     thread->wait();
     if (failure) std::rethrow_exception(failure);
+    // Stopped by the user and done before its next check (a reader that
+    // checks seldom or never): what it read is not taken either.
+    const read_stop::Scope scope(stop);
+    read_stop::check();
 }
 
 }  // namespace ui

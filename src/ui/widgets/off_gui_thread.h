@@ -10,7 +10,8 @@
 // file...", a moving bar and the button "Dừng đọc"), modal to the whole
 // program: the rest takes no input meanwhile, the button stops the read
 // (read_stop: the readers end at their next check) and the caller gets
-// read_stop::Stopped, which the slot guard passes over without a box.
+// read_stop::Stopped, which the slot guard passes over without a box; so
+// does a read that ends with its value once stopped, before any check.
 
 #include <functional>
 #include <optional>

@@ -571,11 +571,15 @@ TEST_F(EInvoiceImport, SupplierMatchAndCreation) {
     d->create_supplier_btn->click();
     expect_last("information", "Đã tồn tại", "Nhà cung cấp với mã này đã có trong danh mục.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE code='0101234567-001'"), 1);
-    // The same branch written in 13 digits is the same supplier, not a second.
-    inv.seller_tax_code = "0101234567001";
-    d = dialog_on({file("a13.xml", inv)});
-    EXPECT_EQ(d->partner_combo->currentText(), "0101234567-001 - Công ty TNHH Minh Phát");
-    EXPECT_FALSE(d->info_label->text().contains("Đã tự động tạo"));
+    // The same branch written in 13 digits, with blanks or with its dash
+    // elsewhere is the same supplier, not a second.
+    for (const char* written : {"0101234567001", "0101234567 - 001", "010123456-7001"}) {
+        SCOPED_TRACE(written);
+        inv.seller_tax_code = written;
+        d = dialog_on({file("a13.xml", inv)});
+        EXPECT_EQ(d->partner_combo->currentText(), "0101234567-001 - Công ty TNHH Minh Phát");
+        EXPECT_FALSE(d->info_label->text().contains("Đã tự động tạo"));
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE tax_code LIKE '0101234567%001'"), 1);
     // No longer followed: not offered, yet its own invoice still finds it.
     db::exec(conn, "UPDATE partners SET active = 0 WHERE code = '0101234567-001'");

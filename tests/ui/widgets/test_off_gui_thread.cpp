@@ -51,6 +51,7 @@ TEST(OffGuiThread, ALongReadOpensAWindowWhoseButtonStopsIt) {
         return 0;
     };
     QPointer<QWidget> seen;
+    std::atomic<bool> clicked = false;
     QString title;
     bool modal = false;
     // Looked for every few milliseconds, as the user would see it come.
@@ -63,9 +64,10 @@ TEST(OffGuiThread, ALongReadOpensAWindowWhoseButtonStopsIt) {
         modal = window->windowModality() == Qt::ApplicationModal;
         // Esc does not stop it: only the button does.
         QTest::keyClick(window, Qt::Key_Escape);
-        QTimer::singleShot(50, window, [window] {
+        QTimer::singleShot(50, window, [window, &clicked] {
             for (auto* button : window->findChildren<QPushButton*>())
                 if (button->text() == "Dừng đọc") button->click();
+            clicked = true;
         });
     });
     poll.start(10);
@@ -86,6 +88,16 @@ TEST(OffGuiThread, ALongReadOpensAWindowWhoseButtonStopsIt) {
     seen = nullptr;
     EXPECT_EQ(ui::read_off_gui_thread([] { return 7; }), 7);
     EXPECT_FALSE(seen);
+
+    // A reader that never checks, stopped: its value is not taken, so that
+    // nothing of a file the user stopped is imported.
+    seen = nullptr;
+    clicked = false;
+    EXPECT_THROW(ui::read_off_gui_thread([&] {
+                     while (!clicked) QThread::msleep(5);
+                     return 1;
+                 }),
+                 read_stop::Stopped);
 }
 
 }  // namespace
