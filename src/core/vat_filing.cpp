@@ -154,6 +154,14 @@ void set_quarterly(db::Connection& conn, int year, bool quarterly_now) {
              QStringLiteral("INSERT INTO vat_filing_periods (year, quarterly) VALUES (?, ?) "
                             "ON CONFLICT (year) DO UPDATE SET quarterly = excluded.quarterly"),
              {year, quarterly_now ? 1 : 0});
+    // Who changed how a year files, and when, stays in the audit log.
+    db::exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                            "VALUES ('UPDATE', 'vat_filing_periods', ?, ?, "
+                            "(SELECT value FROM settings WHERE key = 'current_username'))"),
+             {year, QStringLiteral("Kỳ kê khai thuế GTGT năm %1: %2 (trước đó: %3)")
+                        .arg(year)
+                        .arg(kind_text(quarterly_now), kind_text(!quarterly_now))});
     tx.commit();
 }
 

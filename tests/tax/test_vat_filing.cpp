@@ -52,6 +52,8 @@ protected:
 TEST_F(VatFiling, AMonthlyFilerTurningQuarterlyCarriesInDecembersFiledCredit) {
     EXPECT_FALSE(vat_filing::quarterly(conn, 2026));
     vat_filing::set_quarterly(conn, 2026, true);  // while 2026 is open
+    EXPECT_EQ(db::scalar(conn, "SELECT summary FROM audit_log WHERE table_name = 'vat_filing_periods'").toString(),
+              "Kỳ kê khai thuế GTGT năm 2026: theo quý (trước đó: theo tháng)");
     fourth_quarter_of_2025();
     db::set_locked_until(conn, "2025-12-31");
     // The months alone: the company never filed the fourth quarter.
@@ -85,6 +87,7 @@ TEST_F(VatFiling, AMonthlyFilerTurningQuarterlyCarriesInDecembersFiledCredit) {
               "Muốn đổi, hãy mở khóa sổ trước (mục \"Khóa sổ\"), đổi kỳ kê khai rồi khóa sổ lại: khi đó tờ khai của "
               "các kỳ mới được lưu.");
     EXPECT_TRUE(vat_filing::quarterly(conn, 2026));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE table_name = 'vat_filing_periods'").toInt(), 1);
 
     // Opened, a purchase of February: the quarter is due a supplement, the
     // month, which the company never files, is not.
