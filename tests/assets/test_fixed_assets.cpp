@@ -506,14 +506,16 @@ TEST_F(FixedAssets, DisposalRefusalsAndFailuresWriteNothing) {
 // deleted the disposal writes off March's 3,000,000 and 9,000,000 to 811,
 // and the months posted again charge the other asset alone. The same for a
 // tool of 6,000,000 over 6 months allocated to June and disposed of on
-// 10/02, and before the start date for both.
+// 10/02 (4,000,000 to 811, 242 holding the other tool's rest alone), and
+// before the start date for both.
 TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused) {
     const QString day = opening_balance::opening_date_of(2025);
     add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
     add(Kind::asset, "TS002", 12000000, 12, "2025-01-01");
     add(Kind::tool, "CC001", 6000000, 6, "2025-01-01");
+    add(Kind::tool, "CC002", 6000000, 6, "2025-01-01");
     opening_balance::set_account_opening_balance(conn, "211", 24000000, 0, day);
-    opening_balance::set_account_opening_balance(conn, "242", 6000000, 0, day);
+    opening_balance::set_account_opening_balance(conn, "242", 12000000, 0, day);
     std::map<QString, qint64> month_vouchers;  // "KH 2025-04" -> voucher
     for (int month = 1; month <= 6; ++month) {
         const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
@@ -580,6 +582,67 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
     EXPECT_EQ(financial_statements::account_period_debit_minus_credit(conn, {"811"}, "2025-01-01", "2025-03-31"),
               9000000);
     EXPECT_EQ(balance("214", "2025-06-30"), -6000000);
+    const auto charged = [&](const QString& from, const QString& to) {
+        return financial_statements::account_period_debit_minus_credit(conn, {"6422"}, from, to);
+    };
+    EXPECT_EQ(charged("2025-04-01", "2025-06-30"), 3000000 + 3 * 2000000);  // TS002 and both tools
+
+    // The tool alike: March to June deleted, the disposal on 10/02, the
+    // months again for CC002 alone.
+    for (const char* period : {"2025-06", "2025-05", "2025-04", "2025-03"})
+        db::delete_voucher(conn, month_vouchers.at(QString("PBCC ") + period));
+    const auto tool_disposal = fixed_assets::dispose_tool(conn, tool, "2025-02-10", QString("Hỏng"), "TL2", "Hỏng");
+    EXPECT_EQ(tool_disposal.remaining, 4000000);
+    EXPECT_EQ(lines_of(tool_disposal.voucher_id),
+              (std::vector<Line>{{"811", "242", 4000000, "Thanh lý CCDC CC001 - giá trị còn lại"}}));
+    for (const char* period : {"2025-03", "2025-04", "2025-05", "2025-06"})
+        EXPECT_EQ(run_month(Kind::tool, period), (std::vector<std::pair<QString, double>>{{"CC002", 1000000}}));
+    // At 28/02 242 holds CC002's four months to come; at 30/06 nothing.
+    EXPECT_EQ(balance("242", "2025-02-28"), 4000000);
+    EXPECT_EQ(balance("242", "2025-06-30"), 0);
+    EXPECT_EQ(financial_statements::account_period_debit_minus_credit(conn, {"811"}, "2025-01-01", "2025-03-31"),
+              9000000 + 4000000);
+    // TS001's March, kept with its disposal; TS002's and CC002's four months.
+    EXPECT_EQ(charged("2025-03-01", "2025-06-30"), 1000000 + 4 * 1000000 + 4 * 1000000);
+}
+
+// A cost corrected after depreciation: the refusal names every month to
+// delete and says that those vouchers carry the other assets too. Deleted,
+// the cost corrected and the months posted again, each asset is charged
+// on its own figures and the other asset as before.
+TEST_F(FixedAssets, ACostCorrectedAfterDepreciationGoesByTheMonthsDeletedAndPostedAgain) {
+    add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
+    add(Kind::asset, "TS002", 12000000, 12, "2025-01-01");
+    std::vector<qint64> months;
+    for (const char* period : {"2025-01", "2025-02", "2025-03"})
+        months.push_back(
+            *fixed_assets::post(conn, Kind::asset, period, fixed_assets::preview(conn, Kind::asset, period)));
+    const auto number = [&](qint64 id) {
+        return db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id = ?", {id}).toString();
+    };
+    const qint64 asset = id_of(Kind::asset, "TS001");
+    const QStringList before = books();
+    EXPECT_EQ(refusal_message([&] {
+                  fixed_assets::update_item(conn, Kind::asset, asset, "Tài sản TS001", "", 24000000, "2025-01-01", 12,
+                                            "6422");
+              }),
+              QString("Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa "
+                      "nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt "
+                      "đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu "
+                      "tiên: kỳ 01/2025 (chứng từ %1), kỳ 02/2025 (chứng từ %2), kỳ 03/2025 (chứng từ %3). Mỗi chứng "
+                      "từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
+                      "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.")
+                  .arg(number(months[0]), number(months[1]), number(months[2])));
+    EXPECT_EQ(books(), before);
+
+    for (const qint64 id : months) db::delete_voucher(conn, id);
+    fixed_assets::update_item(conn, Kind::asset, asset, "Tài sản TS001", "", 24000000, "2025-01-01", 12, "6422");
+    for (const char* period : {"2025-01", "2025-02", "2025-03"})
+        EXPECT_EQ(run_month(Kind::asset, period),
+                  (std::vector<std::pair<QString, double>>{{"TS001", 2000000}, {"TS002", 1000000}}));
+    EXPECT_EQ(fixed_assets::accumulated(conn, Kind::asset, asset), 6000000);
+    EXPECT_EQ(fixed_assets::accumulated(conn, Kind::asset, id_of(Kind::asset, "TS002")), 3000000);
+    EXPECT_EQ(financial_statements::account_balance_as_of(conn, {"214"}, "2025-03-31"), -9000000);
 }
 
 TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {

@@ -1,6 +1,8 @@
 // Currencies, rates per day and the period-end revaluation of 1112 / 1122.
+#include "admin/data_check.h"
 #include "core/db_voucher_delete.h"
 #include "currency/forex.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -193,9 +195,23 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
     }
     EXPECT_EQ(books(), before);
 
-    // The way round: the revaluation first, then the correction, then June again.
+    // The way round: the revaluation first, then the correction (the
+    // receipt was at 25,100), then June again: 400,000 on 413 and 1122 at
+    // the 1,000 USD it holds.
     db::delete_voucher(conn, june);
-    db::delete_voucher(conn, receipt);
+    const qint64 corrected = voucher_entry::save_voucher(conn, edit).voucher_id;
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 25100000);
+    const auto [again, difference] = revalue("1122", "2025-06", 1000, 25500, "2025-06-30");
+    EXPECT_DOUBLE_EQ(difference, 400000);
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 25500000);
+    EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"413"}, "2025-06-30"), -400000);
+    EXPECT_TRUE(data_check::check_revaluations(conn).empty());
+    // A deletion of the corrected receipt is refused as before, naming June's new revaluation.
+    const QString again_no = db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {again}).toString();
+    EXPECT_TRUE(refusal([&] { db::delete_voucher(conn, corrected); }).contains(again_no));
+    // Taken out whole: the revaluation, the receipt, then June on nothing.
+    db::delete_voucher(conn, again);
+    db::delete_voucher(conn, corrected);
     EXPECT_DOUBLE_EQ(revalue("1122", "2025-06", 0, 25500, "2025-06-30").second, 0);
     EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 0);
 }
