@@ -116,13 +116,16 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
         "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
         "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc "
         "TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ KH2604001). Mỗi "
-        "kỳ được xóa ở Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\". "
+        "kỳ được xóa ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ "
+        "khấu hao kỳ này\". "
         "Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
         "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
         "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
         "tháng phân bổ hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa "
-        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi kỳ được xóa ở Chứng "
-        "từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\". Mỗi chứng từ phân bổ "
+        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi kỳ được xóa ở Tài "
+        "sản, "
+        "công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\". Mỗi "
+        "chứng từ phân bổ "
         "gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi "
         "sửa, hãy phân bổ lại các kỳ đó."};
     for (const Kind kind : BOTH) {
@@ -536,7 +539,8 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
               QString("Tài sản TS001 đã được trích khấu hao các kỳ sau tháng thanh lý 03/2025: kỳ 04/2025 (chứng từ "
                       "%1), kỳ 05/2025 (chứng từ %2), kỳ 06/2025 (chứng từ %3). Thanh lý vào ngày 15/03/2025 sẽ để "
                       "lại khấu hao của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó "
-                      "trước (ở Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"; "
+                      "trước (ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa "
+                      "chứng từ khấu hao kỳ này\"; "
                       "mỗi chứng từ gồm khấu hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại "
                       "khấu hao các kỳ đó cho các tài sản còn lại.")
                   .arg(number("KH 2025-04"), number("KH 2025-05"), number("KH 2025-06")));
@@ -544,7 +548,8 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
               QString("Công cụ CC001 đã được phân bổ các kỳ sau tháng thanh lý 02/2025: kỳ 03/2025 (chứng từ %1), "
                       "kỳ 04/2025 (chứng từ %2), kỳ 05/2025 (chứng từ %3), kỳ 06/2025 (chứng từ %4). Thanh lý vào "
                       "ngày 10/02/2025 sẽ để lại chi phí phân bổ của các kỳ đó cho một công cụ đã không còn. Hãy xóa "
-                      "các chứng từ phân bổ đó trước (ở Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng "
+                      "các chứng từ phân bổ đó trước (ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: "
+                      "chọn kỳ rồi bấm \"Xóa chứng "
                       "từ phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ), thanh lý "
                       "công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.")
                   .arg(number("PBCC 2025-03"), number("PBCC 2025-04"), number("PBCC 2025-05"), number("PBCC 2025-06")));
@@ -640,7 +645,8 @@ TEST_F(FixedAssets, ACostCorrectedAfterDepreciationGoesByTheMonthsDeletedAndPost
                 "nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt "
                 "đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu "
                 "tiên: kỳ 01/2025 (chứng từ %1), kỳ 02/2025 (chứng từ %2), kỳ 03/2025 (chứng từ %3). Mỗi kỳ được xóa ở "
-                "Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\". Mỗi chứng "
+                "Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao "
+                "kỳ này\". Mỗi chứng "
                 "từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
                 "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.")
             .arg(number(months[0]), number(months[1]), number(months[2])));
