@@ -336,13 +336,22 @@ TEST_F(ConstructionTest, AHandoverBeforeTheProjectsOwnCostsIsRefused) {
     const QString closed_books = counts();
     EXPECT_EQ(refusal_of([&] { ct::add_other_cost(conn, p1, "2025-04-20", 1000000, "334", "CPCT3", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
-              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (Kế toán công trình > Kết chuyển giá thành, nút \"Xóa bàn "
+              "giao\"; công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     EXPECT_EQ(counts(), closed_books);
 
     const auto balance = [&](const QString& account, const QString& date) {
         return financial_statements::account_balance_as_of(conn, {account}, date);
     };
-    db::delete_voucher(conn, handover.voucher_id);
+    EXPECT_EQ(refusal_of([&] { ct::delete_handover(conn, p2); }),
+              "Công trình CT002 chưa bàn giao (kết chuyển giá thành).");
+    EXPECT_EQ(refusal_of([&] { ct::delete_handover(conn, closed); }),
+              "Công trình CT009 không còn chứng từ bàn giao để xóa.");
+    const ct::HandoverVoucher checked = ct::check_handover_deletion(conn, p1);
+    EXPECT_EQ(checked.voucher_no, "KCCT1");
+    EXPECT_EQ(checked.total_cost, 15000000);
+    EXPECT_EQ(counts(), closed_books);
+    EXPECT_EQ(ct::delete_handover(conn, p1).voucher_no, "KCCT1");
     EXPECT_EQ(status(p1), "open");
     ct::add_other_cost(conn, p1, "2025-04-20", 1000000, "334", "CPCT3", "x");
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-04-10", "KCCT2", "Bàn giao"); }),
@@ -375,7 +384,8 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(ct::project_total_cost(conn, p1), 60000000);
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
-              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (Kế toán công trình > Kết chuyển giá thành, nút \"Xóa bàn "
+              "giao\"; công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     // Un-approval cannot carry the project it closed.
     EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 
