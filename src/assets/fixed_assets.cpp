@@ -5,6 +5,7 @@
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_vouchers.h"
 #include "ledger/closing.h"
 #include "ledger/voucher_approval.h"
 
@@ -67,13 +68,17 @@ const Register ASSETS{
     "Tài sản %1 đã được thanh lý, không thể trích khấu hao kỳ %2.",
     "Tài sản %1 đã được sửa sau khi xem trước khấu hao kỳ %2. Vui lòng bấm 'Xem trước khấu hao' lại.",
     "Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của "
-    "tài sản, từ kỳ đầu tiên: %1. Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng "
-    "cũng bỏ khấu hao các tài sản khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
+    "tài sản, từ kỳ đầu tiên: %1. Mỗi kỳ được xóa ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn "
+    "kỳ rồi bấm \"Xóa chứng "
+    "từ khấu hao kỳ này\". Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu "
+    "hao các tài sản khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
     "Ngày thanh lý %1 trước ngày bắt đầu khấu hao %2 của tài sản %3: tài sản chưa đưa vào sử dụng thì không thể "
     "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
     "Tài sản %1 đã được trích khấu hao các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại khấu hao "
-    "của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó trước (mỗi chứng từ gồm khấu "
-    "hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
+    "của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó trước (ở Tài sản, công cụ, chi phí "
+    "> Chứng từ phân bổ > "
+    "Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"; mỗi chứng từ gồm khấu hao của mọi tài sản "
+    "trong kỳ), thanh lý tài sản, rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
 };
 
 const Register TOOLS{
@@ -98,13 +103,17 @@ const Register TOOLS{
     "Công cụ %1 đã được thanh lý, không thể phân bổ kỳ %2.",
     "Công cụ %1 đã được sửa sau khi xem trước phân bổ kỳ %2. Vui lòng bấm 'Xem trước phân bổ' lại.",
     "Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa mọi chứng từ phân bổ của "
-    "công cụ, từ kỳ đầu tiên: %1. Mỗi chứng từ phân bổ gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng "
-    "cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi sửa, hãy phân bổ lại các kỳ đó.",
+    "công cụ, từ kỳ đầu tiên: %1. Mỗi kỳ được xóa ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn "
+    "kỳ rồi bấm \"Xóa chứng "
+    "từ phân bổ kỳ này\". Mỗi chứng từ phân bổ gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ phân bổ "
+    "các công cụ khác của các kỳ đó; sau khi sửa, hãy phân bổ lại các kỳ đó.",
     "Ngày thanh lý %1 trước ngày bắt đầu phân bổ %2 của công cụ %3: công cụ chưa đưa vào sử dụng thì không thể "
     "thanh lý. Hãy chọn ngày thanh lý từ %2 trở đi.",
     "Công cụ %1 đã được phân bổ các kỳ sau tháng thanh lý %2: %3. Thanh lý vào ngày %4 sẽ để lại chi phí phân bổ "
-    "của các kỳ đó cho một công cụ đã không còn. Hãy xóa các chứng từ phân bổ đó trước (mỗi chứng từ gồm phân bổ "
-    "của mọi công cụ trong kỳ), thanh lý công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
+    "của các kỳ đó cho một công cụ đã không còn. Hãy xóa các chứng từ phân bổ đó trước (ở Tài sản, công cụ, chi phí > "
+    "Chứng từ phân bổ > Phân "
+    "bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong "
+    "kỳ), thanh lý công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
 };
 
 const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
@@ -460,6 +469,32 @@ std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& perio
         db::exec(conn, entry, {r.row.integer(QStringLiteral("id")), period, r.amount, voucher_id});
     tx.commit();
     return voucher_id;
+}
+
+namespace {
+
+MonthVouchers remove_month(db::Connection& conn, Kind kind, const QString& period) {
+    check_period(period);
+    const db::PeriodVouchers found = db::delete_period_vouchers(conn, of(kind).entries, period);
+    if (found.voucher_numbers.isEmpty())
+        throw RefusalError(QStringLiteral("Kỳ %1 chưa có chứng từ %2 nào để xóa.")
+                               .arg(date_utils::format_month_vn(period),
+                                    QString::fromUtf8(kind == Kind::asset ? "khấu hao" : "phân bổ")));
+    return {found.voucher_numbers, static_cast<int>(found.rows)};
+}
+
+}  // namespace
+
+MonthVouchers check_month_deletion(db::Connection& conn, Kind kind, const QString& period) {
+    db::Tx tx(conn);  // rolled back
+    return remove_month(conn, kind, period);
+}
+
+MonthVouchers delete_month(db::Connection& conn, Kind kind, const QString& period) {
+    db::Tx tx(conn);
+    MonthVouchers month = remove_month(conn, kind, period);
+    tx.commit();
+    return month;
 }
 
 void install_closing_previews() {

@@ -19,6 +19,7 @@
 #include "core/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -205,6 +206,26 @@ inline std::optional<qint64> post_tool_allocation(db::Connection& conn, const QS
                                                   const std::vector<DepreciationPreview>& preview_rows) {
     return post(conn, Kind::tool, period, preview_rows);
 }
+
+// The month's vouchers of the register ("KH" for the assets, "PBCC" for
+// the tools) and the items they charge.
+struct MonthVouchers {
+    QStringList voucher_numbers;  // by voucher id
+    int items = 0;
+};
+// What deleting the month's vouchers would take out, checked as the deletion
+// itself checks it (rolled back: nothing stays). Refuses a month "YYYY-MM"
+// without any ("Kỳ 04/2025 chưa có chứng từ khấu hao nào để xóa.", tools
+// "... chưa có chứng từ phân bổ nào để xóa.") and whatever the deletion of
+// one refuses (a locked date; an item disposed of since, naming the
+// disposal to delete first).
+MonthVouchers check_month_deletion(db::Connection& conn, Kind kind, const QString& period);
+// Deletes every voucher of the month and with them its entries, as one unit,
+// so that the month can be posted again (the way round of a disposal dated
+// before the month, or of a correction of an item's figures); the other
+// items' installments of the month go with them and are posted again with
+// the month. Refuses as check_month_deletion.
+MonthVouchers delete_month(db::Connection& conn, Kind kind, const QString& period);
 
 // Installs the two previews as the period-end warnings' count of what a
 // month still lacks (ledger/closing.h). Called once at start-up.

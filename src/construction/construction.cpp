@@ -3,6 +3,7 @@
 #include "construction/construction.h"
 
 #include "core/date_utils.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/partner_accounts.h"
@@ -83,7 +84,8 @@ db::Row _get_project(db::Connection& conn, qint64 project_id) {
             (handover.isEmpty()
                  ? QString()
                  : QStringLiteral(" Nếu cần ghi thêm chi phí cho công trình %1, hãy xóa chứng từ bàn giao %2 trước "
-                                  "(công trình được mở lại), ghi chi phí rồi bàn giao lại.")
+                                  "(Kế toán công trình > Kết chuyển giá thành, nút \"Xóa bàn giao\"; công trình được "
+                                  "mở lại), ghi chi phí rồi bàn giao lại.")
                        .arg(project->text(QStringLiteral("code")), handover)));
     }
     return *project;
@@ -277,6 +279,48 @@ Handover close_project(db::Connection& conn, qint64 project_id, const QString& d
              {voucher_id, project_id});
     tx.commit();
     return {voucher_id, total};
+}
+
+std::vector<db::Row> list_handed_over_projects(db::Connection& conn) {
+    return db::query(conn,
+                     QStringLiteral("SELECT p.id, p.code, p.name, v.voucher_no, v.voucher_date "
+                                    "FROM construction_projects p JOIN vouchers v ON v.id = p.handover_voucher_id "
+                                    "WHERE p.status = 'closed' ORDER BY p.code"));
+}
+
+namespace {
+
+// The handover deleted in the open transaction.
+HandoverVoucher remove_handover(db::Connection& conn, qint64 project_id) {
+    const std::optional<db::Row> found = db::query_one(
+        conn,
+        QStringLiteral("SELECT p.code, p.status, v.id AS voucher_id, v.voucher_no, (SELECT TOTAL(amount) "
+                       "FROM journal_lines WHERE voucher_id = v.id AND credit_account = ?) AS total "
+                       "FROM construction_projects p LEFT JOIN vouchers v ON v.id = p.handover_voucher_id "
+                       "WHERE p.id = ?"),
+        {WIP_ACCOUNT, project_id});
+    if (!found) throw RefusalError(QStringLiteral("Không tìm thấy công trình."));
+    const QString code = found->text(QStringLiteral("code"));
+    if (found->text(QStringLiteral("status")) != QStringLiteral("closed"))
+        throw RefusalError(QStringLiteral("Công trình %1 chưa bàn giao (kết chuyển giá thành).").arg(code));
+    if (found->is_null(QStringLiteral("voucher_id")))
+        throw RefusalError(QStringLiteral("Công trình %1 không còn chứng từ bàn giao để xóa.").arg(code));
+    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    return {code, found->text(QStringLiteral("voucher_no")), found->real(QStringLiteral("total"))};
+}
+
+}  // namespace
+
+HandoverVoucher check_handover_deletion(db::Connection& conn, qint64 project_id) {
+    db::Tx tx(conn);  // rolled back
+    return remove_handover(conn, project_id);
+}
+
+HandoverVoucher delete_handover(db::Connection& conn, qint64 project_id) {
+    db::Tx tx(conn);
+    HandoverVoucher handover = remove_handover(conn, project_id);
+    tx.commit();
+    return handover;
 }
 
 }  // namespace construction

@@ -173,4 +173,28 @@ struct Handover {
 Handover close_project(db::Connection& conn, qint64 project_id, const QString& date, const QString& voucher_no,
                        const QString& description);
 
+// The projects handed over whose handover voucher stands: id, code, name,
+// voucher_no, voucher_date, by code.
+std::vector<db::Row> list_handed_over_projects(db::Connection& conn);
+
+// A project's handover voucher: the project's code, the voucher's number and
+// the cost it moved to 632.
+struct HandoverVoucher {
+    QString code;
+    QString voucher_no;
+    double total_cost = 0;
+};
+// What deleting the project's handover would take out, checked as the
+// deletion itself checks it (rolled back: nothing stays). Refuses an unknown
+// project ("Không tìm thấy công trình."), one not handed over ("Công trình
+// CT001 chưa bàn giao (kết chuyển giá thành)."), one whose handover voucher
+// is gone ("Công trình CT001 không còn chứng từ bàn giao để xóa.") and what
+// the deletion of the voucher refuses (a locked date).
+HandoverVoucher check_handover_deletion(db::Connection& conn, qint64 project_id);
+// Deletes the handover voucher, which reopens the project with its collected
+// cost back on 154, so that a cost can be posted and the project handed over
+// again: the way round that a closed project's refusal names. Refuses as
+// check_handover_deletion.
+HandoverVoucher delete_handover(db::Connection& conn, qint64 project_id);
+
 }  // namespace construction

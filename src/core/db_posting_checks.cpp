@@ -73,10 +73,12 @@ void refuse_inside_revaluation(Connection& conn, const std::optional<QString>& d
     const QString account = found->text(QStringLiteral("account_code"));
     const QString revaluation = found->text(QStringLiteral("voucher_no"));
     throw RefusalError(
-        QStringLiteral("Ngày %1 nằm trong kỳ đã đánh giá lại tỷ giá TK %2 (kỳ %3, chứng từ %4): ghi thêm vào TK %2 "
-                       "đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. Hãy xóa chứng "
-                       "từ đánh giá lại %4 (và các lần đánh giá lại TK %2 của các kỳ sau, nếu có) trước, ghi chứng "
-                       "từ rồi đánh giá lại tỷ giá.")
+        QStringLiteral(
+            "Ngày %1 nằm trong kỳ đã đánh giá lại tỷ giá TK %2 (kỳ %3, chứng từ %4): ghi thêm vào TK %2 "
+            "đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. Hãy xóa chứng "
+            "từ đánh giá lại %4 (và các lần đánh giá lại TK %2 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá "
+            "lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), ghi chứng "
+            "từ rồi đánh giá lại tỷ giá.")
             .arg(date_utils::format_date_vn(found->text(QStringLiteral("day"))), account,
                  date_utils::format_month_vn(found->text(QStringLiteral("period"))), revaluation));
 }

@@ -204,7 +204,8 @@ const Rule RULES[] = {
      "ORDER BY r.period LIMIT 1",
      "Chứng từ này ghi vào TK %1, đã được đánh giá lại tỷ giá kỳ %2 (chứng từ %3): xóa, sửa, bỏ duyệt hay hủy "
      "chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng từ đánh giá lại "
-     "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh giá lại tỷ giá."},
+     "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá lại cuối kỳ: chọn TK "
+     "và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh giá lại tỷ giá."},
     OFFSET_HALF,
     // The vouchers of an assembly go together, so no reversal takes one alone.
     {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",

@@ -1,6 +1,7 @@
 #include "currency/forex.h"
 
 #include "core/date_utils.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "ledger/voucher_approval.h"
 
@@ -10,6 +11,22 @@ namespace forex {
 
 namespace {
 const QString RATE = QStringLiteral("Tỷ giá");
+
+// The revaluation deleted in the open transaction.
+Revaluation remove_revaluation(db::Connection& conn, const QString& account_code, const QString& period) {
+    const std::optional<db::Row> found =
+        db::query_one(conn,
+                      QStringLiteral("SELECT r.voucher_id, r.gain_loss, COALESCE(v.voucher_no, '') AS voucher_no "
+                                     "FROM fx_revaluations r LEFT JOIN vouchers v ON v.id = r.voucher_id "
+                                     "WHERE r.account_code = ? AND r.period = ?"),
+                      {account_code, period});
+    if (!found)
+        throw RefusalError(QStringLiteral("TK %1 chưa được đánh giá lại kỳ %2.")
+                               .arg(account_code, date_utils::format_month_vn(period)));
+    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    return {found->text(QStringLiteral("voucher_no")), found->real(QStringLiteral("gain_loss"))};
+}
+
 }  // namespace
 
 void register_currency(db::Connection& conn, const QString& code, const QString& name) {
@@ -121,6 +138,18 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
              {account_code, currency_code, period, foreign_amount, period_end_rate, gain_loss, voucher_id});
     tx.commit();
     return {voucher_id, gain_loss};
+}
+
+Revaluation check_revaluation_deletion(db::Connection& conn, const QString& account_code, const QString& period) {
+    db::Tx tx(conn);  // rolled back
+    return remove_revaluation(conn, account_code, period);
+}
+
+Revaluation delete_revaluation(db::Connection& conn, const QString& account_code, const QString& period) {
+    db::Tx tx(conn);
+    Revaluation revaluation = remove_revaluation(conn, account_code, period);
+    tx.commit();
+    return revaluation;
 }
 
 }  // namespace forex

@@ -87,4 +87,21 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
                                           double period_end_rate, const QString& date, const QString& voucher_no,
                                           const QString& description);
 
+// The revaluation of an account for a month: its voucher and difference.
+struct Revaluation {
+    QString voucher_no;
+    double gain_loss = 0;
+};
+// What deleting the revaluation of `account_code` for `period` ("YYYY-MM")
+// would take out, checked as the deletion itself checks it (rolled back:
+// nothing stays). Refuses a month not revalued ("TK 1122 chưa được đánh giá
+// lại kỳ 06/2025.") and what the deletion of its voucher refuses (a locked
+// date; a later month of the account revalued, naming it).
+Revaluation check_revaluation_deletion(db::Connection& conn, const QString& account_code, const QString& period);
+// Deletes that revaluation's voucher and with it the revaluation, so that
+// the vouchers of the month can be corrected and the month revalued again:
+// the way round that the refusals under a revaluation name. Refuses as
+// check_revaluation_deletion.
+Revaluation delete_revaluation(db::Connection& conn, const QString& account_code, const QString& period);
+
 }  // namespace forex

@@ -2,9 +2,9 @@
 
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
-#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_vouchers.h"
 #include "ledger/voucher_approval.h"
 
 #include <QDate>
@@ -85,22 +85,9 @@ QString next_month(const QString& period) {
 // The month's payroll vouchers deleted in the open transaction.
 MonthPayroll remove_month(db::Connection& conn, const QString& period) {
     refuse_invalid_month(period);
-    MonthPayroll month;
-    month.employees = static_cast<int>(
-        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM payroll_entries WHERE period = ?"), {period})
-            .toLongLong());
-    std::vector<qint64> ids;
-    for (const db::Row& r :
-         db::query(conn,
-                   QStringLiteral("SELECT v.id, v.voucher_no FROM vouchers v WHERE v.id IN "
-                                  "(SELECT voucher_id FROM payroll_entries WHERE period = ?) ORDER BY v.id"),
-                   {period})) {
-        ids.push_back(r.integer(QStringLiteral("id")));
-        month.voucher_numbers << r.text(QStringLiteral("voucher_no"));
-    }
-    if (ids.empty()) throw RefusalError(MSG_NO_PAYROLL.arg(date_utils::format_month_vn(period)));
-    for (const qint64 id : ids) db::delete_voucher(conn, id);
-    return month;
+    const db::PeriodVouchers found = db::delete_period_vouchers(conn, "payroll_entries", period);
+    if (found.voucher_numbers.isEmpty()) throw RefusalError(MSG_NO_PAYROLL.arg(date_utils::format_month_vn(period)));
+    return {found.voucher_numbers, static_cast<int>(found.rows)};
 }
 
 }  // namespace

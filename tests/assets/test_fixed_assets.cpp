@@ -115,12 +115,17 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
     const QString refused[] = {
         "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
         "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc "
-        "TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ KH2604001). "
+        "TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ KH2604001). Mỗi "
+        "kỳ được xóa ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ "
+        "khấu hao kỳ này\". "
         "Mỗi chứng từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
         "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.",
         "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
         "tháng phân bổ hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt đầu, số tháng phân bổ hoặc TK chi phí phải xóa "
-        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi chứng từ phân bổ "
+        "mọi chứng từ phân bổ của công cụ, từ kỳ đầu tiên: kỳ 02/2024 (chứng từ PBCC2604001). Mỗi kỳ được xóa ở Tài "
+        "sản, "
+        "công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\". Mỗi "
+        "chứng từ phân bổ "
         "gồm phân bổ của mọi công cụ trong kỳ, nên xóa chúng cũng bỏ phân bổ các công cụ khác của các kỳ đó; sau khi "
         "sửa, hãy phân bổ lại các kỳ đó."};
     for (const Kind kind : BOTH) {
@@ -506,14 +511,16 @@ TEST_F(FixedAssets, DisposalRefusalsAndFailuresWriteNothing) {
 // deleted the disposal writes off March's 3,000,000 and 9,000,000 to 811,
 // and the months posted again charge the other asset alone. The same for a
 // tool of 6,000,000 over 6 months allocated to June and disposed of on
-// 10/02, and before the start date for both.
+// 10/02 (4,000,000 to 811, 242 holding the other tool's rest alone), and
+// before the start date for both.
 TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused) {
     const QString day = opening_balance::opening_date_of(2025);
     add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
     add(Kind::asset, "TS002", 12000000, 12, "2025-01-01");
     add(Kind::tool, "CC001", 6000000, 6, "2025-01-01");
+    add(Kind::tool, "CC002", 6000000, 6, "2025-01-01");
     opening_balance::set_account_opening_balance(conn, "211", 24000000, 0, day);
-    opening_balance::set_account_opening_balance(conn, "242", 6000000, 0, day);
+    opening_balance::set_account_opening_balance(conn, "242", 12000000, 0, day);
     std::map<QString, qint64> month_vouchers;  // "KH 2025-04" -> voucher
     for (int month = 1; month <= 6; ++month) {
         const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
@@ -532,14 +539,18 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
               QString("Tài sản TS001 đã được trích khấu hao các kỳ sau tháng thanh lý 03/2025: kỳ 04/2025 (chứng từ "
                       "%1), kỳ 05/2025 (chứng từ %2), kỳ 06/2025 (chứng từ %3). Thanh lý vào ngày 15/03/2025 sẽ để "
                       "lại khấu hao của các kỳ đó trên một tài sản đã không còn. Hãy xóa các chứng từ khấu hao đó "
-                      "trước (mỗi chứng từ gồm khấu hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại "
+                      "trước (ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa "
+                      "chứng từ khấu hao kỳ này\"; "
+                      "mỗi chứng từ gồm khấu hao của mọi tài sản trong kỳ), thanh lý tài sản, rồi trích lại "
                       "khấu hao các kỳ đó cho các tài sản còn lại.")
                   .arg(number("KH 2025-04"), number("KH 2025-05"), number("KH 2025-06")));
     EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_tool(conn, tool, "2025-02-10", {}, "TL2", ""); }),
               QString("Công cụ CC001 đã được phân bổ các kỳ sau tháng thanh lý 02/2025: kỳ 03/2025 (chứng từ %1), "
                       "kỳ 04/2025 (chứng từ %2), kỳ 05/2025 (chứng từ %3), kỳ 06/2025 (chứng từ %4). Thanh lý vào "
                       "ngày 10/02/2025 sẽ để lại chi phí phân bổ của các kỳ đó cho một công cụ đã không còn. Hãy xóa "
-                      "các chứng từ phân bổ đó trước (mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ), thanh lý "
+                      "các chứng từ phân bổ đó trước (ở Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: "
+                      "chọn kỳ rồi bấm \"Xóa chứng "
+                      "từ phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ), thanh lý "
                       "công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.")
                   .arg(number("PBCC 2025-03"), number("PBCC 2025-04"), number("PBCC 2025-05"), number("PBCC 2025-06")));
     EXPECT_EQ(refusal_message([&] { fixed_assets::dispose_asset(conn, asset, "2024-12-20", {}, "TL3", ""); }),
@@ -558,7 +569,8 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
 
     // The way round: the later months deleted, the disposal, the months again.
     for (const char* period : {"2025-06", "2025-05", "2025-04"})
-        db::delete_voucher(conn, month_vouchers.at(QString("KH ") + period));
+        EXPECT_EQ(fixed_assets::delete_month(conn, Kind::asset, period).voucher_numbers,
+                  QStringList{number(QString("KH ") + period)});
     const auto disposal = fixed_assets::dispose_asset(conn, asset, "2025-03-15", QString("Bán"), "TL1", "Bán");
     EXPECT_EQ(disposal.remaining, 9000000);
     EXPECT_EQ(lines_of(disposal.voucher_id),
@@ -580,6 +592,116 @@ TEST_F(FixedAssets, ADisposalBeforeMonthsAlreadyChargedOrBeforeTheStartIsRefused
     EXPECT_EQ(financial_statements::account_period_debit_minus_credit(conn, {"811"}, "2025-01-01", "2025-03-31"),
               9000000);
     EXPECT_EQ(balance("214", "2025-06-30"), -6000000);
+    const auto charged = [&](const QString& from, const QString& to) {
+        return financial_statements::account_period_debit_minus_credit(conn, {"6422"}, from, to);
+    };
+    EXPECT_EQ(charged("2025-04-01", "2025-06-30"), 3000000 + 3 * 2000000);  // TS002 and both tools
+
+    // The tool alike: March to June deleted, the disposal on 10/02, the
+    // months again for CC002 alone.
+    for (const char* period : {"2025-06", "2025-05", "2025-04", "2025-03"}) {
+        const QString voucher = number(QString("PBCC ") + period);
+        const fixed_assets::MonthVouchers month = fixed_assets::delete_month(conn, Kind::tool, period);
+        EXPECT_EQ(month.voucher_numbers, QStringList{voucher});
+        EXPECT_EQ(month.items, 2);
+    }
+    const auto tool_disposal = fixed_assets::dispose_tool(conn, tool, "2025-02-10", QString("Hỏng"), "TL2", "Hỏng");
+    EXPECT_EQ(tool_disposal.remaining, 4000000);
+    EXPECT_EQ(lines_of(tool_disposal.voucher_id),
+              (std::vector<Line>{{"811", "242", 4000000, "Thanh lý CCDC CC001 - giá trị còn lại"}}));
+    for (const char* period : {"2025-03", "2025-04", "2025-05", "2025-06"})
+        EXPECT_EQ(run_month(Kind::tool, period), (std::vector<std::pair<QString, double>>{{"CC002", 1000000}}));
+    // At 28/02 242 holds CC002's four months to come; at 30/06 nothing.
+    EXPECT_EQ(balance("242", "2025-02-28"), 4000000);
+    EXPECT_EQ(balance("242", "2025-06-30"), 0);
+    EXPECT_EQ(financial_statements::account_period_debit_minus_credit(conn, {"811"}, "2025-01-01", "2025-03-31"),
+              9000000 + 4000000);
+    // TS001's March, kept with its disposal; TS002's and CC002's four months.
+    EXPECT_EQ(charged("2025-03-01", "2025-06-30"), 1000000 + 4 * 1000000 + 4 * 1000000);
+}
+
+// A cost corrected after depreciation: the refusal names every month to
+// delete and says that those vouchers carry the other assets too. Deleted,
+// the cost corrected and the months posted again, each asset is charged
+// on its own figures and the other asset as before.
+TEST_F(FixedAssets, ACostCorrectedAfterDepreciationGoesByTheMonthsDeletedAndPostedAgain) {
+    add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
+    add(Kind::asset, "TS002", 12000000, 12, "2025-01-01");
+    std::vector<qint64> months;
+    for (const char* period : {"2025-01", "2025-02", "2025-03"})
+        months.push_back(
+            *fixed_assets::post(conn, Kind::asset, period, fixed_assets::preview(conn, Kind::asset, period)));
+    const auto number = [&](qint64 id) {
+        return db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id = ?", {id}).toString();
+    };
+    const qint64 asset = id_of(Kind::asset, "TS001");
+    const QStringList before = books();
+    EXPECT_EQ(
+        refusal_message([&] {
+            fixed_assets::update_item(conn, Kind::asset, asset, "Tài sản TS001", "", 24000000, "2025-01-01", 12,
+                                      "6422");
+        }),
+        QString("Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa "
+                "nguyên giá, ngày bắt đầu, số tháng khấu hao hoặc TK chi phí. Muốn sửa nguyên giá, ngày bắt "
+                "đầu, số tháng khấu hao hoặc TK chi phí phải xóa mọi chứng từ khấu hao của tài sản, từ kỳ đầu "
+                "tiên: kỳ 01/2025 (chứng từ %1), kỳ 02/2025 (chứng từ %2), kỳ 03/2025 (chứng từ %3). Mỗi kỳ được xóa ở "
+                "Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao "
+                "kỳ này\". Mỗi chứng "
+                "từ khấu hao gồm khấu hao của mọi tài sản trong kỳ, nên xóa chúng cũng bỏ khấu hao các tài sản "
+                "khác của các kỳ đó; sau khi sửa, hãy trích lại khấu hao các kỳ đó.")
+            .arg(number(months[0]), number(months[1]), number(months[2])));
+    EXPECT_EQ(books(), before);
+
+    for (const qint64 id : months) db::delete_voucher(conn, id);
+    fixed_assets::update_item(conn, Kind::asset, asset, "Tài sản TS001", "", 24000000, "2025-01-01", 12, "6422");
+    for (const char* period : {"2025-01", "2025-02", "2025-03"})
+        EXPECT_EQ(run_month(Kind::asset, period),
+                  (std::vector<std::pair<QString, double>>{{"TS001", 2000000}, {"TS002", 1000000}}));
+    EXPECT_EQ(fixed_assets::accumulated(conn, Kind::asset, asset), 6000000);
+    EXPECT_EQ(fixed_assets::accumulated(conn, Kind::asset, id_of(Kind::asset, "TS002")), 3000000);
+    EXPECT_EQ(financial_statements::account_balance_as_of(conn, {"214"}, "2025-03-31"), -9000000);
+}
+
+// A month's vouchers deleted whole, so that the month is posted again: the
+// check keeps nothing; a month without any, a locked one and one charging
+// an item disposed of since are refused.
+TEST_F(FixedAssets, AMonthsVouchersAreDeletedWholeAndPostedAgain) {
+    for (const Kind kind : BOTH) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        add(kind, "M1", 1200, 12, "2025-01-01");
+        add(kind, "M2", 2400, 12, "2025-01-01");
+        for (const char* period : {"2025-01", "2025-02", "2025-03"}) run_month(kind, period);
+        const QString type = fixed_assets::monthly_voucher_type(kind);
+        const QString february =
+            db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE voucher_type = ? AND voucher_date = '2025-02-28'",
+                       {type})
+                .toString();
+        const QStringList before = books();
+        const fixed_assets::MonthVouchers checked = fixed_assets::check_month_deletion(conn, kind, "2025-02");
+        EXPECT_EQ(checked.voucher_numbers, QStringList{february});
+        EXPECT_EQ(checked.items, 2);
+        EXPECT_EQ(books(), before);
+        const QString noun = kind == Kind::asset ? "khấu hao" : "phân bổ";
+        EXPECT_EQ(refusal_message([&] { fixed_assets::delete_month(conn, kind, "2025-04"); }),
+                  "Kỳ 04/2025 chưa có chứng từ " + noun + " nào để xóa.");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::delete_month(conn, kind, "2025-4"); }),
+                  "Kỳ '2025-4' không hợp lệ.");
+        db::set_locked_until(conn, "2025-02-28");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::delete_month(conn, kind, "2025-02"); }),
+                  "Ngày 28/02/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+        db::set_locked_until(conn, "");
+        const auto disposal = fixed_assets::dispose(conn, kind, id_of(kind, "M2"), "2025-03-20", {}, "TLM2", "");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::check_month_deletion(conn, kind, "2025-03"); }),
+                  QString(kind == Kind::asset ? "Tài sản" : "Công cụ") +
+                      " M2 của chứng từ này đã được thanh lý (chứng từ TLM2); hãy xóa chứng từ thanh lý đó trước.");
+        db::delete_voucher(conn, disposal.voucher_id);
+        EXPECT_EQ(books(), before);
+
+        // February deleted and posted again: the same figures.
+        EXPECT_EQ(fixed_assets::delete_month(conn, kind, "2025-02").voucher_numbers, QStringList{february});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + fixed_assets::entry_table(kind) + " WHERE period = '2025-02'"), 0);
+        EXPECT_EQ(run_month(kind, "2025-02"), (std::vector<std::pair<QString, double>>{{"M1", 100}, {"M2", 200}}));
+    }
 }
 
 TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {

@@ -1,6 +1,7 @@
 #include "construction/construction.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/financial_statements.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
@@ -316,7 +317,9 @@ TEST_F(ConstructionTest, AReturnCountsWhatTheProjectHoldsFromItsDate) {
 // before a cost of the project (10,000,000 on 05/03, 5,000,000 on 10/04,
 // handed over on 31/03) it would leave 154 at -5,000,000 on 31/03 and an
 // April cost in March's cost of sales. Refused naming the last cost's day;
-// a cost after the handover is refused naming the handover to delete.
+// a cost after the handover is refused naming the handover to delete, and
+// that way round goes: the handover deleted, the cost posted, the project
+// handed over again with every cost.
 TEST_F(ConstructionTest, AHandoverBeforeTheProjectsOwnCostsIsRefused) {
     ct::add_other_cost(conn, p1, "2025-03-05", 10000000, "334", "CPCT1", "Nhân công", "other");
     ct::add_other_cost(conn, p1, "2025-04-10", 5000000, "334", "CPCT2", "Nhân công", "other");
@@ -333,8 +336,33 @@ TEST_F(ConstructionTest, AHandoverBeforeTheProjectsOwnCostsIsRefused) {
     const QString closed_books = counts();
     EXPECT_EQ(refusal_of([&] { ct::add_other_cost(conn, p1, "2025-04-20", 1000000, "334", "CPCT3", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
-              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (Kế toán công trình > Kết chuyển giá thành, nút \"Xóa bàn "
+              "giao\"; công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     EXPECT_EQ(counts(), closed_books);
+
+    const auto balance = [&](const QString& account, const QString& date) {
+        return financial_statements::account_balance_as_of(conn, {account}, date);
+    };
+    EXPECT_EQ(refusal_of([&] { ct::delete_handover(conn, p2); }),
+              "Công trình CT002 chưa bàn giao (kết chuyển giá thành).");
+    EXPECT_EQ(refusal_of([&] { ct::delete_handover(conn, closed); }),
+              "Công trình CT009 không còn chứng từ bàn giao để xóa.");
+    const ct::HandoverVoucher checked = ct::check_handover_deletion(conn, p1);
+    EXPECT_EQ(checked.voucher_no, "KCCT1");
+    EXPECT_EQ(checked.total_cost, 15000000);
+    EXPECT_EQ(counts(), closed_books);
+    EXPECT_EQ(ct::delete_handover(conn, p1).voucher_no, "KCCT1");
+    EXPECT_EQ(status(p1), "open");
+    ct::add_other_cost(conn, p1, "2025-04-20", 1000000, "334", "CPCT3", "x");
+    EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-04-10", "KCCT2", "Bàn giao"); }),
+              "Công trình còn phát sinh chi phí đến ngày 20/04/2025, không thể bàn giao (kết chuyển giá thành) vào "
+              "ngày 10/04/2025 trước đó.");
+    EXPECT_EQ(ct::close_project(conn, p1, "2025-04-20", "KCCT2", "Bàn giao").total_cost, 16000000);
+    EXPECT_EQ(status(p1), "closed");
+    EXPECT_EQ(balance("154", "2025-03-31"), 10000000);
+    EXPECT_EQ(balance("632", "2025-03-31"), 0);
+    EXPECT_EQ(balance("154", "2025-04-30"), 0);
+    EXPECT_EQ(balance("632", "2025-04-30"), 16000000);
 }
 
 TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens) {
@@ -356,7 +384,8 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(ct::project_total_cost(conn, p1), 60000000);
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công trình "
-              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (công trình được mở lại), ghi chi phí rồi bàn giao lại.");
+              "CT001, hãy xóa chứng từ bàn giao KCCT1 trước (Kế toán công trình > Kết chuyển giá thành, nút \"Xóa bàn "
+              "giao\"; công trình được mở lại), ghi chi phí rồi bàn giao lại.");
     // Un-approval cannot carry the project it closed.
     EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 

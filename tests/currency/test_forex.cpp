@@ -1,6 +1,8 @@
 // Currencies, rates per day and the period-end revaluation of 1112 / 1122.
+#include "admin/data_check.h"
 #include "core/db_voucher_delete.h"
 #include "currency/forex.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -140,17 +142,20 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
     };
     const QString before = books();
 
-    const QString removal = QString(
-                                "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 06/2025 (chứng từ %1): "
-                                "xóa, sửa, bỏ duyệt hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã "
-                                "tính không còn đúng. Hãy xóa chứng từ đánh giá lại %1 (và các lần đánh giá lại TK "
-                                "1122 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh giá lại tỷ giá.")
-                                .arg(june_no);
+    const QString removal =
+        QString(
+            "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 06/2025 (chứng từ %1): "
+            "xóa, sửa, bỏ duyệt hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã "
+            "tính không còn đúng. Hãy xóa chứng từ đánh giá lại %1 (và các lần đánh giá lại TK "
+            "1122 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm "
+            "\"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh giá lại tỷ giá.")
+            .arg(june_no);
     const auto posting = [&](const QString& day) {
         return QString(
                    "Ngày %1 nằm trong kỳ đã đánh giá lại tỷ giá TK 1122 (kỳ 06/2025, chứng từ %2): ghi thêm vào TK "
                    "1122 đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. Hãy xóa "
-                   "chứng từ đánh giá lại %2 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, ghi "
+                   "chứng từ đánh giá lại %2 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước (Đa tiền "
+                   "tệ > Đánh giá lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), ghi "
                    "chứng từ rồi đánh giá lại tỷ giá.")
             .arg(day, june_no);
     };
@@ -193,9 +198,27 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
     }
     EXPECT_EQ(books(), before);
 
-    // The way round: the revaluation first, then the correction, then June again.
-    db::delete_voucher(conn, june);
-    db::delete_voucher(conn, receipt);
+    // The way round: the revaluation first, then the correction (the
+    // receipt was at 25,100), then June again: 400,000 on 413 and 1122 at
+    // the 1,000 USD it holds.
+    EXPECT_EQ(refusal([&] { forex::delete_revaluation(conn, "1122", "2025-05"); }),
+              "TK 1122 chưa được đánh giá lại kỳ 05/2025.");
+    EXPECT_EQ(forex::check_revaluation_deletion(conn, "1122", "2025-06").voucher_no, june_no);
+    EXPECT_EQ(books(), before);
+    EXPECT_DOUBLE_EQ(forex::delete_revaluation(conn, "1122", "2025-06").gain_loss, 500000);
+    const qint64 corrected = voucher_entry::save_voucher(conn, edit).voucher_id;
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 25100000);
+    const auto [again, difference] = revalue("1122", "2025-06", 1000, 25500, "2025-06-30");
+    EXPECT_DOUBLE_EQ(difference, 400000);
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 25500000);
+    EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"413"}, "2025-06-30"), -400000);
+    EXPECT_TRUE(data_check::check_revaluations(conn).empty());
+    // A deletion of the corrected receipt is refused as before, naming June's new revaluation.
+    const QString again_no = db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {again}).toString();
+    EXPECT_TRUE(refusal([&] { db::delete_voucher(conn, corrected); }).contains(again_no));
+    // Taken out whole: the revaluation, the receipt, then June on nothing.
+    forex::delete_revaluation(conn, "1122", "2025-06");
+    db::delete_voucher(conn, corrected);
     EXPECT_DOUBLE_EQ(revalue("1122", "2025-06", 0, 25500, "2025-06-30").second, 0);
     EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 0);
 }

@@ -504,6 +504,12 @@ TEST_F(PayrollDb, AMonthWithoutPayOrWithANegativeNetIsNotPosted) {
     const qint64 binh = employee("NV2", 8e6);
     const auto idle = payroll::preview_payroll(conn, "2026-05", {{an, 0, 0}, {binh, 0, 0}});
     ASSERT_EQ(idle.size(), 2u);
+    // A base of 10,000,000 without a day of work: no contribution of either
+    // side, a net of 0 (not 1,050,000 withheld from nothing).
+    EXPECT_EQ(idle[0].gross_salary, 0);
+    EXPECT_EQ(idle[0].employee_insurance, 0);
+    EXPECT_EQ(idle[0].employer_insurance, 0);
+    EXPECT_EQ(idle[0].net_salary, 0);
     EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-05", "2026-05-28", idle); }),
               "Bảng lương kỳ 05/2026 không có khoản lương, bảo hiểm hay thuế nào để hạch toán (không nhân viên nào có "
               "ngày công hay phụ cấp trong kỳ).");

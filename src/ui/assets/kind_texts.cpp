@@ -38,6 +38,10 @@ const KindTexts ASSET_TEXTS{
     QStringLiteral("Không có tài sản nào cần khấu hao trong kỳ %1."),
     QStringLiteral("Vui lòng bấm 'Xem trước khấu hao' trước."),
     QStringLiteral("Đã lập chứng từ khấu hao kỳ %1."),
+    QStringLiteral("Xóa chứng từ khấu hao kỳ này"),
+    QStringLiteral("Xóa chứng từ khấu hao kỳ %1 (chứng từ %2, %3 tài sản)? Khấu hao của mọi tài sản trong kỳ được xóa "
+                   "cùng chứng từ; sau khi sửa hoặc thanh lý tài sản, hãy trích lại khấu hao kỳ này."),
+    QStringLiteral("Đã xóa chứng từ khấu hao kỳ %1 (chứng từ %2)."),
     QStringLiteral("Đã khấu hao trước khi dùng chương trình"),
     QStringLiteral("Số tháng đã khấu hao:"),
 };
@@ -76,6 +80,10 @@ const KindTexts TOOL_TEXTS{
     QStringLiteral("Không có công cụ nào cần phân bổ trong kỳ %1."),
     QStringLiteral("Vui lòng bấm 'Xem trước phân bổ' trước."),
     QStringLiteral("Đã lập chứng từ phân bổ CCDC kỳ %1."),
+    QStringLiteral("Xóa chứng từ phân bổ kỳ này"),
+    QStringLiteral("Xóa chứng từ phân bổ kỳ %1 (chứng từ %2, %3 công cụ)? Phân bổ của mọi công cụ trong kỳ được xóa "
+                   "cùng chứng từ; sau khi sửa hoặc thanh lý công cụ, hãy phân bổ lại kỳ này."),
+    QStringLiteral("Đã xóa chứng từ phân bổ kỳ %1 (chứng từ %2)."),
     QStringLiteral("Đã phân bổ trước khi dùng chương trình"),
     QStringLiteral("Số tháng đã phân bổ:"),
 };

@@ -46,6 +46,10 @@ struct KindTexts {
     QString nothing_due;  // %1 period
     QString preview_first;
     QString posted;  // %1 period
+    // Deleting the month's vouchers.
+    QString delete_button;
+    QString delete_question;  // %1 period, %2 the vouchers, %3 how many items
+    QString deleted;          // %1 period, %2 the vouchers
     // The registration screen: what an item brought in had been charged
     // before the books, and the label of its number of months, which stands
     // beside its box.

@@ -32,6 +32,9 @@ MonthlyPostingTab::MonthlyPostingTab(db::Connection& conn, fixed_assets::Kind ki
     row->addWidget(period_input);
     row->addWidget(preview_button);
     row->addWidget(post_button);
+    auto* delete_button = new QPushButton(texts.delete_button);
+    connect(delete_button, &QPushButton::clicked, this, [this] { delete_month(); });
+    row->addWidget(delete_button);
     row->addStretch();
     layout->addLayout(row);
 
@@ -79,6 +82,26 @@ void MonthlyPostingTab::post() {
                [&] { fixed_assets::post(conn, kind, period, preview_rows); }))
         return;
     prompts().information(this, QStringLiteral("Thành công"), texts.posted.arg(date_utils::format_month_vn(period)));
+    _drop_preview();
+}
+
+void MonthlyPostingTab::delete_month() {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    const QString period = current_period();
+    const QString month = date_utils::format_month_vn(period);
+    fixed_assets::MonthVouchers found;
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"),
+               [&] { found = fixed_assets::check_month_deletion(conn, kind, period); }))
+        return;
+    const QString numbers = found.voucher_numbers.join(QStringLiteral(", "));
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            texts.delete_question.arg(month, numbers).arg(found.items)))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { found = fixed_assets::delete_month(conn, kind, period); }))
+        return;
+    prompts().information(this, QStringLiteral("Đã xóa"),
+                          texts.deleted.arg(month, found.voucher_numbers.join(QStringLiteral(", "))));
     _drop_preview();
 }
 

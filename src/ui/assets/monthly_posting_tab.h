@@ -2,7 +2,8 @@
 // One month's depreciation of the fixed assets ("Khấu hao TSCĐ") or
 // allocation of the tools ("Phân bổ CCDC"): the preview of what the month
 // would post, with its total, held until it is posted as the month's
-// voucher. One screen for both kinds.
+// voucher, and the deletion of a month posted, so that it can be posted
+// again. One screen for both kinds.
 //
 // The held records belong to the month previewed: choosing another month
 // drops them, so a preview is only ever posted under its own month.
@@ -32,6 +33,9 @@ public:
     void preview();
     // The post button: posts the held records as the month's voucher.
     void post();
+    // The delete button: after the question, deletes the vouchers of the
+    // month shown.
+    void delete_month();
 
     const fixed_assets::Kind kind;
     std::vector<fixed_assets::DepreciationPreview> preview_rows;

@@ -2,6 +2,7 @@
 
 #include "construction/construction.h"
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
@@ -231,12 +232,61 @@ CloseProjectTab::CloseProjectTab(db::Connection& conn) : conn(conn) {
     save_button = new QPushButton(QStringLiteral("Kết chuyển giá thành công trình"));
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
+    // A handover deleted reopens its project, to post a cost and hand over again.
+    handed_over_combo = new QComboBox;
+    delete_button = new QPushButton(QStringLiteral("Xóa bàn giao"));
+    connect(delete_button, &QPushButton::clicked, this, [this] { delete_handover(); });
+    auto* handed_over = new QHBoxLayout;
+    handed_over->addWidget(new QLabel(QStringLiteral("Công trình đã bàn giao:")));
+    handed_over->addWidget(handed_over_combo, 1);
+    handed_over->addWidget(delete_button);
+    layout->addLayout(handed_over);
     layout->addStretch();
     add_save_key(this, [this] { save(); });
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
         fill_projects(project_combo, construction::list_open_projects(this->conn));
         connect(project_combo, &QComboBox::currentIndexChanged, this, [this] { update_cost_info(); });
         update_cost_info();
+        load_handed_over();
+    });
+}
+
+void CloseProjectTab::load_handed_over() {
+    handed_over_combo->clear();
+    for (const db::Row& p : construction::list_handed_over_projects(conn))
+        handed_over_combo->addItem(QStringLiteral("%1 - %2 (%3, %4)")
+                                       .arg(p.text(QStringLiteral("code")), p.text(QStringLiteral("name")),
+                                            p.text(QStringLiteral("voucher_no")),
+                                            date_utils::format_date_vn(p.text(QStringLiteral("voucher_date")))),
+                                   p.integer(QStringLiteral("id")));
+}
+
+void CloseProjectTab::delete_handover() {
+    const std::optional<qint64> project_id = current_id(handed_over_combo);
+    if (!project_id) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình đã bàn giao."));
+        return;
+    }
+    construction::HandoverVoucher found;
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"),
+               [&] { found = construction::check_handover_deletion(conn, *project_id); }))
+        return;
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa chứng từ bàn giao %1 của công trình %2 (kết chuyển %3 sang giá vốn)? "
+                                           "Công trình được mở lại để ghi thêm chi phí rồi bàn giao lại.")
+                                .arg(found.voucher_no, found.code, numtext::money(found.total_cost))))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"),
+               [&] { found = construction::delete_handover(conn, *project_id); }))
+        return;
+    prompts().information(
+        this, QStringLiteral("Đã xóa"),
+        QStringLiteral("Đã xóa chứng từ bàn giao %1, công trình %2 được mở lại.").arg(found.voucher_no, found.code));
+    guard(this, LOAD_FAILED_TITLE, [this] {
+        fill_projects(project_combo, construction::list_open_projects(conn));
+        update_cost_info();
+        load_handed_over();
     });
 }
 
@@ -267,6 +317,7 @@ void CloseProjectTab::save() {
                           QStringLiteral("Đã kết chuyển giá thành công trình %1, phiếu %2. Công trình đã đóng.")
                               .arg(numtext::money(handover.total_cost), *voucher_no));
     description_input->clear();
+    guard(this, LOAD_FAILED_TITLE, [this] { load_handed_over(); });
 }
 
 }  // namespace construction_tab
@@ -339,6 +390,7 @@ void ConstructionTab::refresh_shown() {
     if (page == close_tab) {
         projects(close_tab->project_combo);
         close_tab->update_cost_info();
+        close_tab->load_handed_over();
     }
     if (page == allocation_entries_tab) allocation_entries_tab->reload();
 }

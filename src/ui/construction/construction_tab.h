@@ -127,7 +127,8 @@ public:
     explicit AllocationEntriesTab(db::Connection& conn) : EntryList(conn, CONFIG) {}
 };
 
-// The handover of a project: its collected cost to 632, the project closed.
+// The handover of a project: its collected cost to 632, the project closed;
+// and the deletion of a handover, which reopens its project.
 class CloseProjectTab : public QWidget {
     Q_OBJECT
 public:
@@ -135,6 +136,11 @@ public:
     // "Tổng chi phí đã tập hợp cho công trình: <cost>" of the chosen project.
     void update_cost_info();
     void save();
+    // Refills the projects handed over: "CT001 - <name> (KCCT..., dd/MM/yyyy)".
+    void load_handed_over();
+    // "Xóa bàn giao": after the question, deletes the handover of the project
+    // chosen among those handed over.
+    void delete_handover();
 
     db::Connection& conn;
     QComboBox* project_combo = nullptr;
@@ -142,6 +148,8 @@ public:
     QLineEdit* description_input = nullptr;
     QLabel* cost_label = nullptr;
     QPushButton* save_button = nullptr;
+    QComboBox* handed_over_combo = nullptr;
+    QPushButton* delete_button = nullptr;
 };
 
 }  // namespace construction_tab

@@ -197,8 +197,11 @@ RevaluationTab::RevaluationTab(db::Connection& conn) : conn(conn) {
     auto* post_btn = new QPushButton(QStringLiteral("Lập chứng từ đánh giá lại"));
     connect(preview_btn, &QPushButton::clicked, this, [this] { preview(); });
     connect(post_btn, &QPushButton::clicked, this, [this] { post(); });
+    auto* delete_btn = new QPushButton(QStringLiteral("Xóa đánh giá lại kỳ này"));
+    connect(delete_btn, &QPushButton::clicked, this, [this] { delete_revaluation(); });
     buttons->addWidget(preview_btn);
     buttons->addWidget(post_btn);
+    buttons->addWidget(delete_btn);
     buttons->addStretch();
     layout->addLayout(buttons);
     result_label = new QLabel;
@@ -256,6 +259,30 @@ void RevaluationTab::post() {
     prompts().information(
         this, QStringLiteral("Thành công"),
         QStringLiteral("Đã lập chứng từ %1, chênh lệch %2.").arg(voucher_no, numtext::money(gain_loss)));
+    preview_data.reset();
+    result_label->clear();
+}
+
+void RevaluationTab::delete_revaluation() {
+    const QString account = account_combo->currentData().toString();
+    const QString period = iso(date_input).left(7);
+    const QString month = date_utils::format_month_vn(period);
+    forex::Revaluation found;
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"),
+               [&] { found = forex::check_revaluation_deletion(conn, account, period); }))
+        return;
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa chứng từ đánh giá lại %1 (TK %2 kỳ %3, chênh lệch %4)? Sau khi sửa "
+                                           "các chứng từ ngoại tệ của kỳ, hãy đánh giá lại tỷ giá kỳ này.")
+                                .arg(found.voucher_no, account, month, numtext::money(found.gain_loss))))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"),
+               [&] { found = forex::delete_revaluation(conn, account, period); }))
+        return;
+    prompts().information(
+        this, QStringLiteral("Đã xóa"),
+        QStringLiteral("Đã xóa chứng từ đánh giá lại %1 (TK %2 kỳ %3).").arg(found.voucher_no, account, month));
     preview_data.reset();
     result_label->clear();
 }

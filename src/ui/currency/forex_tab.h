@@ -69,6 +69,9 @@ public:
     void preview();
     // Posts what the form holds now, once a preview was accepted.
     void post();
+    // After the question, deletes the revaluation of the account chosen for
+    // the month of the date: the way round of a correction under it.
+    void delete_revaluation();
 
     std::optional<forex::Preview> preview_data;
     QComboBox* account_combo;

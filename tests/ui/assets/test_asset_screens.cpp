@@ -627,6 +627,82 @@ TEST_F(AssetScreens, TheDisposalDialogRefusesADateBeforeMonthsChargedOrBeforeThe
     }
 }
 
+// The way round of a disposal dated before months already charged, on the
+// screens: the later months deleted on the monthly page (after its
+// question; a month without a voucher is refused before any question), the
+// disposal, the months posted again for the other item alone.
+TEST_F(AssetScreens, TheMonthlyPageDeletesAMonthSoThatADisposalBeforeItGoes) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "W1", 6000000, 6, "2025-01-01");
+        add(k.kind, "W2", 6000000, 6, "2025-01-01");
+        for (int month = 1; month <= 6; ++month) {
+            const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
+            fixed_assets::post(conn, k.kind, period, fixed_assets::preview(conn, k.kind, period));
+        }
+        const QString noun = k.kind == Kind::asset ? "khấu hao" : "phân bổ";
+        const QString items = k.kind == Kind::asset ? "tài sản" : "công cụ";
+        const auto number = [&](int month) { return k.voucher_type + QString("260400%1").arg(month); };
+        ui::MonthlyPostingTab screen(conn, k.kind);
+        QPushButton* remove = button_with_text(&screen, "Xóa chứng từ " + noun + " kỳ này");
+        ASSERT_TRUE(remove);
+
+        screen.period_input->setDate(QDate(2025, 7, 1));
+        prompts.clear();
+        remove->click();
+        expect_prompt(prompts, "warning", "Không thể xóa", "Kỳ 07/2025 chưa có chứng từ " + noun + " nào để xóa.");
+        EXPECT_EQ(prompts.count("question"), 0);
+
+        // Not confirmed: nothing goes.
+        screen.period_input->setDate(QDate(2025, 6, 1));
+        prompts.answer(false);
+        remove->click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->kind, "question");
+        EXPECT_EQ(prompts.last()->text,
+                  QString("Xóa chứng từ %1 kỳ 06/2025 (chứng từ %2, 2 %3)? ").arg(noun, number(6), items) +
+                      (k.kind == Kind::asset ? "Khấu hao của mọi tài sản trong kỳ được xóa cùng chứng từ; sau khi "
+                                               "sửa hoặc thanh lý tài sản, hãy trích lại khấu hao kỳ này."
+                                             : "Phân bổ của mọi công cụ trong kỳ được xóa cùng chứng từ; sau khi sửa "
+                                               "hoặc thanh lý công cụ, hãy phân bổ lại kỳ này."));
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {k.voucher_type}).toInt(),
+                  6);
+
+        for (int month = 6; month >= 4; --month) {
+            screen.period_input->setDate(QDate(2025, month, 1));
+            prompts.answer(true);
+            remove->click();
+            expect_prompt(
+                prompts, "information", "Đã xóa",
+                QString("Đã xóa chứng từ %1 kỳ 0%2/2025 (chứng từ %3).").arg(noun).arg(month).arg(number(month)));
+        }
+        ui::DisposeItemDialog dialog(conn, k.kind, row_of(k, "W1"));
+        dialog.date_input->setDate(QDate(2025, 3, 15));
+        dialog.save();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+        QPushButton* preview = button_with_text(&screen, k.preview_button);
+        QPushButton* post = button_with_text(&screen, k.post_button);
+        for (int month = 4; month <= 6; ++month) {
+            screen.period_input->setDate(QDate(2025, month, 1));
+            preview->click();
+            ASSERT_EQ(screen.table->rowCount(), 1);
+            EXPECT_EQ(row_texts(screen.table, 0), (QStringList{"W2", "Tên W2", "1,000,000"}));
+            post->click();
+        }
+        // March charged W1 before its disposal: its voucher stays.
+        screen.period_input->setDate(QDate(2025, 3, 1));
+        remove->click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Không thể xóa");
+        EXPECT_TRUE(prompts.last()->text.startsWith(QString(k.kind == Kind::asset ? "Tài sản" : "Công cụ") +
+                                                    " W1 của chứng từ này đã được thanh lý"))
+            << prompts.last()->text.toStdString();
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {k.voucher_type}).toInt(),
+                  6);
+    }
+}
+
 // ================================================================ edit lists
 
 TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {

@@ -707,7 +707,8 @@ TEST_F(CashBankFormTest, AForeignAccountsVoucherUnderItsMonthsRevaluationIsRefus
     const QString removal =
         "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 06/2025 (chứng từ DGTG2506001): xóa, sửa, bỏ "
         "duyệt hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng "
-        "từ đánh giá lại DGTG2506001 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, sửa chứng từ "
+        "từ đánh giá lại DGTG2506001 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh "
+        "giá lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ "
         "rồi đánh giá lại tỷ giá.";
 
     auto f = form(2);
@@ -730,7 +731,8 @@ TEST_F(CashBankFormTest, AForeignAccountsVoucherUnderItsMonthsRevaluationIsRefus
                   "Ngày 20/06/2025 nằm trong kỳ đã đánh giá lại tỷ giá TK 1122 (kỳ 06/2025, chứng từ DGTG2506001): "
                   "ghi thêm vào TK 1122 đến ngày đó sẽ làm số dư ngoại tệ mà lần đánh giá lại đã tính không còn đúng. "
                   "Hãy xóa chứng từ đánh giá lại DGTG2506001 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) "
-                  "trước, ghi chứng từ rồi đánh giá lại tỷ giá.");
+                  "trước (Đa tiền tệ > Đánh giá lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ "
+                  "này\"), ghi chứng từ rồi đánh giá lại tỷ giá.");
     EXPECT_EQ(books(), before);
 }
 

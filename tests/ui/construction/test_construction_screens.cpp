@@ -398,7 +398,8 @@ TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
     expect_prompt("warning", "Không thể kết chuyển",
                   "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí. Nếu cần ghi thêm chi phí cho công "
-                  "trình CT001, hãy xóa chứng từ bàn giao KCCT2612001 trước (công trình được mở lại), ghi chi phí rồi "
+                  "trình CT001, hãy xóa chứng từ bàn giao KCCT2612001 trước (Kế toán công trình > Kết chuyển giá "
+                  "thành, nút \"Xóa bàn giao\"; công trình được mở lại), ghi chi phí rồi "
                   "bàn giao lại.");
     EXPECT_EQ(vouchers(), 3);
 
@@ -428,6 +429,31 @@ TEST_F(ConstructionScreens, HandoverBeforeTheProjectsOwnCostsIsRefused) {
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
     expect_prompt("information", "Thành công",
                   "Đã kết chuyển giá thành công trình 15,000,000, phiếu KCCT2612001. Công trình đã đóng.");
+
+    // A cost of 20/04 to come: the handover deleted on the page (after its
+    // question), the cost posted, the project handed over again.
+    EXPECT_EQ(entries(tab.handed_over_combo), QStringList{"CT001 - Nhà CT001 (KCCT2612001, 10/04/2026)"});
+    prompts.answer(false);
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("question", "Xác nhận xóa",
+                  "Xóa chứng từ bàn giao KCCT2612001 của công trình CT001 (kết chuyển 15,000,000 sang giá vốn)? Công "
+                  "trình được mở lại để ghi thêm chi phí rồi bàn giao lại.");
+    EXPECT_EQ(db::scalar(conn, "SELECT status FROM construction_projects WHERE id=?", {p1}).toString(), "closed");
+    prompts.answer(true);
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("information", "Đã xóa", "Đã xóa chứng từ bàn giao KCCT2612001, công trình CT001 được mở lại.");
+    EXPECT_EQ(tab.handed_over_combo->count(), 0);
+    EXPECT_EQ(tab.project_combo->findData(p1), 0);
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("warning", MISSING, "Vui lòng chọn công trình đã bàn giao.");
+
+    construction::add_other_cost(conn, p1, "2026-04-20", 1000000, "331", "CPCT3", "x", "other", investor);
+    tab.project_combo->setCurrentIndex(tab.project_combo->findData(p1));
+    tab.date_input->setDate(QDate(2026, 4, 20));
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("information", "Thành công",
+                  "Đã kết chuyển giá thành công trình 16,000,000, phiếu KCCT2612001. Công trình đã đóng.");
+    EXPECT_EQ(entries(tab.handed_over_combo), QStringList{"CT001 - Nhà CT001 (KCCT2612001, 20/04/2026)"});
 }
 
 // ---------------------------------------------------------------- the section

@@ -2,6 +2,7 @@
 #include "core/app_clock.h"
 #include "currency/forex.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/currency/forex_tab.h"
@@ -145,6 +146,75 @@ TEST_F(ForexScreens, RevaluationPreviewsThenPostsOnce) {
     post->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập chứng từ DGTG2607002, chênh lệch -300,000.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM fx_revaluations").toInt(), 2);
+}
+
+// The way round of a correction under a revaluation, on the page: the
+// month's revaluation deleted after its question (a month not revalued, and
+// one a later month restated, are refused before any question), the voucher
+// corrected, the month revalued again on the corrected balance.
+TEST_F(ForexScreens, RevaluationOfAMonthIsDeletedSoThatItsVouchersCanBeCorrected) {
+    const qint64 receipt =
+        voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2026-06-10", QStringLiteral("Nhận USD"), std::nullopt,
+                                         {{"1122", "411", 25000000, {}, {}}}, std::nullopt)
+            .voucher_id;
+    ui::RevaluationTab tab(conn);
+    tab.account_combo->setCurrentIndex(tab.account_combo->findData("1122"));
+    tab.currency_combo->setCurrentIndex(tab.currency_combo->findData("USD"));
+    tab.foreign_amount_input->setValue(1000);
+    auto* preview = button_with_text(&tab, "Xem trước");
+    auto* post = button_with_text(&tab, "Lập chứng từ đánh giá lại");
+    auto* remove = button_with_text(&tab, "Xóa đánh giá lại kỳ này");
+    ASSERT_TRUE(remove);
+    const auto revalue = [&](const QDate& day, double rate) {
+        tab.date_input->setDate(day);
+        tab.rate_input->setValue(rate);
+        preview->click();
+        post->click();
+    };
+    revalue(QDate(2026, 6, 30), 25500);
+    expect_prompt(prompts, "information", "Thành công", "Đã lập chứng từ DGTG2607001, chênh lệch 500,000.");
+    revalue(QDate(2026, 7, 1), 25600);
+    expect_prompt(prompts, "information", "Thành công", "Đã lập chứng từ DGTG2607002, chênh lệch 100,000.");
+
+    prompts.clear();
+    tab.date_input->setDate(QDate(2026, 5, 31));
+    remove->click();
+    expect_prompt(prompts, "warning", "Không thể xóa", "TK 1122 chưa được đánh giá lại kỳ 05/2026.");
+    tab.date_input->setDate(QDate(2026, 6, 15));
+    remove->click();
+    expect_prompt(prompts, "warning", "Không thể xóa",
+                  "Tài khoản 1122 đã được đánh giá lại ở kỳ sau (kỳ 07/2026, chứng từ DGTG2607002); hãy xóa chứng từ "
+                  "đó trước.");
+    EXPECT_EQ(prompts.count("question"), 0);
+
+    tab.date_input->setDate(QDate(2026, 7, 1));
+    prompts.answer(false);
+    remove->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->text,
+              "Xóa chứng từ đánh giá lại DGTG2607002 (TK 1122 kỳ 07/2026, chênh lệch 100,000)? Sau khi sửa các chứng "
+              "từ ngoại tệ của kỳ, hãy đánh giá lại tỷ giá kỳ này.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM fx_revaluations").toInt(), 2);
+    for (const auto& [day, number] :
+         {std::pair{QDate(2026, 7, 1), "DGTG2607002"}, {QDate(2026, 6, 30), "DGTG2607001"}}) {
+        tab.date_input->setDate(day);
+        prompts.answer(true);
+        remove->click();
+        expect_prompt(prompts, "information", "Đã xóa",
+                      QString("Đã xóa chứng từ đánh giá lại %1 (TK 1122 kỳ %2).").arg(number, day.toString("MM/yyyy")));
+    }
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM fx_revaluations").toInt(), 0);
+
+    // The receipt was at 25,100: corrected, June revalued again.
+    voucher_entry::save_voucher(conn, {.voucher_type = "PKT",
+                                       .voucher_no = "PKT001",
+                                       .voucher_date = "2026-06-10",
+                                       .description = "Nhận USD",
+                                       .lines = {{"1122", "411", 25100000, {}, {}}},
+                                       .replaces = receipt});
+    revalue(QDate(2026, 6, 30), 25500);
+    expect_prompt(prompts, "information", "Thành công", "Đã lập chứng từ DGTG2607001, chênh lệch 400,000.");
+    EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2026-06-30"), 25500000);
 }
 
 TEST_F(ForexScreens, SectionListsItsThreePagesUnderItsName) {

@@ -201,7 +201,8 @@ TEST_F(GeneralLedgerSection, VoidOfAnOffsetHalfOrOfAForeignVoucherUnderItsRevalu
         {"NT01 (10/12/2025)",
          "Chứng từ này ghi vào TK 1122, đã được đánh giá lại tỷ giá kỳ 12/2025 (chứng từ DGTG01): xóa, sửa, bỏ duyệt "
          "hay hủy chứng từ sẽ làm số dư ngoại tệ mà lần đánh giá lại đó đã tính không còn đúng. Hãy xóa chứng từ "
-         "đánh giá lại DGTG01 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước, sửa chứng từ rồi đánh "
+         "đánh giá lại DGTG01 (và các lần đánh giá lại TK 1122 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá "
+         "lại cuối kỳ: chọn TK và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh "
          "giá lại tỷ giá."},
     };
     for (const auto& c : cases) {
