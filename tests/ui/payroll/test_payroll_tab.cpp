@@ -603,19 +603,23 @@ TEST_F(PayrollPeriodScreen, AMonthPaidChosenOverTypedWorkAsksFirst) {
         if (answer) prompts.answer(QString::fromUtf8(answer));
         screen->period_input->setDate(month);
     };
+    // The month, the first row's work days and whether the sheet holds work.
+    const auto shows = [&](const char* period, const char* days, bool work) {
+        EXPECT_EQ(screen->current_period(), period);
+        EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), days);
+        EXPECT_EQ(ui::has_unsaved_work(screen.get()), work);
+    };
     type_days("24");
 
     choose(QDate(2026, 5, 1), "Hủy");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.last()->title, "Thay đổi chưa lưu");
-    EXPECT_EQ(screen->current_period(), "2026-06");
-    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "24");
-    EXPECT_TRUE(ui::has_unsaved_work(screen.get()));
+    shows("2026-06", "24", true);
 
     // July is posted for nobody: the sheet and its work stay as typed.
     choose(QDate(2026, 7, 1), nullptr);
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "24");
+    shows("2026-07", "24", true);
     choose(QDate(2026, 6, 1), nullptr);
     EXPECT_TRUE(prompts.asked.empty());
 
@@ -625,10 +629,8 @@ TEST_F(PayrollPeriodScreen, AMonthPaidChosenOverTypedWorkAsksFirst) {
         db::scalar(conn, "SELECT work_days FROM payroll_entries WHERE employee_id = ? AND period = '2026-06'", {an})
             .toDouble(),
         24);
-    EXPECT_EQ(screen->current_period(), "2026-05");
-    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "26");  // May as posted
+    shows("2026-05", "26", false);  // May as posted
     EXPECT_FALSE(screen->table->item(0, C::WORK_DAYS)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(ui::has_unsaved_work(screen.get()));
 
     // June's pay deleted, typed again, and dropped for May.
     prompts.answer(true);
@@ -637,12 +639,10 @@ TEST_F(PayrollPeriodScreen, AMonthPaidChosenOverTypedWorkAsksFirst) {
     screen->load_button->click();
     type_days("20");
     choose(QDate(2026, 5, 1), "Không lưu");
-    EXPECT_EQ(screen->current_period(), "2026-05");
-    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "26");
-    EXPECT_FALSE(ui::has_unsaved_work(screen.get()));
+    shows("2026-05", "26", false);
     choose(QDate(2026, 6, 1), nullptr);
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "26");
+    shows("2026-06", "26", false);
 }
 
 // Three months on the page: April for both; Bình raised from May (60,000,000
