@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -232,15 +233,50 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     // employees, unless work typed into the sheet would go; those paid in it
     // show their sheet as posted.
     period_input->setProperty(NOT_WORK_PROPERTY, true);
+    _shown_month = period_input->date();
     connect(period_input, &QDateEdit::dateChanged, this, [this] {
-        if (!_listed) return;
-        guard(this, PAYROLL_FAILURE_TITLE, [this] {
-            if (has_unsaved_work(this))
-                show_posted();
-            else
-                load_employees();
-        });
+        if (!_listed) {
+            _shown_month = period_input->date();
+            return;
+        }
+        guard(this, PAYROLL_FAILURE_TITLE, [this] { _month_chosen(); });
     });
+}
+
+void PayrollTabInner::_month_chosen() {
+    const QDate chosen = period_input->date();
+    if (has_unsaved_work(this) && _posted_over_rows_to_fill(current_period())) {
+        // Those paid in the month chosen would show what was posted over
+        // what was typed for them: asked first, the month the work was typed
+        // for shown again ("Lưu" posts it); kept, the sheet stays on it.
+        const auto show_month = [this](const QDate& month) {
+            const QSignalBlocker quiet(period_input);
+            period_input->setDate(month);
+        };
+        show_month(_shown_month);
+        if (!may_drop_work(this, WorkLeaving::fill)) return;
+        show_month(chosen);
+        _shown_month = chosen;
+        load_employees();
+        return;
+    }
+    _shown_month = chosen;
+    if (has_unsaved_work(this))
+        show_posted();
+    else
+        load_employees();
+}
+
+bool PayrollTabInner::_posted_over_rows_to_fill(const QString& period) const {
+    std::set<qint64> paid;
+    for (const db::Row& row :
+         db::query(conn, QStringLiteral("SELECT employee_id FROM payroll_entries WHERE period = ?"), {period}))
+        paid.insert(row.integer(QStringLiteral("employee_id")));
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, CODE)->data(POSTED_PERIOD_ROLE).toString().isEmpty() &&
+            paid.count(row_employee_id(table, r)))
+            return true;
+    return false;
 }
 
 QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }

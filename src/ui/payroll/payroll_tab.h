@@ -12,6 +12,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/screen_protocol.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -78,7 +79,9 @@ private:
 // preview, and "Xóa bảng lương kỳ này" deleting the month's posted payroll.
 // Another month chosen lists that month's employees, unless the sheet holds
 // work typed (then "Nạp danh sách nhân viên" does, and "Tính lương" marks a
-// listed employee who left before the month "(đã nghỉ việc)").
+// listed employee who left before the month "(đã nghỉ việc)"); where the
+// month chosen holds the posted pay of an employee whose row holds that work,
+// the question about it comes first (kept: the month stays as it was).
 class PayrollTabInner : public QWidget {
 public:
     explicit PayrollTabInner(db::Connection& conn);
@@ -131,10 +134,17 @@ public:
 private:
     // The texts of every cell of the table, row by row.
     QStringList sheet_texts() const;
+    // Another month chosen on the page (see the class's comment); over work
+    // typed that the month's posted rows would replace, asked first.
+    void _month_chosen();
+    // Whether `period` ("yyyy-MM") holds the posted pay of an employee whose
+    // row the sheet shows to fill (not as posted).
+    bool _posted_over_rows_to_fill(const QString& period) const;
 
     db::Connection& conn;
     QStringList _computed_sheet;  // sheet_texts() as the last "Tính lương" left them
     bool _listed = false;         // the list was read once (the page was shown)
+    QDate _shown_month;           // the month the sheet shows
 };
 
 // The refusal of a posting after the sheet was changed since "Tính lương".

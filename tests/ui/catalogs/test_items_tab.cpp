@@ -147,6 +147,14 @@ TEST_F(ItemsTabTest, RefusalsWriteNothingAndKeepTheForm) {
     EXPECT_EQ(prompts.last()->title, "Thiếu dữ liệu");
     EXPECT_EQ(prompts.last()->text, "Vui lòng nhập Mã hàng và Tên hàng.");
 
+    // A new code that a spreadsheet reads as a formula, named by the rule.
+    fill("-VT9", "Bìa", "tờ");
+    save();
+    EXPECT_EQ(prompts.last()->title, "Mã không hợp lệ");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Mã '-VT9' bắt đầu bằng dấu")) << prompts.last()->text.toStdString();
+    EXPECT_FALSE(stored("-VT9"));
+    EXPECT_EQ(tab->code_input->text(), "-VT9");
+
     // An item with stock moves keeps its inventory account.
     db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('VT05', 'Thép', 'kg', '152')");
     db::exec(conn,

@@ -14,6 +14,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QApplication>
@@ -572,6 +573,76 @@ TEST_F(PayrollPeriodScreen, AFailedPostingKeepsThePreview) {
     EXPECT_EQ(count("vouchers") + count("journal_lines") + count("payroll_entries"), 0);
     EXPECT_EQ(screen->preview_rows.size(), 2u);
     EXPECT_FALSE(screen->total_label->text().isEmpty());
+}
+
+// Work typed into June's sheet, then May chosen, whose pay was posted for
+// the same employees: asked first, as over any work. "Hủy" keeps June and
+// what was typed; "Lưu" posts June as typed and computed, then shows May as
+// posted; "Không lưu" drops the work and shows May. Never June's typed days
+// replaced by May's posted ones without a word. A month posted for none of
+// the rows asks nothing.
+TEST_F(PayrollPeriodScreen, AMonthPaidChosenOverTypedWorkAsksFirst) {
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    screen->period_input->setDate(QDate(2026, 5, 1));
+    screen->compute_button->click();
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 05/2026.");
+    screen->period_input->setDate(QDate(2026, 6, 1));
+    const auto type_days = [&](const char* days) {
+        screen->table->setCurrentCell(0, C::WORK_DAYS);
+        screen->table->editItem(screen->table->item(0, C::WORK_DAYS));
+        QApplication::processEvents();
+        testing_support::keys(QApplication::focusWidget(), QString::fromLatin1(days));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(ui::has_unsaved_work(screen.get()));
+    };
+    const auto choose = [&](const QDate& month, const char* answer) {
+        prompts.clear();
+        if (answer) prompts.answer(QString::fromUtf8(answer));
+        screen->period_input->setDate(month);
+    };
+    // The month, the first row's work days and whether the sheet holds work.
+    const auto shows = [&](const char* period, const char* days, bool work) {
+        EXPECT_EQ(screen->current_period(), period);
+        EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), days);
+        EXPECT_EQ(ui::has_unsaved_work(screen.get()), work);
+    };
+    type_days("24");
+
+    choose(QDate(2026, 5, 1), "Hủy");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.last()->title, "Thay đổi chưa lưu");
+    shows("2026-06", "24", true);
+
+    // July is posted for nobody: the sheet and its work stay as typed.
+    choose(QDate(2026, 7, 1), nullptr);
+    EXPECT_TRUE(prompts.asked.empty());
+    shows("2026-07", "24", true);
+    choose(QDate(2026, 6, 1), nullptr);
+    EXPECT_TRUE(prompts.asked.empty());
+
+    screen->compute_button->click();
+    choose(QDate(2026, 5, 1), "Lưu");
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT work_days FROM payroll_entries WHERE employee_id = ? AND period = '2026-06'", {an})
+            .toDouble(),
+        24);
+    shows("2026-05", "26", false);  // May as posted
+    EXPECT_FALSE(screen->table->item(0, C::WORK_DAYS)->flags() & Qt::ItemIsEditable);
+
+    // June's pay deleted, typed again, and dropped for May.
+    prompts.answer(true);
+    screen->period_input->setDate(QDate(2026, 6, 1));
+    screen->delete_button->click();
+    screen->load_button->click();
+    type_days("20");
+    choose(QDate(2026, 5, 1), "Không lưu");
+    shows("2026-05", "26", false);
+    choose(QDate(2026, 6, 1), nullptr);
+    EXPECT_TRUE(prompts.asked.empty());
+    shows("2026-06", "26", false);
 }
 
 // Three months on the page: April for both; Bình raised from May (60,000,000
