@@ -13,6 +13,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ledger/voucher_print.h"
+#include "ui/cash/fund_question.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/ledger/description_suggestions.h"
 #include "ui/trading/trading_tab.h"
@@ -546,18 +547,7 @@ void CashBankVoucherTab::save_voucher() {
 bool CashBankVoucherTab::_fund_may_go_below_zero(const cash_vouchers::CashVoucher& v) {
     // Only a payment out of the fund into another account takes from it.
     if (fixed_side != QLatin1String("credit") || v.counter_account.startsWith(fixed_account)) return true;
-    const double before = cash_vouchers::fund_balance_on(conn, fixed_account, v.voucher_date, _editing_voucher_id);
-    const double after = before - v.amount;
-    if (after >= 0) return true;
-    const QString fund = fixed_account == QLatin1String("111")
-                             ? QStringLiteral("Quỹ tiền mặt (TK 111)")
-                             : QStringLiteral("Tiền gửi ngân hàng (TK %1)").arg(fixed_account);
-    const QString date = date_utils::format_date_vn(v.voucher_date);
-    return prompts().question(
-        this, QStringLiteral("Quỹ không đủ tiền"),
-        QStringLiteral("%1 ngày %2 chỉ còn %3đ, phiếu này chi %4đ: sau phiếu, số dư sẽ ÂM %5đ.\n\n"
-                       "Hãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?")
-            .arg(fund, date, numtext::money(before), numtext::money(v.amount), numtext::money(-after)));
+    return confirm_fund_covers(this, conn, fixed_account, v.voucher_date, v.amount, _editing_voucher_id);
 }
 
 // ================================================================ what the line records of its invoice

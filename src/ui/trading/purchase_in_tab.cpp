@@ -14,6 +14,7 @@
 #include "ledger/entered_invoices.h"
 #include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
+#include "ui/cash/fund_question.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
@@ -488,6 +489,12 @@ void PurchaseInTab::save() {
                                     QStringLiteral("\n\nBạn đã kiểm tra và muốn tiếp tục lưu?")))
             return;
     }
+
+    // A receipt paid at once that would leave the fund below zero on its day.
+    if (!_editing_voucher_id && pay_now_check->isChecked() &&
+        !confirm_fund_covers(this, conn, pay_now_method->currentData().toString(), date,
+                             static_cast<double>(trading_vouchers::rounded_total(lines))))
+        return;
 
     // 10. A new receipt, or the one being edited.
     const std::optional<qint64> edited = _editing_voucher_id;

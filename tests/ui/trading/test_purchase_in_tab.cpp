@@ -1,5 +1,6 @@
 // The purchase receipt form and its list, driven through their widgets.
 #include "core/app_clock.h"
+#include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -244,6 +245,8 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
 // ---------------------------------------------------------------- saving
 
 TEST_F(PurchaseInForm, SavesLinesOfSeveralRatesAndWarehousesAndPaysAtOnce) {
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2025-03-01", QString(), std::nullopt,
+                                     {{"1111", "411", 1000000}}, std::nullopt);  // money in the fund
     supplier("NCC01");
     form->invoice_no_input->setText(" 0456 ");
     form->description_input->setText("Mua văn phòng phẩm");
@@ -292,7 +295,32 @@ TEST_F(PurchaseInForm, SavesLinesOfSeveralRatesAndWarehousesAndPaysAtOnce) {
     EXPECT_EQ(list->master_table->item(0, 4)->text(), "37,521");
 }
 
+// A receipt paid at once out of a fund it would leave below zero asks
+// first, showing the fund's balance that day; "Không" posts neither the
+// receipt nor its payment, and a fund that covers it asks nothing.
+TEST_F(PurchaseInForm, APaymentAtOnceThatLeavesTheFundBelowZeroAsksFirst) {
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2025-03-01", QString(), std::nullopt,
+                                     {{"1111", "411", 30000}}, std::nullopt);
+    supplier("NCC01");
+    line(0, "HH01", 2, 20000, 0);
+    form->pay_now_check->setChecked(true);
+    prompts.answer(false);
+    form->save_btn->click();
+    expect_prompt("question", "Quỹ không đủ tiền",
+                  "Quỹ tiền mặt (TK 111) ngày 15/03/2025 chỉ còn 30,000đ, phiếu này chi 40,000đ: sau phiếu, số dư "
+                  "sẽ ÂM 10,000đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type IN ('PNM', 'PC')"), 0);
+
+    line(0, "HH01", 1, 20000, 0);
+    prompts.clear();
+    form->save_btn->click();
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type IN ('PNM', 'PC')"), 2);
+}
+
 TEST_F(PurchaseInForm, ARefusedPaymentLeavesTheReceiptPosted) {
+    voucher_approval::submit_or_post(conn, "BC", "BC001", "2025-03-01", QString(), std::nullopt,
+                                     {{"1121", "411", 1000000}}, std::nullopt);  // money in the bank
     supplier("NCC01");
     line(0, "HH01", 1, 1000, 0);
     form->pay_now_check->setChecked(true);
