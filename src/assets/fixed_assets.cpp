@@ -606,10 +606,7 @@ DisposalVoucher check_disposal_deletion(db::Connection& conn, Kind kind, qint64 
 }
 
 DisposalVoucher delete_disposal(db::Connection& conn, Kind kind, qint64 id) {
-    db::Tx tx(conn);
-    DisposalVoucher disposal = remove_disposal(conn, kind, id);
-    tx.commit();
-    return disposal;
+    return db::in_transaction(conn, [&] { return remove_disposal(conn, kind, id); });
 }
 
 }  // namespace fixed_assets

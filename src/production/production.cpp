@@ -643,10 +643,7 @@ OrderVoucherDeletion check_order_voucher_deletion(db::Connection& conn, qint64 o
 }
 
 OrderVoucherDeletion delete_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
-    db::Tx tx(conn);
-    OrderVoucherDeletion deletion = remove_order_voucher(conn, order_id, voucher_id);
-    tx.commit();
-    return deletion;
+    return db::in_transaction(conn, [&] { return remove_order_voucher(conn, order_id, voucher_id); });
 }
 
 }  // namespace production

@@ -127,6 +127,11 @@ TEST_F(ProductionScreens, TheOrdersPageDeletesTheChosenVoucherOfTheChosenOrder) 
 
     pt::OrdersTab tab(conn);
     tab.finish_load();
+    // The list and the button under the names the refusals give them.
+    QStringList labels;
+    for (const QLabel* label : tab.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Chứng từ của lệnh đang chọn:"));
+    EXPECT_EQ(tab.delete_button->text(), "Xóa chứng từ đã chọn");
     EXPECT_EQ(tab.vouchers_table->rowCount(), 0);
     tab.delete_button->click();
     EXPECT_EQ(said("warning", "Chưa chọn"), "Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa.");
