@@ -57,16 +57,20 @@ const Kind ASSET_KIND{"fixed_assets",
                       "Khấu hao sau thanh lý",
                       "Tài sản",
                       "trích khấu hao",
-                      "Hãy xóa chứng từ thanh lý, xóa các chứng từ khấu hao đó, thanh lý lại rồi trích lại khấu hao "
-                      "các kỳ đó cho các tài sản còn lại."};
+                      "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa tài sản: chọn tài sản ở \"Tài sản "
+                      "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ khấu hao đó (Tài sản, công "
+                      "cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ "
+                      "này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại."};
 const Kind TOOL_KIND{"tools",
                      "tool_allocation_entries",
                      "tool_id",
                      "Phân bổ sau thanh lý",
                      "Công cụ",
                      "phân bổ",
-                     "Hãy xóa chứng từ thanh lý, xóa các chứng từ phân bổ đó, thanh lý lại rồi phân bổ lại các kỳ "
-                     "đó cho các công cụ còn lại."};
+                     "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ ở "
+                     "\"Công cụ đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ phân bổ đó (Tài "
+                     "sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ "
+                     "kỳ này\"), thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại."};
 
 void charged_after_disposal(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
     // One read of the entries of the months after each disposal's month.

@@ -3,6 +3,7 @@
 
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_vouchers.h"
@@ -44,6 +45,8 @@ struct Register {
     const char* frozen_way_round;
     const char* disposal_before_start;
     const char* disposal_before_months;
+    const char* not_disposed;
+    const char* disposal_voucher_gone;
 };
 
 const Register ASSETS{
@@ -79,6 +82,8 @@ const Register ASSETS{
     "> Chứng từ phân bổ > "
     "Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"; mỗi chứng từ gồm khấu hao của mọi tài sản "
     "trong kỳ), thanh lý tài sản, rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
+    "Tài sản %1 chưa được thanh lý.",
+    "Tài sản %1 không còn chứng từ thanh lý để xóa.",
 };
 
 const Register TOOLS{
@@ -114,6 +119,8 @@ const Register TOOLS{
     "Chứng từ phân bổ > Phân "
     "bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong "
     "kỳ), thanh lý công cụ, rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
+    "Công cụ %1 chưa được thanh lý.",
+    "Công cụ %1 không còn chứng từ thanh lý để xóa.",
 };
 
 const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
@@ -563,6 +570,43 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
              {date, db::opt_value(reason), voucher_id, id});
     tx.commit();
     return {voucher_id, remaining};
+}
+
+std::vector<db::Row> list_disposed(db::Connection& conn, Kind kind) {
+    return db::query(conn, QStringLiteral("SELECT r.id, r.code, r.name, r.disposal_date, v.voucher_no "
+                                          "FROM %1 r JOIN vouchers v ON v.id = r.disposal_voucher_id "
+                                          "WHERE r.active = 0 ORDER BY r.code")
+                               .arg(name(of(kind).table)));
+}
+
+namespace {
+
+// The item's disposal deleted in the open transaction.
+DisposalVoucher remove_disposal(db::Connection& conn, Kind kind, qint64 id) {
+    const Register& reg = of(kind);
+    const std::optional<db::Row> found =
+        db::query_one(conn,
+                      QStringLiteral("SELECT r.code, r.active, r.disposal_date, v.id AS voucher_id, v.voucher_no "
+                                     "FROM %1 r LEFT JOIN vouchers v ON v.id = r.disposal_voucher_id WHERE r.id = ?")
+                          .arg(name(reg.table)),
+                      {id});
+    if (!found) throw RefusalError(text(reg.not_found));
+    const QString code = found->text(QStringLiteral("code"));
+    if (found->integer(QStringLiteral("active")) != 0) throw RefusalError(text(reg.not_disposed).arg(code));
+    if (found->is_null(QStringLiteral("voucher_id"))) throw RefusalError(text(reg.disposal_voucher_gone).arg(code));
+    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    return {code, found->text(QStringLiteral("voucher_no")), found->text(QStringLiteral("disposal_date"))};
+}
+
+}  // namespace
+
+DisposalVoucher check_disposal_deletion(db::Connection& conn, Kind kind, qint64 id) {
+    db::Tx tx(conn);  // rolled back
+    return remove_disposal(conn, kind, id);
+}
+
+DisposalVoucher delete_disposal(db::Connection& conn, Kind kind, qint64 id) {
+    return db::in_transaction(conn, [&] { return remove_disposal(conn, kind, id); });
 }
 
 }  // namespace fixed_assets

@@ -13,8 +13,9 @@
 // entry row per item recording the month as done. A disposal ("TLTS",
 // "TLCC") writes the cost off the asset or tool account and records its
 // voucher on the register row: deleting that voucher puts the item back in
-// use (the schema's trigger), and while it stands no monthly voucher of the
-// item can be deleted (core/db_voucher_delete.h). Every write is one db::Tx.
+// use (the schema's trigger; delete_disposal), and while it stands no
+// monthly voucher of the item can be deleted (core/db_voucher_delete.h).
+// Every write is one db::Tx.
 
 #include "core/db.h"
 
@@ -268,5 +269,30 @@ inline Disposal dispose_tool(db::Connection& conn, qint64 tool_id, const QString
                              const QString& description, const QString& loss_account = QStringLiteral("811")) {
     return dispose(conn, Kind::tool, tool_id, date, reason, voucher_no, description, loss_account);
 }
+
+// The items disposed of whose disposal voucher stands: id, code, name,
+// disposal_date, voucher_no, by code.
+std::vector<db::Row> list_disposed(db::Connection& conn, Kind kind);
+
+// An item's disposal voucher: the item's code, the voucher's number and the
+// disposal's date ("yyyy-MM-dd").
+struct DisposalVoucher {
+    QString code;
+    QString voucher_no;
+    QString date;
+};
+// What deleting the item's disposal would take out, checked as the deletion
+// itself checks it (rolled back: nothing stays). Refuses no such item
+// ("Không tìm thấy tài sản."), one in use ("Tài sản TS001 chưa được thanh
+// lý."), one whose disposal voucher is gone ("Tài sản TS001 không còn chứng
+// từ thanh lý để xóa."; tools with their own wording) and what the deletion
+// of the voucher refuses (a locked date).
+DisposalVoucher check_disposal_deletion(db::Connection& conn, Kind kind, qint64 id);
+// Deletes the disposal voucher, which puts the item back in use with its
+// cost and what was charged back on its accounts, so that the months after
+// the disposal can be charged again or the item disposed of on another
+// date: the way round of a void of a disposal, and of the refusals naming
+// it. Refuses as check_disposal_deletion.
+DisposalVoucher delete_disposal(db::Connection& conn, Kind kind, qint64 id);
 
 }  // namespace fixed_assets

@@ -50,11 +50,31 @@ constexpr Rule owned(const char* sql, const char* label, bool reversed = false, 
     return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label, instead_of_void};
 }
 
-// A production voucher goes by deletion: its order's cost and goods go with
-// it, which no reversal carries.
+// A production voucher goes by deletion, from its order's list of
+// vouchers: its order's cost and goods go with it, which no reversal
+// carries. %1 is the order's number.
 const char* const DELETE_PRODUCTION_INSTEAD =
-    "Hãy xóa chứng từ này thay cho hủy (ở màn hình đã lập ra nó); nếu lệnh sản xuất đã nhập thành phẩm, hãy xóa "
-    "chứng từ nhập thành phẩm đó trước.";
+    "Hãy xóa chứng từ này thay cho hủy (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ ở "
+    "\"Chứng từ của lệnh đang chọn\" rồi bấm \"Xóa chứng từ đã chọn\"), rồi lập lại chứng từ đúng; nếu lệnh %1 đã "
+    "nhập thành phẩm, hãy xóa chứng từ nhập thành phẩm đó trước, ở cùng nơi.";
+
+// A disposal goes by deletion, from the list of items disposed of under the
+// edit list: the item is held again. %1 is the item's code.
+const char* const DELETE_ASSET_DISPOSAL_INSTEAD =
+    "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > Sửa tài sản: chọn %1 ở \"Tài sản đã thanh "
+    "lý\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.";
+const char* const DELETE_TOOL_DISPOSAL_INSTEAD =
+    "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn %1 ở \"Công cụ "
+    "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.";
+
+// A month's depreciation or allocation goes whole, from the monthly page.
+// %1 is the month.
+const char* const DELETE_DEPRECIATION_INSTEAD =
+    "Hãy xóa chứng từ khấu hao kỳ %1 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: "
+    "chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"), rồi trích lại khấu hao kỳ đó.";
+const char* const DELETE_ALLOCATION_INSTEAD =
+    "Hãy xóa chứng từ phân bổ kỳ %1 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: "
+    "chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"), rồi phân bổ lại kỳ đó.";
 
 // The two halves of a debt offset between two partner records (Dr 331 / Cr
 // 3388 and Dr 3388 / Cr 131) name the first in operation_id and go only
@@ -163,7 +183,41 @@ const Rule RULES[] = {
      "AND po.id NOT IN (SELECT production_order_id FROM inventory_moves WHERE voucher_id = ? "
      "AND production_order_id IS NOT NULL AND move_type = 'IN' AND note = 'Nhập thành phẩm') "
      "ORDER BY po.order_no LIMIT 1",
-     "Lệnh sản xuất %1 đã nhập thành phẩm%2; hãy xóa chứng từ nhập thành phẩm đó trước."},
+     "Lệnh sản xuất %1 đã nhập thành phẩm%2; hãy xóa chứng từ nhập thành phẩm đó trước (Sản xuất - giá thành > Lệnh "
+     "sản xuất: chọn lệnh %1, chọn chứng từ nhập thành phẩm rồi bấm \"Xóa chứng từ đã chọn\")."},
+    // An issue that goes must leave the order holding what it returned
+    // since: on no day may it have given back more of a material than it
+    // was issued (issues less returns of the order and material, by day).
+    {DELETION,
+     "WITH gone AS (SELECT DISTINCT production_order_id AS o, item_id FROM inventory_moves WHERE voucher_id = ? "
+     "AND move_type = 'OUT' AND production_order_id IS NOT NULL), "
+     "held AS (SELECT m.production_order_id AS o, m.item_id, m.move_date, "
+     "SUM(SUM(CASE WHEN m.move_type = 'OUT' THEN m.quantity WHEN m.note = 'Nhập lại NVL thừa' THEN -m.quantity "
+     "ELSE 0 END)) OVER (PARTITION BY m.production_order_id, m.item_id ORDER BY m.move_date) AS qty "
+     "FROM inventory_moves m JOIN gone g ON g.o = m.production_order_id AND g.item_id = m.item_id "
+     "WHERE m.voucher_id IS NOT ? GROUP BY m.production_order_id, m.item_id, m.move_date) "
+     "SELECT po.order_no, i.code, h.move_date AS day, COALESCE((SELECT v.voucher_no FROM inventory_moves r "
+     "JOIN vouchers v ON v.id = r.voucher_id WHERE r.production_order_id = h.o AND r.item_id = h.item_id "
+     "AND r.move_date = h.move_date AND r.move_type = 'IN' AND r.note = 'Nhập lại NVL thừa' ORDER BY r.id LIMIT 1), "
+     "'') FROM held h JOIN production_orders po ON po.id = h.o JOIN items i ON i.id = h.item_id "
+     "WHERE h.qty < -0.000001 ORDER BY h.move_date LIMIT 1",
+     "Lệnh sản xuất %1 đã nhập lại %2 ngày %3 (chứng từ %4): xóa chứng từ xuất này sẽ để lệnh trả lại nhiều hơn số "
+     "đã nhận. Hãy xóa chứng từ nhập lại đó trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng "
+     "từ %4 rồi bấm \"Xóa chứng từ đã chọn\")."},
+    // A receipt's closing work in progress opened a follow-on order, which
+    // goes with the receipt: not while it holds vouchers of its own, whose
+    // order would be left without the cost it was carried.
+    {DELETION,
+     "SELECT po.order_no, v.voucher_no FROM order_cost_entries e JOIN vouchers x ON x.id = e.voucher_id "
+     "JOIN production_orders po ON po.id = e.order_id JOIN vouchers v ON v.id = (SELECT o.voucher_id FROM ("
+     "SELECT voucher_id FROM inventory_moves WHERE production_order_id = po.id UNION ALL "
+     "SELECT voucher_id FROM order_cost_entries WHERE order_id = po.id) o WHERE o.voucher_id <> x.id "
+     "ORDER BY o.voucher_id LIMIT 1) "
+     "WHERE e.voucher_id = ? AND x.voucher_type = 'NTP' AND e.amount > 0 ORDER BY po.order_no LIMIT 1",
+     "Lệnh sản xuất %1 nhận chi phí dở dang chuyển tiếp từ chứng từ nhập thành phẩm này và đã có chứng từ %2 của "
+     "riêng nó: xóa chứng từ này sẽ để lại lệnh %1 mà không có chi phí dở dang nó đã nhận. Hãy xóa các chứng từ "
+     "khác của lệnh %1 trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ rồi bấm \"Xóa chứng "
+     "từ đã chọn\")."},
     // Likewise the handover for a project.
     {DELETION,
      "SELECT p.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM construction_projects p "
@@ -177,13 +231,15 @@ const Rule RULES[] = {
      "v.id = "
      "a.disposal_voucher_id WHERE a.active = 0 AND a.id IN (SELECT asset_id FROM depreciation_entries "
      "WHERE voucher_id = ?) ORDER BY a.code LIMIT 1",
-     "Tài sản %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
+     "Tài sản %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước (Tài sản, công cụ, chi phí > "
+     "Sửa tài sản: chọn %1 ở \"Tài sản đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\")."},
     {DELETION,
      "SELECT t.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM tools t LEFT JOIN vouchers v ON v.id = "
      "t.disposal_voucher_id "
      "WHERE t.active = 0 AND t.id IN (SELECT tool_id FROM tool_allocation_entries WHERE voucher_id = ?) "
      "ORDER BY t.code LIMIT 1",
-     "Công cụ %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
+     "Công cụ %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước (Tài sản, công cụ, chi phí > "
+     "Sửa công cụ, chi phí: chọn %1 ở \"Công cụ đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\")."},
     // A later revaluation of the account restated the balance this one left.
     {DELETION,
      "SELECT r.account_code, l.period AS month, COALESCE(v.voucher_no, '') FROM fx_revaluations r "
@@ -217,7 +273,8 @@ const Rule RULES[] = {
     owned("SELECT 1 FROM vouchers h WHERE h.id = ? AND h.voided_voucher_id IN ("
           "SELECT voided_conversion_id FROM sales_quotes UNION SELECT voided_conversion_id FROM purchase_orders)",
           "liên kết với báo giá/đơn đặt hàng đã trả lại khi hủy", true),
-    owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL",
+    owned("SELECT po.order_no FROM inventory_moves m JOIN production_orders po ON po.id = m.production_order_id "
+          "WHERE m.voucher_id = ? ORDER BY po.order_no LIMIT 1",
           "dòng nhập/xuất kho của lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
     // A payroll voucher goes whole with its month's rows, from the payroll
@@ -227,18 +284,24 @@ const Rule RULES[] = {
      "hủy. Hãy xóa bảng lương kỳ %1 (Nhân sự, tiền lương > Bảng lương, nút \"Xóa bảng lương kỳ này\"; các dòng lương "
      "được xóa cùng) rồi lập lại nếu cần."},
     {UNAPPROVAL, "SELECT 1 FROM payroll_entries WHERE voucher_id = ?", nullptr, "bút toán lương"},
-    owned("SELECT 1 FROM order_cost_entries WHERE voucher_id = ?", "chi phí lệnh sản xuất", false,
-          DELETE_PRODUCTION_INSTEAD),
-    owned("SELECT 1 FROM order_outputs WHERE voucher_id = ?", "thành phẩm của lệnh sản xuất", false,
-          DELETE_PRODUCTION_INSTEAD),
+    owned("SELECT po.order_no FROM order_cost_entries e JOIN production_orders po ON po.id = e.order_id "
+          "WHERE e.voucher_id = ? ORDER BY po.order_no LIMIT 1",
+          "chi phí lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
+    owned("SELECT po.order_no FROM order_outputs o JOIN production_orders po ON po.id = o.order_id "
+          "WHERE o.voucher_id = ? ORDER BY po.order_no LIMIT 1",
+          "thành phẩm của lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM project_cost_entries WHERE voucher_id = ?", "chi phí công trình"),
     owned("SELECT 1 FROM fx_revaluations WHERE voucher_id = ?", "đánh giá lại ngoại tệ"),
     owned("SELECT 1 FROM off_balance_entries WHERE voucher_id = ?", "bút toán tài khoản ngoài bảng"),
-    owned("SELECT 1 FROM depreciation_entries WHERE voucher_id = ?", "khấu hao tài sản cố định"),
-    owned("SELECT 1 FROM tool_allocation_entries WHERE voucher_id = ?", "phân bổ công cụ dụng cụ"),
+    owned("SELECT period AS month FROM depreciation_entries WHERE voucher_id = ? LIMIT 1", "khấu hao tài sản cố định",
+          false, DELETE_DEPRECIATION_INSTEAD),
+    owned("SELECT period AS month FROM tool_allocation_entries WHERE voucher_id = ? LIMIT 1", "phân bổ công cụ dụng cụ",
+          false, DELETE_ALLOCATION_INSTEAD),
     owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho"),
-    owned("SELECT 1 FROM fixed_assets WHERE disposal_voucher_id = ?", "tài sản cố định đã thanh lý"),
-    owned("SELECT 1 FROM tools WHERE disposal_voucher_id = ?", "công cụ dụng cụ đã thanh lý"),
+    owned("SELECT code FROM fixed_assets WHERE disposal_voucher_id = ? ORDER BY code LIMIT 1",
+          "tài sản cố định đã thanh lý", false, DELETE_ASSET_DISPOSAL_INSTEAD),
+    owned("SELECT code FROM tools WHERE disposal_voucher_id = ? ORDER BY code LIMIT 1", "công cụ dụng cụ đã thanh lý",
+          false, DELETE_TOOL_DISPOSAL_INSTEAD),
     owned("SELECT 1 FROM construction_projects WHERE handover_voucher_id = ?", "công trình đã kết chuyển giá thành"),
 };
 
@@ -249,33 +312,36 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
     return query_one(conn, sql, params);
 }
 
-[[noreturn]] void refuse(const Rule& rule, const Row& row, Removal removal) {
-    if (rule.message) {
-        // One pass over the text, so that a column holding "%2" stays as it is.
-        const QString text = QString::fromUtf8(rule.message);
-        QString message;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const int column = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
-            if (text.at(i) == QLatin1Char('%') && column >= 1 && column <= row.size()) {
-                const QString value = row[column - 1].toString();
-                const QString& name = row.columns().at(column - 1);
-                message += name == QLatin1String("month") ? date_utils::format_month_vn(value)
-                           : name == QLatin1String("day") ? date_utils::format_date_vn(value)
-                                                          : value;
-                ++i;
-            } else {
-                message += text.at(i);
-            }
+// `text` with each %1, %2, ... replaced by the row's column of that place,
+// in one pass over the text, so that a column holding "%2" stays as it is.
+QString filled(const char* text_utf8, const Row& row) {
+    const QString text = QString::fromUtf8(text_utf8);
+    QString message;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int column = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == QLatin1Char('%') && column >= 1 && column <= row.size()) {
+            const QString value = row[column - 1].toString();
+            const QString& name = row.columns().at(column - 1);
+            message += name == QLatin1String("month") ? date_utils::format_month_vn(value)
+                       : name == QLatin1String("day") ? date_utils::format_date_vn(value)
+                                                      : value;
+            ++i;
+        } else {
+            message += text.at(i);
         }
-        throw RefusalError(message);
     }
+    return message;
+}
+
+[[noreturn]] void refuse(const Rule& rule, const Row& row, Removal removal) {
+    if (rule.message) throw RefusalError(filled(rule.message, row));
     const QString label = QString::fromUtf8(rule.label);
     if (removal == Removal::voiding)
         throw RefusalError(
             QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
                            "thể hủy.")
                 .arg(label) +
-            (rule.instead_of_void ? QStringLiteral(" ") + QString::fromUtf8(rule.instead_of_void) : QString()));
+            (rule.instead_of_void ? QStringLiteral(" ") + filled(rule.instead_of_void, row) : QString()));
     throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ "
                                       "duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")
                            .arg(label));

@@ -25,8 +25,11 @@
 // the "DELETE" audit row is written. The vouchers one assembly or disassembly
 // posted together go together. Deletion refuses what would leave the books
 // and those registers apart: a cost of an order already received or of a
-// project already handed over, a depreciation or allocation of an item
-// disposed of since, a revaluation followed by a later one of the account.
+// project already handed over, an issue to an order that returned the
+// material since, a receipt whose follow-on order holds vouchers of its own,
+// a depreciation or allocation of an item disposed of since, a revaluation
+// followed by a later one of the account. The refusals of a void of what
+// only deletion carries name the page that deletes it.
 //
 // The approval queue carries nothing but the header and the lines, so
 // un-approval refuses every voucher that owns more. The void's reversal

@@ -1,11 +1,12 @@
 // Job costing by production order: orders and their collected cost, cost
 // entries and allocations, material issues and returns, finished-goods
-// receipts.
+// receipts, and the deletion of an order's vouchers.
 #include "production/production.h"
 
 #include "core/amount_split.h"
 #include "core/column_text.h"
 #include "core/date_utils.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/partner_accounts.h"
@@ -531,6 +532,118 @@ std::vector<db::Row> list_output_entries(db::Connection& conn) {
                                     "FROM order_outputs o JOIN production_orders po ON po.id = o.order_id "
                                     "JOIN items i ON i.id = o.item_id LEFT JOIN vouchers v ON v.id = o.voucher_id "
                                     "ORDER BY v.voucher_date DESC, o.id DESC"));
+}
+
+// ---------------------------------------------------------------- an order's vouchers
+
+std::vector<db::Row> list_order_vouchers(db::Connection& conn, qint64 order_id) {
+    // Each movement at the value of its journal line; each entry at its
+    // whole-đồng amount, the receipt's carried work in progress (below 0)
+    // counted as cost it took off.
+    return db::query(conn,
+                     QStringLiteral("WITH parts(voucher_id, amount, element) AS ("
+                                    "SELECT voucher_id, %1, NULL FROM inventory_moves "
+                                    "WHERE production_order_id = ?1 AND voucher_id IS NOT NULL UNION ALL "
+                                    "SELECT voucher_id, ABS(ROUND(amount, 0)), element FROM order_cost_entries "
+                                    "WHERE order_id = ?1 AND voucher_id IS NOT NULL) "
+                                    "SELECT v.id, v.voucher_no, v.voucher_type, v.voucher_date, v.description, "
+                                    "MIN(p.element) AS element, SUM(p.amount) AS amount "
+                                    "FROM parts p JOIN vouchers v ON v.id = p.voucher_id "
+                                    "GROUP BY v.id ORDER BY v.voucher_date, v.id")
+                         .arg(move_value_sql()),
+                     {order_id});
+}
+
+QString order_voucher_kind(const QString& voucher_type, const QString& element) {
+    if (voucher_type == QLatin1String("PXK")) return QStringLiteral("Xuất nguyên vật liệu");
+    if (voucher_type == QLatin1String("NLNVL")) return QStringLiteral("Nhập lại nguyên vật liệu");
+    if (voucher_type == QLatin1String("NTP")) return QStringLiteral("Nhập thành phẩm");
+    if (voucher_type == QLatin1String("CPSX")) return element_label(element);
+    if (voucher_type == QLatin1String("PBCPSX")) {
+        const QString label = element_label(element);
+        return QStringLiteral("Phân bổ ") + label.left(1).toLower() + label.mid(1);
+    }
+    return voucher_type;
+}
+
+namespace {
+
+// The numbers of the orders whose ids `ids_sql` gives, by number.
+QStringList order_numbers(db::Connection& conn, const QString& ids_sql, const db::Params& params) {
+    QStringList numbers;
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT order_no FROM production_orders WHERE id IN (%1) ORDER BY order_no").arg(ids_sql),
+             params))
+        numbers << r.text(QStringLiteral("order_no"));
+    return numbers;
+}
+
+// The order's voucher deleted in the open transaction.
+OrderVoucherDeletion remove_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
+    const QString order_no = order_row(conn, order_id).text(QStringLiteral("order_no"));
+    const std::optional<db::Row> voucher = db::query_one(
+        conn, QStringLiteral("SELECT voucher_no, voucher_type, voucher_date FROM vouchers WHERE id = ?"), {voucher_id});
+    if (!voucher) throw RefusalError(db::gone_voucher(conn, voucher_id).message);
+    OrderVoucherDeletion deletion;
+    deletion.voucher_no = voucher->text(QStringLiteral("voucher_no"));
+    deletion.voucher_date = voucher->text(QStringLiteral("voucher_date"));
+    const std::optional<db::Row> own = db::query_one(
+        conn,
+        QStringLiteral(
+            "SELECT (SELECT MIN(element) FROM order_cost_entries WHERE voucher_id = ?1) AS element "
+            "WHERE EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = ?1 AND production_order_id = ?2) "
+            "OR EXISTS (SELECT 1 FROM order_cost_entries WHERE voucher_id = ?1 AND order_id = ?2)"),
+        {voucher_id, order_id});
+    if (!own)
+        throw RefusalError(
+            QStringLiteral("Chứng từ %1 không thuộc lệnh sản xuất %2.").arg(deletion.voucher_no, order_no));
+    deletion.kind =
+        order_voucher_kind(voucher->text(QStringLiteral("voucher_type")), own->text(QStringLiteral("element")));
+
+    const QString received = QStringLiteral(
+        "SELECT production_order_id FROM inventory_moves WHERE voucher_id = ?1 AND production_order_id IS NOT NULL "
+        "AND move_type = 'IN' AND note = ?2");
+    deletion.reopened = order_numbers(conn, received, {voucher_id, FINISHED_GOODS_NOTE});
+    // A receipt's closing work in progress is the first cost of the
+    // follow-on order it opened: the entry above 0 of an "NTP" voucher.
+    const QString follow_ons = QStringLiteral(
+        "SELECT e.order_id FROM order_cost_entries e JOIN vouchers v ON v.id = e.voucher_id "
+        "WHERE e.voucher_id = ?1 AND v.voucher_type = 'NTP' AND e.amount > 0");
+    deletion.removed = order_numbers(conn, follow_ons, {voucher_id});
+    std::vector<qint64> removed_ids;
+    for (const db::Row& r : db::query(conn, follow_ons, {voucher_id}))
+        removed_ids.push_back(r.integer(QStringLiteral("order_id")));
+    const QStringList touched = order_numbers(conn,
+                                              QStringLiteral("SELECT production_order_id FROM inventory_moves "
+                                                             "WHERE voucher_id = ?1 UNION SELECT order_id FROM "
+                                                             "order_cost_entries WHERE voucher_id = ?1"),
+                                              {voucher_id});
+    for (const QString& other : touched)
+        if (other != order_no && !deletion.reopened.contains(other) && !deletion.removed.contains(other))
+            deletion.others << other;
+
+    db::delete_voucher(conn, voucher_id);
+    // The follow-on orders leave with the receipt that opened them; the
+    // deletion refuses one holding vouchers of its own.
+    for (const qint64 id : removed_ids)
+        db::exec(conn,
+                 QStringLiteral("DELETE FROM production_orders WHERE id = ?1 AND status = 'open' "
+                                "AND NOT EXISTS (SELECT 1 FROM inventory_moves WHERE production_order_id = ?1) "
+                                "AND NOT EXISTS (SELECT 1 FROM order_cost_entries WHERE order_id = ?1)"),
+                 {id});
+    return deletion;
+}
+
+}  // namespace
+
+OrderVoucherDeletion check_order_voucher_deletion(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
+    db::Tx tx(conn);  // rolled back
+    return remove_order_voucher(conn, order_id, voucher_id);
+}
+
+OrderVoucherDeletion delete_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
+    return db::in_transaction(conn, [&] { return remove_order_voucher(conn, order_id, voucher_id); });
 }
 
 }  // namespace production

@@ -10,7 +10,9 @@
 // products' inventory account and closes the order. Deleting that receipt
 // reopens the order (a trigger of the schema), so its cost can be received
 // again; while it stands no cost, issue or return of the order can be
-// deleted, and no voucher of the order is voided (core/db_voucher_delete.h).
+// deleted, and no voucher of the order is voided (core/db_voucher_delete.h):
+// each goes by deletion, from the list of the order's vouchers
+// (delete_order_voucher).
 //
 // Nothing is stored as a balance: an order's figures are summed from its
 // stock movements and cost entries at each call. A stock movement belongs to
@@ -35,6 +37,7 @@
 #include "stock/inventory.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -273,5 +276,48 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
 // quantity, weight, unit_cost, amount; newest voucher date first, then the
 // output recorded last, rows without a voucher at the end.
 std::vector<db::Row> list_output_entries(db::Connection& conn);
+
+// ---------------------------------------------------------------- an order's vouchers
+
+// The vouchers that charged the order or received from it (material issued
+// and returned, costs charged alone or shared, the finished-goods receipt,
+// a closing work in progress carried in), one row each: id, voucher_no,
+// voucher_type, voucher_date, description, element (of its cost entries;
+// no value without any) and amount, what it moved of the order's collected
+// cost in whole đồng, above 0 whichever way (a receipt: the cost it took
+// off). By date, then voucher. Reads only.
+std::vector<db::Row> list_order_vouchers(db::Connection& conn, qint64 order_id);
+// What such a voucher is, as the lists say it: "Xuất nguyên vật liệu",
+// "Nhập lại nguyên vật liệu", "Nhập thành phẩm", the element's label of a
+// cost charged to one order ("Chi phí nhân công"), "Phân bổ chi phí nhân
+// công" of one shared; another type shows itself.
+QString order_voucher_kind(const QString& voucher_type, const QString& element);
+
+// What deleting one of an order's vouchers takes out.
+struct OrderVoucherDeletion {
+    QString voucher_no;
+    QString kind;          // order_voucher_kind
+    QString voucher_date;  // yyyy-MM-dd
+    // By number: the other orders whose cost it charged, which lose it too;
+    // the orders whose finished goods it received, reopened; the follow-on
+    // orders it opened for a closing work in progress, taken out with it.
+    QStringList others, reopened, removed;
+};
+// What deleting `voucher_id`, one of the order's vouchers, would take out,
+// checked as the deletion itself checks it (rolled back: nothing stays).
+// Refuses an unknown order ("Không tìm thấy lệnh sản xuất."), a voucher no
+// longer in the books (db::gone_voucher), one that is not the order's
+// ("Chứng từ PXK2503001 không thuộc lệnh sản xuất LSX2."), and what
+// db::delete_voucher refuses: a locked date, a cost, issue or return of an
+// order received since (naming the receipt to delete first), finished goods
+// that went out since, an issue under a later return of the order, a
+// receipt whose follow-on order has vouchers of its own.
+OrderVoucherDeletion check_order_voucher_deletion(db::Connection& conn, qint64 order_id, qint64 voucher_id);
+// Deletes the voucher through db::delete_voucher, as one unit: the orders'
+// cost without it, the orders it received open again, and the follow-on
+// orders it opened gone, so that the voucher can be posted again as it
+// should have been (the way round of a void, which no production voucher
+// takes). Refuses as check_order_voucher_deletion.
+OrderVoucherDeletion delete_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id);
 
 }  // namespace production

@@ -140,13 +140,19 @@ TEST_F(RegisterChecks, EachDoctoredRegisterIsNamed) {
          },
          {QString("Khấu hao sau thanh lý|Tài sản TS002 - Máy phát đã thanh lý ngày 15/03/2025 (chứng từ TLTS01) "
                   "nhưng vẫn được trích khấu hao 3,000,000 của các kỳ sau tháng thanh lý: kỳ 04/2025 (chứng từ %1), "
-                  "05/2025 (chứng từ %2), 06/2025 (chứng từ %3). Hãy xóa chứng từ thanh lý, xóa các chứng từ khấu "
-                  "hao đó, thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.")
+                  "05/2025 (chứng từ %2), 06/2025 (chứng từ %3). Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi "
+                  "phí > Sửa tài sản: chọn tài sản ở \"Tài sản đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa "
+                  "các chứng từ khấu hao đó (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ "
+                  "rồi bấm \"Xóa chứng từ khấu hao kỳ này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các "
+                  "tài sản còn lại.")
               .arg(no_of("KH", "2025-04"), no_of("KH", "2025-05"), no_of("KH", "2025-06")),
           QString("Phân bổ sau thanh lý|Công cụ CC002 - Máy cắt đã thanh lý ngày 10/02/2025 (chứng từ TLCC01) nhưng "
                   "vẫn được phân bổ 4,000,000 của các kỳ sau tháng thanh lý: kỳ 03/2025 (chứng từ %1), 04/2025 "
-                  "(chứng từ %2), 05/2025 (chứng từ %3), 06/2025 (chứng từ %4). Hãy xóa chứng từ thanh lý, xóa các "
-                  "chứng từ phân bổ đó, thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại.")
+                  "(chứng từ %2), 05/2025 (chứng từ %3), 06/2025 (chứng từ %4). Hãy xóa chứng từ thanh lý (Tài sản, "
+                  "công cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ ở \"Công cụ đã thanh lý\" rồi bấm \"Xóa "
+                  "chứng từ thanh lý\"), xóa các chứng từ phân bổ đó (Tài sản, công cụ, chi phí > Chứng từ phân bổ > "
+                  "Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"), thanh lý lại rồi phân bổ lại các "
+                  "kỳ đó cho các công cụ còn lại.")
               .arg(no_of("PBCC", "2025-03"), no_of("PBCC", "2025-04"), no_of("PBCC", "2025-05"),
                    no_of("PBCC", "2025-06"))}},
         {"a handover dated back before the project's own costs",

@@ -5,6 +5,7 @@
 #include "core/db_voucher_delete.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "reports/asset_reports.h"
@@ -163,8 +164,13 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
 
         // The disposal wrote off what the month posted: it goes first.
         EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, voucher); }),
-                  QString(kind == Kind::asset ? "Tài sản" : "Công cụ") +
-                      " X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó trước.");
+                  kind == Kind::asset
+                      ? "Tài sản X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó "
+                        "trước (Tài sản, công cụ, chi phí > Sửa tài sản: chọn X1 ở \"Tài sản đã thanh lý\" rồi bấm "
+                        "\"Xóa chứng từ thanh lý\")."
+                      : "Công cụ X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó "
+                        "trước (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn X1 ở \"Công cụ đã thanh lý\" "
+                        "rồi bấm \"Xóa chứng từ thanh lý\").");
         db::delete_voucher(conn, disposal.voucher_id);
         db::delete_voucher(conn, voucher);
         EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 0);
@@ -693,7 +699,11 @@ TEST_F(FixedAssets, AMonthsVouchersAreDeletedWholeAndPostedAgain) {
         const auto disposal = fixed_assets::dispose(conn, kind, id_of(kind, "M2"), "2025-03-20", {}, "TLM2", "");
         EXPECT_EQ(refusal_message([&] { fixed_assets::check_month_deletion(conn, kind, "2025-03"); }),
                   QString(kind == Kind::asset ? "Tài sản" : "Công cụ") +
-                      " M2 của chứng từ này đã được thanh lý (chứng từ TLM2); hãy xóa chứng từ thanh lý đó trước.");
+                      " M2 của chứng từ này đã được thanh lý (chứng từ TLM2); hãy xóa chứng từ thanh lý đó trước " +
+                      (kind == Kind::asset ? "(Tài sản, công cụ, chi phí > Sửa tài sản: chọn M2 ở \"Tài sản đã thanh "
+                                             "lý\" rồi bấm \"Xóa chứng từ thanh lý\")."
+                                           : "(Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn M2 ở \"Công cụ "
+                                             "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\")."));
         db::delete_voucher(conn, disposal.voucher_id);
         EXPECT_EQ(books(), before);
 
@@ -730,6 +740,117 @@ TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
         ASSERT_EQ(fixed_assets::list_in_use(conn, kind).size(), 1u);
         EXPECT_EQ(fixed_assets::preview(conn, kind, "2026-04").size(), 1u);
         db::exec(conn, kind == Kind::asset ? "UPDATE fixed_assets SET active = 0" : "UPDATE tools SET active = 0");
+    }
+}
+
+// A disposal dated 15/03 deleted from its list (12,000,000 over 12 months,
+// a tool of 6,000,000 over 6, January to March charged): the item is held
+// again at its cost with its three months, so that April to June are
+// charged and it is disposed of again on 30/06. Its void is refused, naming
+// the deletion; an item in use, an unknown one, a disposal without its
+// voucher and a locked date are refused, writing nothing.
+TEST_F(FixedAssets, ADisposalDeletedLeavesTheItemHeldAndChargedAgain) {
+    const QString day = opening_balance::opening_date_of(2025);
+    add(Kind::asset, "TS001", 12000000, 12, "2025-01-01");
+    add(Kind::tool, "CC001", 6000000, 6, "2025-01-01");
+    opening_balance::set_account_opening_balance(conn, "211", 12000000, 0, day);
+    opening_balance::set_account_opening_balance(conn, "242", 6000000, 0, day);
+    const auto balance = [&](const QString& account, const QString& date) {
+        return financial_statements::account_balance_as_of(conn, {account}, date);
+    };
+    const auto loss = [&](const QString& from, const QString& to) {
+        return financial_statements::account_period_debit_minus_credit(conn, {"811"}, from, to);
+    };
+    const struct {
+        Kind kind;
+        QString code, cost_account, noun, page, list;
+        double monthly, first_loss, second_loss;
+    } cases[] = {
+        {Kind::asset, "TS001", "211", "Tài sản", "Sửa tài sản", "Tài sản đã thanh lý", 1000000, 9000000, 6000000},
+        {Kind::tool, "CC001", "242", "Công cụ", "Sửa công cụ, chi phí", "Công cụ đã thanh lý", 1000000, 3000000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        const qint64 id = id_of(c.kind, c.code);
+        for (const char* period : {"2025-01", "2025-02", "2025-03"}) run_month(c.kind, period);
+        const qint64 march =
+            count("SELECT voucher_id FROM " + fixed_assets::entry_table(c.kind) + " WHERE period = '2025-03'");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::check_disposal_deletion(conn, c.kind, id); }),
+                  c.noun + " " + c.code + " chưa được thanh lý.");
+        const auto disposal = fixed_assets::dispose(conn, c.kind, id, "2025-03-15", QString("Bán"), "TL-" + c.code, "");
+        EXPECT_EQ(disposal.remaining, c.first_loss);
+        EXPECT_EQ(balance(c.cost_account, "2025-03-31"), 0);
+        EXPECT_EQ(loss("2025-01-01", "2025-03-31"), c.first_loss);
+        const std::vector<db::Row> disposed = fixed_assets::list_disposed(conn, c.kind);
+        ASSERT_EQ(disposed.size(), 1u);
+        EXPECT_EQ(
+            disposed[0].text("code") + " " + disposed[0].text("voucher_no") + " " + disposed[0].text("disposal_date"),
+            c.code + " TL-" + c.code + " 2025-03-15");
+
+        // The void takes neither the disposal nor the month: each says what
+        // to delete instead, and where.
+        const auto void_of = [&](qint64 voucher) {
+            return refusal_message(
+                [&] { general_ledger_extras::void_voucher(conn, voucher, "2025-03-31", "HDH1", "Sai"); });
+        };
+        const QString reversal = " đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể hủy. ";
+        EXPECT_EQ(void_of(disposal.voucher_id),
+                  "Chứng từ này có " +
+                      QString(c.kind == Kind::asset ? "tài sản cố định đã thanh lý" : "công cụ dụng cụ đã thanh lý") +
+                      reversal + "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > " + c.page +
+                      ": chọn " + c.code + " ở \"" + c.list +
+                      "\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.");
+        EXPECT_EQ(void_of(march),
+                  c.kind == Kind::asset
+                      ? "Chứng từ này có khấu hao tài sản cố định" + reversal +
+                            "Hãy xóa chứng từ khấu hao kỳ 03/2025 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ "
+                            "phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"), rồi trích "
+                            "lại khấu hao kỳ đó."
+                      : "Chứng từ này có phân bổ công cụ dụng cụ" + reversal +
+                            "Hãy xóa chứng từ phân bổ kỳ 03/2025 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ "
+                            "phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"), rồi phân bổ "
+                            "lại kỳ đó.");
+
+        const QStringList before = books();
+        EXPECT_EQ(refusal_message([&] { fixed_assets::delete_disposal(conn, c.kind, 987654); }),
+                  "Không tìm thấy " + c.noun.toLower() + ".");
+        db::set_locked_until(conn, "2025-03-31");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::delete_disposal(conn, c.kind, id); }),
+                  "Ngày 15/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+        db::set_locked_until(conn, "");
+        {
+            db::Tx attempt(conn);  // rolled back: a disposal whose voucher is gone
+            db::exec(conn, "UPDATE " + fixed_assets::register_table(c.kind) + " SET disposal_voucher_id = NULL");
+            EXPECT_EQ(refusal_message([&] { fixed_assets::delete_disposal(conn, c.kind, id); }),
+                      c.noun + " " + c.code + " không còn chứng từ thanh lý để xóa.");
+        }
+        const fixed_assets::DisposalVoucher checked = fixed_assets::check_disposal_deletion(conn, c.kind, id);
+        EXPECT_EQ(checked.code + " " + checked.voucher_no + " " + checked.date,
+                  c.code + " TL-" + c.code + " 2025-03-15");
+        EXPECT_EQ(books(), before);
+
+        // Deleted: held again at its cost with its three months, the loss gone.
+        EXPECT_EQ(fixed_assets::delete_disposal(conn, c.kind, id).voucher_no, "TL-" + c.code);
+        EXPECT_TRUE(fixed_assets::list_disposed(conn, c.kind).empty());
+        ASSERT_EQ(fixed_assets::list_in_use(conn, c.kind).size(), 1u);
+        EXPECT_EQ(fixed_assets::accumulated(conn, c.kind, id), 3 * c.monthly);
+        EXPECT_EQ(loss("2025-01-01", "2025-03-31"), 0);
+        if (c.kind == Kind::asset) {
+            EXPECT_EQ(balance("211", "2025-03-31"), 12000000);
+            EXPECT_EQ(balance("214", "2025-03-31"), -3000000);
+        } else {
+            EXPECT_EQ(balance("242", "2025-03-31"), 3000000);
+        }
+        // The months after are charged, and it goes again on 30/06.
+        for (const char* period : {"2025-04", "2025-05", "2025-06"})
+            EXPECT_EQ(run_month(c.kind, period), (std::vector<std::pair<QString, double>>{{c.code, c.monthly}}));
+        const double earlier_loss = loss("2025-04-01", "2025-06-30");  // the asset's, for the tool
+        const auto again = fixed_assets::dispose(conn, c.kind, id, "2025-06-30", QString("Bán"), "TL2-" + c.code, "");
+        EXPECT_EQ(again.remaining, c.second_loss);
+        EXPECT_EQ(balance(c.cost_account, "2025-06-30"), 0);
+        EXPECT_EQ(balance("214", "2025-06-30"), 0);
+        EXPECT_EQ(loss("2025-04-01", "2025-06-30") - earlier_loss, c.second_loss);
+        db::set_locked_until(conn, "");
     }
 }
 

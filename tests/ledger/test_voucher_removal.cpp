@@ -205,8 +205,9 @@ TEST_F(VoucherRemoval, EachWayOfRemovingEachOwningVoucherAgreesWithTheRegisters)
     expect_books_agree("posted");
 
     const QString received =
-        "Lệnh sản xuất LSX01 đã nhập thành phẩm (chứng từ NTP-LSX01); hãy xóa chứng từ nhập "
-        "thành phẩm đó trước.";
+        "Lệnh sản xuất LSX01 đã nhập thành phẩm (chứng từ NTP-LSX01); hãy xóa chứng từ nhập thành phẩm đó trước "
+        "(Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX01, chọn chứng từ nhập thành phẩm rồi bấm \"Xóa chứng "
+        "từ đã chọn\").";
     const QString handed_over = "Công trình CT01 đã bàn giao (chứng từ KCCT01); hãy xóa chứng từ bàn giao đó trước.";
     struct Case {
         const char* name;
@@ -241,12 +242,16 @@ TEST_F(VoucherRemoval, EachWayOfRemovingEachOwningVoucherAgreesWithTheRegisters)
         {"handover", "KCCT01", "", "", "công trình đã kết chuyển giá thành" + QUEUE,
          "công trình đã kết chuyển giá thành" + REVERSAL},
         {"depreciation before a disposal", "KH2512001", "",
-         "Tài sản TS01 của chứng từ này đã được thanh lý (chứng từ TLTS01); hãy xóa chứng từ thanh lý đó trước.",
+         "Tài sản TS01 của chứng từ này đã được thanh lý (chứng từ TLTS01); hãy xóa chứng từ thanh lý đó trước (Tài "
+         "sản, công cụ, chi phí > Sửa tài sản: chọn TS01 ở \"Tài sản đã thanh lý\" rồi bấm \"Xóa chứng từ thanh "
+         "lý\").",
          "khấu hao tài sản cố định" + QUEUE, "khấu hao tài sản cố định" + REVERSAL},
         {"depreciation after the disposal", "KH2512012", "", "", "khấu hao tài sản cố định" + QUEUE,
          "khấu hao tài sản cố định" + REVERSAL},
         {"tool allocation before a disposal", "PBCC2512001", "",
-         "Công cụ CC01 của chứng từ này đã được thanh lý (chứng từ TLCC01); hãy xóa chứng từ thanh lý đó trước.",
+         "Công cụ CC01 của chứng từ này đã được thanh lý (chứng từ TLCC01); hãy xóa chứng từ thanh lý đó trước (Tài "
+         "sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn CC01 ở \"Công cụ đã thanh lý\" rồi bấm \"Xóa chứng "
+         "từ thanh lý\").",
          "phân bổ công cụ dụng cụ" + QUEUE, "phân bổ công cụ dụng cụ" + REVERSAL},
         {"asset disposal", "TLTS01", "", "", "tài sản cố định đã thanh lý" + QUEUE,
          "tài sản cố định đã thanh lý" + REVERSAL},

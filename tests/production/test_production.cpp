@@ -582,6 +582,116 @@ TEST_F(ProductionTest, DeletingTheReceiptReopensItsOrder) {
     EXPECT_EQ(status(o1), "closed");
 }
 
+// An order's vouchers listed and deleted one at a time (material of
+// 10,000 issued 30 on 05/01 and 20 on 10/01, 25 returned on 12/01, labour
+// of 300,000, 100,000 of a shared cost): each deletion leaves the order's
+// cost and 154 as if the voucher had never been, and the guards of every
+// deletion hold, each naming what to delete first.
+TEST_F(ProductionTest, AnOrdersVouchersAreDeletedOneAtATimeThroughTheGuards) {
+    receive_stock(vt1, 100, 10000);
+    const qint64 first = pr::issue_material(conn, o1, vt1, 30, "2025-01-05", "PXK1", "Xuất").voucher_id;
+    const qint64 second = pr::issue_material(conn, o1, vt1, 20, "2025-01-10", "PXK2", "Xuất").voucher_id;
+    const qint64 returned = pr::return_material(conn, o1, vt1, 25, "2025-01-12", "NL1", "Trả");
+    const qint64 labour = pr::add_order_cost(conn, o1, "2025-01-07", 300000, "334", "CP1", "Lương", "labor");
+    const qint64 shared =
+        pr::allocate_order_cost(conn, {{o1, 100000}, {o2, 50000}}, "2025-01-08", "334", "PB1", "Chung", "labor");
+    const auto listed = [&](qint64 order) {
+        QStringList out;
+        for (const db::Row& r : pr::list_order_vouchers(conn, order))
+            out << r.text("voucher_date") + " " + r.text("voucher_no") + " " +
+                       pr::order_voucher_kind(r.text("voucher_type"), r.text("element")) + " " +
+                       QString::number(r.real("amount"), 'f', 0);
+        return out;
+    };
+    EXPECT_EQ(
+        listed(o1).join('|').toStdString(),
+        QStringList({"2025-01-05 PXK1 Xuất nguyên vật liệu 300000", "2025-01-07 CP1 Chi phí nhân công 300000",
+                     "2025-01-08 PB1 Phân bổ chi phí nhân công 100000", "2025-01-10 PXK2 Xuất nguyên vật liệu 200000",
+                     "2025-01-12 NL1 Nhập lại nguyên vật liệu 250000"})
+            .join('|')
+            .toStdString());
+    const auto held = [&](qint64 item) {
+        return db::scalar(conn,
+                          "SELECT COALESCE(SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END), 0) "
+                          "FROM inventory_moves WHERE item_id=?",
+                          {item})
+            .toDouble();
+    };
+    EXPECT_EQ(pr::order_total_cost(conn, o1), 650000);
+    EXPECT_EQ(wip_balance(), 700000);
+    const QString before = counts();
+
+    // The first issue would leave the return of the 12th above what the
+    // order received; another order's voucher, an unknown order and a
+    // locked date are refused too, and nothing is written.
+    const QString way = " (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX001, chọn chứng từ ";
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, first); }),
+              "Lệnh sản xuất LSX001 đã nhập lại VT01 ngày 12/01/2025 (chứng từ NL1): xóa chứng từ xuất này sẽ để lệnh "
+              "trả lại nhiều hơn số đã nhận. Hãy xóa chứng từ nhập lại đó trước" +
+                  way + "NL1 rồi bấm \"Xóa chứng từ đã chọn\").");
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o2, first); }),
+              "Chứng từ PXK1 không thuộc lệnh sản xuất LSX002.");
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, 987654, first); }), "Không tìm thấy lệnh sản xuất.");
+    db::set_locked_until(conn, "2025-01-31");
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, second); }),
+              "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    db::set_locked_until(conn, "");
+    EXPECT_EQ(counts(), before);
+
+    // The second issue goes: 20 of 10,000 off the order and 154.
+    const pr::OrderVoucherDeletion checked = pr::check_order_voucher_deletion(conn, o1, second);
+    EXPECT_EQ(checked.voucher_no + " " + checked.kind + " " + checked.voucher_date,
+              "PXK2 Xuất nguyên vật liệu 2025-01-10");
+    EXPECT_EQ(counts(), before);
+    pr::delete_order_voucher(conn, o1, second);
+    EXPECT_EQ(pr::order_material_cost(conn, o1), 50000);
+    EXPECT_EQ(pr::order_total_cost(conn, o1), 450000);
+    EXPECT_EQ(wip_balance(), 500000);
+    EXPECT_DOUBLE_EQ(held(vt1), 95);
+
+    // The shared cost names the other order, which loses its share too.
+    const pr::OrderVoucherDeletion both = pr::delete_order_voucher(conn, o1, shared);
+    EXPECT_EQ(both.others, QStringList{"LSX002"});
+    EXPECT_EQ(pr::order_total_cost(conn, o2), 0);
+    EXPECT_EQ(wip_balance(), 350000);
+
+    // A receipt carrying 50,000 on to LSX001-DD: while it stands the labour
+    // of the received order stays, and while the follow-on holds a cost of
+    // its own the receipt stays; then the receipt goes with its follow-on,
+    // the order open again.
+    const pr::MultiReceipt receipt =
+        pr::receive_finished_goods_multi(conn, o1, {{tp1, 10, 1}}, "2025-01-20", "NTP1", "Nhập", "coefficient", 50000);
+    ASSERT_TRUE(receipt.follow_on_order_id);
+    const qint64 follow_on = *receipt.follow_on_order_id;
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, labour); }),
+              "Lệnh sản xuất LSX001 đã nhập thành phẩm (chứng từ NTP1); hãy xóa chứng từ nhập thành phẩm đó trước"
+              " (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX001, chọn chứng từ nhập thành phẩm rồi bấm \"Xóa "
+              "chứng từ đã chọn\").");
+    const qint64 later = pr::add_order_cost(conn, follow_on, "2025-01-25", 7000, "334", "CP2", "Lương");
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, receipt.voucher_id); }),
+              "Lệnh sản xuất LSX001-DD nhận chi phí dở dang chuyển tiếp từ chứng từ nhập thành phẩm này và đã có chứng "
+              "từ CP2 của riêng nó: xóa chứng từ này sẽ để lại lệnh LSX001-DD mà không có chi phí dở dang nó đã nhận. "
+              "Hãy xóa các chứng từ khác của lệnh LSX001-DD trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh "
+              "LSX001-DD, chọn chứng từ rồi bấm \"Xóa chứng từ đã chọn\").");
+    pr::delete_order_voucher(conn, follow_on, later);
+    const pr::OrderVoucherDeletion gone = pr::delete_order_voucher(conn, o1, receipt.voucher_id);
+    EXPECT_EQ(gone.reopened, QStringList{"LSX001"});
+    EXPECT_EQ(gone.removed, QStringList{"LSX001-DD"});
+    EXPECT_EQ(status(o1), "open");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM production_orders WHERE id=?", {follow_on}).toInt(), 0);
+    EXPECT_EQ(pr::order_total_cost(conn, o1), 350000);
+    EXPECT_EQ(wip_balance(), 350000);
+    EXPECT_DOUBLE_EQ(held(tp1), 0);
+
+    // Received again and partly sold: the receipt stays.
+    const qint64 again = pr::receive_finished_goods(conn, o1, 10, "2025-01-20", "NTP2", "Nhập").voucher_id;
+    inventory::record_export(conn, tp1, "2025-01-22", 4, "632", "PXK9", "Bán");
+    EXPECT_NE(refusal_message([&] { pr::delete_order_voucher(conn, o1, again); }), "");
+    EXPECT_EQ(status(o1), "closed");
+    EXPECT_EQ(listed(o1).size(), 4);
+    (void)returned;
+}
+
 // What the order gives back is what it holds on the return's day and keeps
 // holding after it; its finished goods cannot come before its last cost.
 TEST_F(ProductionTest, ReturnsAndReceiptsAreCountedAsOfTheirDate) {

@@ -1,6 +1,8 @@
 #pragma once
 // The lists of items in use that lead to their correction and disposal
-// ("Sửa tài sản", "Sửa công cụ, chi phí"). One screen for both kinds.
+// ("Sửa tài sản", "Sửa công cụ, chi phí"), and under them the items disposed
+// of, whose disposal can be deleted ("Xóa chứng từ thanh lý"), which puts
+// the item back in use. One screen for both kinds.
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
@@ -9,6 +11,8 @@
 
 #include <vector>
 
+class QComboBox;
+class QPushButton;
 class QTableWidget;
 
 namespace ui {
@@ -20,10 +24,12 @@ class EditListTab : public QWidget {
 public:
     EditListTab(db::Connection& conn, fixed_assets::Kind kind);
 
-    // Starts reading the items in use again off the GUI thread and returns;
-    // once read, table row i shows rows_cache[i].
+    // Starts reading the items in use and the items disposed of again off
+    // the GUI thread and returns; once read, table row i shows
+    // rows_cache[i], and the combo of the items disposed of "TS001 - <name>
+    // (TLTS..., dd/MM/yyyy)" each, keeping the one chosen while it is there.
     void reload();
-    // Waits for the list under way, shown (tests).
+    // Waits for the lists under way, shown (tests).
     void finish_load();
     // The edit button: the edit dialog of the selected item, then a reload
     // when it saved.
@@ -31,10 +37,15 @@ public:
     // The disposal button: after the question, the disposal dialog of the
     // selected item, then a reload when it posted.
     void dispose_selected();
+    // The button "Xóa chứng từ thanh lý": after the question, deletes the
+    // disposal of the item chosen among those disposed of, then reloads.
+    void delete_disposal();
 
     const fixed_assets::Kind kind;
     QTableWidget* table;
     std::vector<db::Row> rows_cache;
+    QComboBox* disposed_combo;
+    QPushButton* delete_disposal_button;
 
 private:
     // The row of the current cell, or none after the "Chưa chọn" warning.
@@ -42,6 +53,7 @@ private:
 
     db::Connection& conn;
     ReportLoader* loader;
+    ReportLoader* disposed_loader;
 };
 
 class AssetEditListTab : public EditListTab {

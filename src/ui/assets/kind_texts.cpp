@@ -20,6 +20,13 @@ const KindTexts ASSET_TEXTS{
     QStringLiteral("Vui lòng chọn 1 tài sản trong danh sách."),
     QStringLiteral("Thanh lý tài sản %1? Tài sản sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn "
                    "tác."),
+    QStringLiteral("Tài sản đã thanh lý:"),
+    QStringLiteral("Xóa chứng từ thanh lý"),
+    QStringLiteral("Vui lòng chọn 1 tài sản đã thanh lý."),
+    QStringLiteral("Xóa chứng từ thanh lý %1 của tài sản %2 (ngày %3)? Tài sản được đưa lại vào danh sách đang sử "
+                   "dụng với nguyên giá và khấu hao đã trích như trước khi thanh lý; sau đó hãy trích khấu hao các kỳ "
+                   "sau tháng %4 còn thiếu, hoặc thanh lý lại."),
+    QStringLiteral("Đã xóa chứng từ thanh lý %1, tài sản %2 được đưa lại vào sử dụng."),
     QStringLiteral("Sửa tài sản: "),
     QStringLiteral("Tài sản đã khấu hao "),
     QStringLiteral("Tên tài sản:"),
@@ -62,6 +69,14 @@ const KindTexts TOOL_TEXTS{
     QStringLiteral("Vui lòng chọn 1 công cụ trong danh sách."),
     QStringLiteral("Thanh lý công cụ %1? Công cụ sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn "
                    "tác."),
+    QStringLiteral("Công cụ đã thanh lý:"),
+    QStringLiteral("Xóa chứng từ thanh lý"),
+    QStringLiteral("Vui lòng chọn 1 công cụ đã thanh lý."),
+    QStringLiteral(
+        "Xóa chứng từ thanh lý %1 của công cụ %2 (ngày %3)? Công cụ được đưa lại vào danh sách đang sử "
+        "dụng với nguyên giá và số đã phân bổ như trước khi thanh lý; sau đó hãy phân bổ các kỳ sau tháng %4 "
+        "còn thiếu, hoặc thanh lý lại."),
+    QStringLiteral("Đã xóa chứng từ thanh lý %1, công cụ %2 được đưa lại vào sử dụng."),
     QStringLiteral("Sửa công cụ: "),
     QStringLiteral("Công cụ đã phân bổ "),
     QStringLiteral("Tên công cụ:"),

@@ -25,6 +25,13 @@ struct KindTexts {
     QString dispose_button;
     QString pick_one;
     QString dispose_question;  // %1: the code
+    // The items disposed of, under the edit list, and the deletion of a
+    // disposal.
+    QString disposed_label;
+    QString delete_disposal_button;
+    QString pick_disposed;
+    QString delete_disposal_question;  // %1 voucher, %2 code, %3 date, %4 the disposal's month
+    QString disposal_deleted;          // %1 voucher, %2 code
     // The edit dialog.
     QString edit_title;   // followed by the code
     QString locked_note;  // followed by the accumulated amount

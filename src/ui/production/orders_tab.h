@@ -1,6 +1,9 @@
 #pragma once
 // "Lệnh sản xuất": every production order with the cost collected for it so
-// far and its status, and the row that opens a new order.
+// far and its status, and the row that opens a new order; under them the
+// vouchers of the order chosen in the list (what it was issued, returned,
+// charged and received), one of which "Xóa chứng từ đã chọn" deletes: the way
+// round of a production voucher posted wrong, which no void takes.
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
@@ -8,6 +11,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -29,11 +33,19 @@ public:
     // Starts reading the list of orders (the cost of all of them from one
     // query) off the GUI thread and returns; the table is refilled once read.
     void reload();
-    // Waits for the list under way, shown (tests).
+    // Waits for the lists under way, shown (tests).
     void finish_load();
     // The button "Tạo lệnh sản xuất": checks the row and opens the order.
     void create_order();
     void refresh_page() override;
+    // The order of the list's current row, none without one.
+    std::optional<qint64> current_order() const;
+    // Starts reading the vouchers of the current order off the GUI thread
+    // (production::list_order_vouchers); none without an order.
+    void load_vouchers();
+    // The button "Xóa chứng từ đã chọn": after the question, deletes the
+    // chosen voucher of the current order, then reads both lists again.
+    void delete_voucher();
 
     db::Connection& conn;
     QTableWidget* table = nullptr;
@@ -43,12 +55,21 @@ public:
     QDateEdit* date_input = nullptr;
     QLineEdit* note_input = nullptr;
     QPushButton* create_button = nullptr;
+    // The vouchers of the current order: date, number, kind, description and
+    // what it moved of the order's cost; row i shows voucher_rows[i].
+    QTableWidget* vouchers_table = nullptr;
+    QPushButton* delete_button = nullptr;
+    std::vector<db::Row> voucher_rows;
 
 private:
     void start_reload(ShowRunner run);
     void show_orders(const std::vector<db::Row>& orders);
+    void show_vouchers(std::vector<db::Row> rows);
 
+    // The orders' ids, row by row.
+    std::vector<qint64> order_ids;
     ReportLoader* loader;
+    ReportLoader* vouchers_loader;
 };
 
 }  // namespace ui::production_tab

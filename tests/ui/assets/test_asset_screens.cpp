@@ -6,6 +6,7 @@
 #include "core/db_voucher_delete.h"
 #include "key_typing.h"
 #include "ledger/closing.h"
+#include "ledger/general_ledger_extras.h"
 #include "modal_watcher.h"
 #include "statement_watch.h"
 #include "support.h"
@@ -781,6 +782,120 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         ASSERT_EQ(list.table->rowCount(), 1);
         EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
         EXPECT_EQ(list.rows_cache.size(), 1u);
+    }
+}
+
+// The way round of a disposal dated among charged months, followed on the
+// section's pages: W1 and W2 of 6,000,000 over 6 months, January to March
+// charged, W1 disposed of on 15/03. The disposal's void and March's deletion
+// name the edit list's page, list and button, as the section shows them;
+// there the disposal goes after its question, W1 is back in use with its
+// three months, and March can go.
+TEST_F(AssetScreens, TheEditListDeletesADisposalSoThatItsItemIsHeldAgain) {
+    std::unique_ptr<QWidget> section(ui::screens::assets(conn, "Tài sản, công cụ, chi phí"));
+    auto* tab = dynamic_cast<ui::AssetsTab*>(section.get());
+    ASSERT_TRUE(tab);
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        const bool asset = k.kind == Kind::asset;
+        ui::EditListTab* list = asset ? static_cast<ui::EditListTab*>(tab->edit_asset_tab) : tab->edit_tool_tab;
+        ui::MonthlyPostingTab* monthly =
+            asset ? static_cast<ui::MonthlyPostingTab*>(tab->allocation_vouchers_tab->depreciation_tab)
+                  : tab->allocation_vouchers_tab->tool_allocation_tab;
+        const int page = asset ? 1 : 3;
+        ASSERT_EQ(tab->sub_tabs->widget(page), list);
+        tab->sub_tabs->setCurrentIndex(page);
+        list->finish_load();
+        EXPECT_EQ(list->disposed_combo->count(), 0);
+        QTest::mouseClick(list->delete_disposal_button, Qt::LeftButton);
+        expect_prompt(prompts, "warning", "Chưa chọn",
+                      asset ? "Vui lòng chọn 1 tài sản đã thanh lý." : "Vui lòng chọn 1 công cụ đã thanh lý.");
+
+        add(k.kind, "W1", 6000000, 6, "2025-01-01");
+        add(k.kind, "W2", 6000000, 6, "2025-01-01");
+        for (const char* period : {"2025-01", "2025-02", "2025-03"})
+            fixed_assets::post(conn, k.kind, period, fixed_assets::preview(conn, k.kind, period));
+        const qint64 w1 = row_of(k, "W1").integer("id");
+        const auto disposal = fixed_assets::dispose(conn, k.kind, w1, "2025-03-15", {}, "TL-W1", "");
+
+        // The way round as the refusals say it, from the section's own labels.
+        QLabel* label = nullptr;
+        for (QLabel* l : list->findChildren<QLabel*>())
+            if (l->text().endsWith("đã thanh lý:")) label = l;
+        ASSERT_TRUE(label);
+        const QString way = "(Tài sản, công cụ, chi phí > " + tab->sub_tabs->tabText(page) + ": chọn W1 ở \"" +
+                            label->text().chopped(1) + "\" rồi bấm \"" + list->delete_disposal_button->text() + "\")";
+        EXPECT_EQ(way, asset ? "(Tài sản, công cụ, chi phí > Sửa tài sản: chọn W1 ở \"Tài sản đã thanh lý\" rồi bấm "
+                               "\"Xóa chứng từ thanh lý\")"
+                             : "(Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn W1 ở \"Công cụ đã thanh lý\" "
+                               "rồi bấm \"Xóa chứng từ thanh lý\")");
+        const QString void_refusal = testing_support::refusal_message(
+            [&] { general_ledger_extras::void_voucher(conn, disposal.voucher_id, "2025-03-31", "HDH1", "Sai"); });
+        EXPECT_TRUE(
+            void_refusal.endsWith("Hãy xóa chứng từ thanh lý thay cho hủy " + way + ", rồi thanh lý lại nếu cần."))
+            << void_refusal.toStdString();
+        monthly->period_input->setDate(QDate(2025, 3, 1));
+        QPushButton* remove_month =
+            button_with_text(monthly, asset ? "Xóa chứng từ khấu hao kỳ này" : "Xóa chứng từ phân bổ kỳ này");
+        ASSERT_TRUE(remove_month);
+        prompts.clear();
+        remove_month->click();
+        expect_prompt(
+            prompts, "warning", "Không thể xóa",
+            QString(asset ? "Tài sản" : "Công cụ") +
+                " W1 của chứng từ này đã được thanh lý (chứng từ TL-W1); hãy xóa chứng từ thanh lý đó trước " + way +
+                ".");
+
+        // Turned to, the list shows the disposal; a locked date is refused
+        // before any question, and "Không" keeps it.
+        tab->sub_tabs->setCurrentIndex(0);
+        tab->sub_tabs->setCurrentIndex(page);
+        list->finish_load();
+        ASSERT_EQ(list->disposed_combo->count(), 1);
+        EXPECT_EQ(list->disposed_combo->itemText(0), "W1 - Tên W1 (TL-W1, 15/03/2025)");
+        EXPECT_EQ(list->rows_cache.size(), 1u);
+        db::set_locked_until(conn, "2025-03-31");
+        prompts.clear();
+        list->delete_disposal_button->click();
+        expect_prompt(prompts, "warning", "Không thể xóa",
+                      "Ngày 15/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+        EXPECT_EQ(prompts.count("question"), 0);
+        db::set_locked_until(conn, "");
+        prompts.answer(false);
+        list->delete_disposal_button->click();
+        ASSERT_TRUE(prompts.last("question"));
+        EXPECT_EQ(prompts.last("question")->title, "Xác nhận xóa");
+        EXPECT_EQ(prompts.last("question")->text,
+                  asset
+                      ? "Xóa chứng từ thanh lý TL-W1 của tài sản W1 (ngày 15/03/2025)? Tài sản được đưa lại vào danh "
+                        "sách đang sử dụng với nguyên giá và khấu hao đã trích như trước khi thanh lý; sau đó hãy "
+                        "trích khấu hao các kỳ sau tháng 03/2025 còn thiếu, hoặc thanh lý lại."
+                      : "Xóa chứng từ thanh lý TL-W1 của công cụ W1 (ngày 15/03/2025)? Công cụ được đưa lại vào danh "
+                        "sách đang sử dụng với nguyên giá và số đã phân bổ như trước khi thanh lý; sau đó hãy phân bổ "
+                        "các kỳ sau tháng 03/2025 còn thiếu, hoặc thanh lý lại.");
+        EXPECT_EQ(row_of(k, "W1").integer("active"), 0);
+
+        prompts.answer(true);
+        list->delete_disposal_button->click();
+        expect_prompt(prompts, "information", "Đã xóa",
+                      QString("Đã xóa chứng từ thanh lý TL-W1, %1 W1 được đưa lại vào sử dụng.")
+                          .arg(asset ? "tài sản" : "công cụ"));
+        list->finish_load();
+        EXPECT_EQ(list->disposed_combo->count(), 0);
+        ASSERT_EQ(list->table->rowCount(), 2);
+        EXPECT_EQ(row_texts(list->table, 0),
+                  (QStringList{"W1", "Tên W1", "6,000,000", "01/01/2025", "6", "3,000,000", "3,000,000"}));
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no = 'TL-W1'").toInt(), 0);
+
+        // March goes now, as its refusal said.
+        prompts.answer(true);
+        remove_month->click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Đã xóa");
+        EXPECT_EQ(fixed_assets::accumulated(conn, k.kind, w1), 2000000);
+        db::exec(conn, QString("DELETE FROM %1").arg(fixed_assets::entry_table(k.kind)));
+        db::exec(conn, "DELETE FROM vouchers");
+        db::exec(conn, QString("DELETE FROM %1").arg(k.table));
     }
 }
 

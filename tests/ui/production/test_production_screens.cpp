@@ -96,6 +96,135 @@ TEST_F(ProductionScreens, OrdersAreCheckedCreatedAndListedWithTheirCost) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM production_orders").toInt(), 4);
 }
 
+// The way round of a production voucher's void, followed on the orders
+// page: LSX2 issued 6 and 4 of VT01 at 100, gave back 5, was charged
+// 300,000 of labour and received, carrying 500 on to LSX2-DD, which was
+// charged 1,000 of its own. Each refusal names what to delete first; once
+// those go, the voucher goes, and the lists and the books follow.
+TEST_F(ProductionScreens, TheOrdersPageDeletesTheChosenVoucherOfTheChosenOrder) {
+    const qint64 first = production::issue_material(conn, lsx2, vt1, 6, "2025-03-05", "PXK1", "Xuất").voucher_id;
+    production::issue_material(conn, lsx2, vt1, 4, "2025-03-06", "PXK2", "Xuất");
+    production::add_order_cost(conn, lsx2, "2025-03-07", 300000, "334", "CP1", "Lương", "labor");
+    production::return_material(conn, lsx2, vt1, 5, "2025-03-08", "NL1", "Trả");
+    const auto receipt = production::receive_finished_goods_multi(conn, lsx2, {{tp1, 10, 1}}, "2025-03-10", "NTP1",
+                                                                  "Nhập", production::METHOD_COEFFICIENT, 500);
+    ASSERT_TRUE(receipt.follow_on_order_id);
+    production::add_order_cost(conn, *receipt.follow_on_order_id, "2025-03-12", 1000, "334", "CP2", "Lương");
+    const auto wip = [&] {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN debit_account='154' THEN amount ELSE 0 END) - "
+                          "TOTAL(CASE WHEN credit_account='154' THEN amount ELSE 0 END) FROM journal_lines")
+            .toDouble();
+    };
+    EXPECT_EQ(wip(), 1500);
+    const auto said = [&](const QString& kind, const QString& title) {
+        if (!prompts.last()) return std::string("nothing asked");
+        EXPECT_EQ(prompts.last()->kind, kind);
+        EXPECT_EQ(prompts.last()->title, title);
+        return prompts.last()->text.toStdString();
+    };
+    const QString way = "(Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh ";
+
+    pt::OrdersTab tab(conn);
+    tab.finish_load();
+    // The list and the button under the names the refusals give them.
+    QStringList labels;
+    for (const QLabel* label : tab.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Chứng từ của lệnh đang chọn:"));
+    EXPECT_EQ(tab.delete_button->text(), "Xóa chứng từ đã chọn");
+    EXPECT_EQ(tab.vouchers_table->rowCount(), 0);
+    tab.delete_button->click();
+    EXPECT_EQ(said("warning", "Chưa chọn"), "Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa.");
+    const auto choose_order = [&](const QString& no) {
+        const int row = static_cast<int>(column(tab.table, 0).indexOf(no));
+        ASSERT_GE(row, 0);
+        tab.table->setCurrentCell(row, 0);
+        tab.finish_load();
+    };
+    const auto click_on = [&](const QString& voucher_no) {
+        const int row = static_cast<int>(column(tab.vouchers_table, 1).indexOf(voucher_no));
+        ASSERT_GE(row, 0);
+        tab.vouchers_table->setCurrentCell(row, 0);
+        prompts.clear();
+        QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+        tab.finish_load();
+    };
+    choose_order("LSX2");
+    EXPECT_EQ(column(tab.vouchers_table, 1), (QStringList{"PXK1", "PXK2", "CP1", "NL1", "NTP1"}));
+    EXPECT_EQ(column(tab.vouchers_table, 0).first(), "05/03/2025");
+    EXPECT_EQ(column(tab.vouchers_table, 2),
+              (QStringList{"Xuất nguyên vật liệu", "Xuất nguyên vật liệu", "Chi phí nhân công",
+                           "Nhập lại nguyên vật liệu", "Nhập thành phẩm"}));
+    EXPECT_EQ(column(tab.vouchers_table, 4), (QStringList{"600", "400", "300,000", "500", "300,500"}));
+
+    // The labour stands under the receipt, the receipt under LSX2-DD's own
+    // cost: each refusal is shown and asks nothing.
+    click_on("CP1");
+    EXPECT_EQ(said("warning", "Không thể xóa"),
+              ("Lệnh sản xuất LSX2 đã nhập thành phẩm (chứng từ NTP1); hãy xóa chứng từ nhập thành phẩm đó trước " +
+               way + "LSX2, chọn chứng từ nhập thành phẩm rồi bấm \"Xóa chứng từ đã chọn\").")
+                  .toStdString());
+    click_on("NTP1");
+    EXPECT_EQ(said("warning", "Không thể xóa"),
+              ("Lệnh sản xuất LSX2-DD nhận chi phí dở dang chuyển tiếp từ chứng từ nhập thành phẩm này và đã có chứng "
+               "từ CP2 của riêng nó: xóa chứng từ này sẽ để lại lệnh LSX2-DD mà không có chi phí dở dang nó đã nhận. "
+               "Hãy xóa các chứng từ khác của lệnh LSX2-DD trước " +
+               way + "LSX2-DD, chọn chứng từ rồi bấm \"Xóa chứng từ đã chọn\").")
+                  .toStdString());
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(wip(), 1500);
+
+    choose_order("LSX2-DD");
+    EXPECT_EQ(column(tab.vouchers_table, 1), (QStringList{"NTP1", "CP2"}));
+    prompts.answer(true);
+    click_on("CP2");
+    EXPECT_EQ(said("information", "Đã xóa"), "Đã xóa chứng từ CP2.");
+    EXPECT_EQ(column(tab.vouchers_table, 1), QStringList{"NTP1"});
+
+    // Not confirmed, the receipt stays; confirmed, it goes with LSX2-DD and
+    // LSX2 is open again.
+    choose_order("LSX2");
+    prompts.answer(false);
+    click_on("NTP1");
+    ASSERT_TRUE(prompts.last("question"));
+    EXPECT_EQ(prompts.last("question")->title, "Xác nhận xóa");
+    EXPECT_EQ(prompts.last("question")->text.toStdString(),
+              "Xóa chứng từ NTP1 (Nhập thành phẩm, ngày 10/03/2025)? Lệnh LSX2 được mở lại để ghi thêm chi phí rồi "
+              "nhập thành phẩm lại. Lệnh LSX2-DD (nhận chi phí dở dang chuyển tiếp từ chứng từ này) được xóa cùng. "
+              "Sau khi xóa, hãy lập lại chứng từ đúng nếu cần.");
+    EXPECT_EQ(status(lsx2), "closed");
+    prompts.answer(true);
+    click_on("NTP1");
+    EXPECT_EQ(said("information", "Đã xóa"),
+              "Đã xóa chứng từ NTP1. Lệnh LSX2 đã được mở lại. Lệnh LSX2-DD đã được xóa.");
+    EXPECT_FALSE(column(tab.table, 0).contains("LSX2-DD"));
+    const int row = static_cast<int>(column(tab.table, 0).indexOf("LSX2"));
+    EXPECT_EQ(tab.table->currentRow(), row);  // still chosen
+    EXPECT_EQ(tab.table->item(row, 5)->text(), "Đang mở");
+    EXPECT_EQ(column(tab.vouchers_table, 1), (QStringList{"PXK1", "PXK2", "CP1", "NL1"}));
+    prompts.answer(true);
+    click_on("CP1");
+    EXPECT_EQ(said("information", "Đã xóa"), "Đã xóa chứng từ CP1.");
+
+    // The first issue would leave the return above what the order received.
+    click_on("PXK1");
+    EXPECT_EQ(said("warning", "Không thể xóa"),
+              ("Lệnh sản xuất LSX2 đã nhập lại VT01 ngày 08/03/2025 (chứng từ NL1): xóa chứng từ xuất này sẽ để lệnh "
+               "trả lại nhiều hơn số đã nhận. Hãy xóa chứng từ nhập lại đó trước " +
+               way + "LSX2, chọn chứng từ NL1 rồi bấm \"Xóa chứng từ đã chọn\").")
+                  .toStdString());
+    for (const char* voucher : {"NL1", "PXK1"}) {
+        prompts.answer(true);
+        click_on(voucher);
+        EXPECT_EQ(said("information", "Đã xóa"), "Đã xóa chứng từ " + std::string(voucher) + ".");
+    }
+    EXPECT_EQ(column(tab.vouchers_table, 1), QStringList{"PXK2"});
+    EXPECT_EQ(tab.table->item(row, 4)->text(), "400");
+    EXPECT_EQ(production::order_total_cost(conn, lsx2), 400);
+    EXPECT_EQ(wip(), 400);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {first}).toInt(), 0);
+}
+
 TEST_F(ProductionScreens, TheOpenOrderPickerShowsEachOrderWithItsProduct) {
     db::exec(conn, "UPDATE items SET active=0 WHERE id=?", {tp1});
     std::unique_ptr<QComboBox> picker(pt::make_open_order_combo(conn));
