@@ -2,11 +2,11 @@
 
 #include "core/column_text.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/session.h"
 #include "core/side_by_side.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"

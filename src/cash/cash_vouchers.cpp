@@ -5,6 +5,7 @@
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 
@@ -94,7 +95,7 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
         attachment_records = attachments::list_attachments(conn, *replaces);
         adjustments.emplace(conn, *replaces);
         try {
-            db::delete_voucher(conn, *replaces);
+            stock_guard::delete_voucher(conn, *replaces);
         } catch (const RefusalError& refusal) {
             throw ReplaceRefused(refusal.message());
         }

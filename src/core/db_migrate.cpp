@@ -8,9 +8,9 @@
 #include "core/date_utils.h"
 #include "core/db.h"
 #include "core/db_company.h"
-#include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
 

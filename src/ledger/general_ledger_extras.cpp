@@ -2,14 +2,14 @@
 
 #include "core/amount_split.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
 
     // Each receipt against what is on hand now, in its own warehouse.
-    std::vector<db::StockChange> reversal_moves;
+    std::vector<stock_guard::StockChange> reversal_moves;
     std::map<std::pair<qint64, std::optional<qint64>>, double> taken_back;  // (item, warehouse)
     std::vector<qint64> items;
     std::set<qint64> seen;
@@ -111,7 +111,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // A receipt taken back on the void date must not leave a later (or
     // earlier) day short of the goods already issued.
     if (!items.empty())
-        db::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
+        stock_guard::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
     // Nor leave its warehouse short, on the void's date or after.
     for (const auto& [place, quantity] : taken_back)
         inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
@@ -127,7 +127,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // counted them: the part of their value beyond that average which belongs
     // to the goods gone is the cost of sales', on the void's date. The stock
     // takes the receipts out less that part.
-    const std::map<qint64, double> gone = stock_values::gone_of_receipts(conn, original_voucher_id);
+    const std::map<qint64, double> gone = stock_guard::gone_of_receipts(conn, original_voucher_id);
     // Per item, the quantity and the value of the receipts: each takes its
     // share of that part by its value (by its quantity when none has one).
     std::map<qint64, std::pair<double, double>> received;
@@ -145,7 +145,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                             std::abs(amount), std::nullopt,
                             QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ") + number});
     }
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
     const qint64 id =
         voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,

@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/attachments.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 
@@ -119,7 +120,7 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
         carried = attachments::list_attachments(conn, *request.replaces);
         adjustments.emplace(conn, *request.replaces);
         try {
-            db::delete_voucher(conn, *request.replaces);
+            stock_guard::delete_voucher(conn, *request.replaces);
         } catch (const RefusalError& e) {
             throw ReplaceRefused(e.message());
         }

@@ -3,12 +3,12 @@
 #include "stock/inventory.h"
 
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/stock_moves.h"
 #include "ledger/partner_accounts.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -305,8 +305,9 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     // covers the only day the issue changes.
     const bool later_moves = moves_after(conn, item_id, date);
     if (later_moves) {
-        db::check_stock_timeline(conn, {item_id}, std::nullopt,
-                                 {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
+        stock_guard::check_stock_timeline(conn, {item_id}, std::nullopt,
+                                          {stock_guard::StockChange{item_id, date, QStringLiteral("OUT"), quantity}},
+                                          action);
     }
     // No warehouse gives what it does not hold, on the day or after.
     if (warehouse)
@@ -322,7 +323,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
     refuse_locked(conn, move_date, QStringLiteral("phiếu nhập kho"));
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     watch.check(QStringLiteral("lập phiếu nhập kho"));
@@ -340,7 +341,7 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
     // The stock of all warehouses on the issue date; the same balance gives
     // the cost of the issue.
     const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const double unit_cost =
         check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION, warehouse);
     const qint64 voucher_id =
@@ -364,7 +365,7 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
     db::refuse_posting_date(conn, move_date);
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     watch.check(QStringLiteral("lập phiếu nhập nội bộ"));

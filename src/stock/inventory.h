@@ -4,7 +4,7 @@
 // move stock in and out.
 
 #include "core/db.h"
-#include "core/db_stock_guard.h"
+#include "core/stock_moves.h"
 
 #include <QString>
 
@@ -130,7 +130,7 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // refuses a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ: ..."),
 // then the locked date, then a quantity that is not a finite number above 0
 // ("Số lượng phải lớn hơn 0.") and a unit cost given that is not finite; its
-// moves go through the writer of core/db_stock_guard.h.
+// moves go through the writer of core/stock_moves.h.
 
 // The stock test of an issue of `quantity` on `date`, over all warehouses:
 // refuses a quantity above the stock of that date with "<quantity_label>
@@ -205,7 +205,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
 // warehouses on the issue date; an issue that would take the item's stock
 // below zero on a later day (the stock timeline guard); a quantity beyond
 // what its warehouse holds on the date or after (refuse_beyond_position);
-// then what the value guard refuses (stock/stock_values.h).
+// then what the value guard refuses (stock/stock_guard.h).
 IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           const QString& debit_account, const QString& voucher_no, const QString& description,
                           const IssueOptions& options = {});

@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -47,13 +47,14 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
                          {past_limit, limit});
     // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
-    return db::query(conn,
-                     columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
-                                              "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
-                                              "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
-                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
-                                       .arg(VALUE_ONLY_TYPES),
-                     {limit});
+    return db::query(
+        conn,
+        columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
+                                 "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
+                                 "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                 "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                      .arg(VALUE_ONLY_TYPES),
+        {limit});
 }
 
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
@@ -90,7 +91,8 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
              {source_voucher_id}))
         receipts.push_back(
             {r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")), r.real(QStringLiteral("quantity")),
-             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) + r.real(QStringLiteral("spread")),
+             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) +
+                 r.real(QStringLiteral("spread")),
              r.text(QStringLiteral("move_date")),
              r.is_null(QStringLiteral("item_row")) ? std::nullopt
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});
@@ -127,7 +129,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
         held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
 
     const QString note = QStringLiteral("Phân bổ chi phí thu mua");
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
     std::vector<double> in_stock(receipts.size(), 0.0);
     std::map<qint64, double> raise_of;  // per item, whole đồng

@@ -2,14 +2,14 @@
 #include "trading/trading_vouchers.h"
 
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <cmath>
 #include <map>
@@ -208,7 +208,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     db::StockMoveWriter moves(conn);
@@ -281,14 +281,14 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
 
 void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lines, const QString& date,
                        std::optional<qint64> exclude_voucher_id) {
-    std::vector<db::StockChange> changes;
+    std::vector<stock_guard::StockChange> changes;
     std::vector<qint64> item_ids;
     std::set<qint64> seen;
     for (const TradingLine& line : lines) {
-        changes.push_back(db::StockChange{line.item_id, date, QStringLiteral("OUT"), line.quantity});
+        changes.push_back(stock_guard::StockChange{line.item_id, date, QStringLiteral("OUT"), line.quantity});
         if (seen.insert(line.item_id).second) item_ids.push_back(line.item_id);
     }
-    db::check_stock_timeline(conn, item_ids, exclude_voucher_id, changes, SALE_ACTION);
+    stock_guard::check_stock_timeline(conn, item_ids, exclude_voucher_id, changes, SALE_ACTION);
 }
 
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
@@ -302,7 +302,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     check_sales_stock(conn, lines, date);
     refuse_beyond_warehouses(conn, lines, date);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
     voucher_header.department = header.department;
@@ -344,7 +344,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"),
                                                           SALE_ACTION, inventory::default_warehouse_id(conn));
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     VoucherHeader header;
     header.department = department;
@@ -434,18 +434,18 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     // The old voucher's items, from its first date: what goes and what
     // comes in its place is checked against their days as they stand.
-    std::vector<stock_values::Touched> touched;
+    std::vector<stock_guard::Touched> touched;
     for (const db::Row& m :
          db::query(conn,
                    QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
                                   "WHERE voucher_id=? GROUP BY item_id"),
                    {old_id}))
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
-    stock_values::Watch watch(conn, touched);
+    stock_guard::Watch watch(conn, touched);
     db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
-        db::delete_voucher(conn, old_id, false);
+        db::delete_voucher(conn, old_id, {});
     } catch (const RefusalError& refusal) {
         throw ReplaceRefused(refusal.message());
     }
@@ -471,13 +471,13 @@ qint64 replace_purchase_in(db::Connection& conn, qint64 old_id, const std::vecto
         for (const db::Row& m : db::query(
                  conn, QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves WHERE voucher_id=?"), {old_id}))
             items.insert(m.integer(QStringLiteral("item_id")));
-        std::vector<db::StockChange> changes;
+        std::vector<stock_guard::StockChange> changes;
         for (const TradingLine& line : lines) {
             items.insert(line.item_id);
             changes.push_back({line.item_id, date, QStringLiteral("IN"), line.quantity});
         }
-        db::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), old_id, changes,
-                                 QStringLiteral("cập nhật phiếu nhập này"));
+        stock_guard::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), old_id, changes,
+                                          QStringLiteral("cập nhật phiếu nhập này"));
     };
     return replace_posted(conn, old_id, check_stock, [&](const QString& voucher_no) {
         return purchase_in_multi(conn, lines, partner_id, date, voucher_no, description, payable_account, header);

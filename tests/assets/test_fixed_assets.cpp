@@ -8,6 +8,7 @@
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "reports/asset_reports.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <QDate>
@@ -150,11 +151,11 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
         EXPECT_EQ(row->integer("active"), 0);
 
         // The disposal wrote off what the month posted: it goes first.
-        EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, voucher); }),
+        EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, voucher); }),
                   QString(kind == Kind::asset ? "Tài sản" : "Công cụ") +
                       " X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó trước.");
-        db::delete_voucher(conn, disposal.voucher_id);
-        db::delete_voucher(conn, voucher);
+        stock_guard::delete_voucher(conn, disposal.voucher_id);
+        stock_guard::delete_voucher(conn, voucher);
         EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 0);
         EXPECT_NO_THROW(fixed_assets::update_item(conn, kind, id, "C", "", 1, "2024-01-01", 1, "154"));
         // An id that names nothing changes nothing and is no error.
@@ -220,7 +221,7 @@ TEST_F(FixedAssets, ThePreviewTakesTheItemsDueInTheMonthByCode) {
     const qint64 voucher = *fixed_assets::post_depreciation(conn, "2024-03", march);
     EXPECT_TRUE(codes("2024-03").isEmpty());
     EXPECT_EQ(codes("2024-02"), QStringList{"TS10"});
-    db::delete_voucher(conn, voucher);
+    stock_guard::delete_voucher(conn, voucher);
     EXPECT_EQ(codes("2024-03"), (QStringList{"TS10", "TS2"}));
     EXPECT_EQ(refusal_message([&] { fixed_assets::preview_depreciation(conn, "2024-3"); }),
               "Kỳ '2024-3' không hợp lệ.");
@@ -455,7 +456,7 @@ TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
         EXPECT_EQ(row->integer("disposal_voucher_id"), result.voucher_id);
         EXPECT_TRUE(fixed_assets::preview(conn, c.kind, "2025-07").empty());
         // Out of the way of the next case: its voucher number is free again.
-        db::delete_voucher(conn, result.voucher_id);
+        stock_guard::delete_voucher(conn, result.voucher_id);
         db::exec(conn, "UPDATE fixed_assets SET code = 'old' || id, active = 0 WHERE code = 'X'");
         db::exec(conn, "UPDATE tools SET code = 'old' || id, active = 0 WHERE code = 'X'");
     }
@@ -506,7 +507,7 @@ TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
                         voucher_approval::unapprove_voucher(conn, disposal.voucher_id);
                     }).startsWith("Chứng từ này có " + label + " đi kèm"));
 
-        db::delete_voucher(conn, disposal.voucher_id);
+        stock_guard::delete_voucher(conn, disposal.voucher_id);
         const auto row = db::query_one(
             conn, kind == Kind::asset ? "SELECT * FROM fixed_assets WHERE id = ?" : "SELECT * FROM tools WHERE id = ?",
             {id});
@@ -740,16 +741,22 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::Carried carried;
             QString refusal;
         } cases[] = {
-            {{1001, 5}, "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
-                        "trình (200) vượt nguyên giá (1,200)."},
-            {{100, 11}, "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
-                        "trình (2) vượt số tháng của " + noun + " (12)."},
+            {{1001, 5},
+             "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
+             "trình (200) vượt nguyên giá (1,200)."},
+            {{100, 11},
+             "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
+             "trình (2) vượt số tháng của " +
+                 noun + " (12)."},
             {{100, 0}, "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
             {{1300, 5}, "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
         };
         const QStringList before = books();
-        for (const auto& c : cases) EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, 999, {0, 0}); }),
+        for (const auto& c : cases)
+            EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
+        EXPECT_EQ(refusal_message([&] {
+                      fixed_assets::set_carried(conn, kind, 999, {0, 0});
+                  }),
                   kind == Kind::asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
         EXPECT_EQ(books(), before);
         // The whole rest carried: nothing more is charged.
@@ -760,8 +767,11 @@ TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
             fixed_assets::dispose_asset(conn, id, "2025-03-31", std::nullopt, "TL01", "Thanh lý");
         else
             fixed_assets::dispose_tool(conn, id, "2025-03-31", std::nullopt, "TL02", "Thanh lý");
-        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, {0, 0}); }),
-                  kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
+        EXPECT_EQ(
+            refusal_message([&] {
+                fixed_assets::set_carried(conn, kind, id, {0, 0});
+            }),
+            kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/db_voucher_delete.h"
 #include "currency/forex.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(Forex, RevaluationPostsTheDifferenceOncePerAccountAndMonth) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), vouchers);
 
     // Deleting the voucher frees the month.
-    db::delete_voucher(conn, gain_voucher);
+    stock_guard::delete_voucher(conn, gain_voucher);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM fx_revaluations WHERE account_code='1112'").toInt(), 0);
     EXPECT_DOUBLE_EQ(revalue("1112", "2026-06", 10000, 24500, "2026-06-30").second, 15000000);
     // The next month starts from the revalued balance (245,000,000 + 9,000,000).

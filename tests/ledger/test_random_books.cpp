@@ -30,6 +30,7 @@
 #include "reports/debt_reports.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/posted_lines.h"
 #include "trading/sales_invoices.h"
@@ -235,8 +236,8 @@ protected:
             case 14: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to delete";
-                db::check_voucher_deletion(conn, *id);
-                db::delete_voucher(conn, *id);
+                stock_guard::check_voucher_deletion(conn, *id);
+                stock_guard::delete_voucher(conn, *id);
                 return "deletion";
             }
             default: {

@@ -7,6 +7,7 @@
 #include "ledger/voucher_approval.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/sales_invoices.h"
 #include "trading/trading_books.h"
@@ -77,8 +78,9 @@ TEST_F(StockValuesTest, AReceiptChangedAfterItsGoodsPartlyWentOut) {
         "nhập này; phần 450,000 đồng thuộc hàng đã xuất phải ghi vào giá vốn hàng bán (632). Hãy hủy chứng từ "
         "bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước.";
     const int before = vouchers();
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, second); }), "Không thể xóa chứng từ này: " + refused);
-    EXPECT_EQ(refusal_message([&] { db::check_voucher_deletion(conn, second); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, second); }),
+              "Không thể xóa chứng từ này: " + refused);
+    EXPECT_EQ(refusal_message([&] { stock_guard::check_voucher_deletion(conn, second); }),
               "Không thể xóa chứng từ này: " + refused);
     EXPECT_EQ(refusal_message([&] {
                   tv::replace_purchase_in(conn, second, {{.item_id = hh, .quantity = 10, .unit_price = 10000}}, ncc,
@@ -144,7 +146,7 @@ TEST_F(StockValuesTest, AnIssueDatedBeforeALaterPurchaseCost) {
     // With 1 sold on 25/04 before the cost, 4 units take 1,600,000 and 632
     // 400,000; the sale edited up to 4 would leave the last unit worth
     // 1,680,000: refused, naming the cost.
-    db::delete_voucher(conn, cost);
+    stock_guard::delete_voucher(conn, cost);
     const qint64 sale = sold("2025-04-25", 1);
     const qint64 cost2 = later_cost(receipt, "2025-04-30", 2000000);
     EXPECT_DOUBLE_EQ(account("156", cost2), 1600000);
@@ -175,25 +177,25 @@ TEST_F(StockValuesTest, ASplitFixedAtPostingOutlivesNothingItCounted) {
     const QString named =
         "phiếu phân bổ chi phí mua hàng PCPM3 ngày 05/03/2025 đã chia giá trị của 'HH01 - Bút bi' "
         "giữa hàng còn trong kho (400,000 đồng)";
-    EXPECT_TRUE(refusal_message([&] { db::delete_voucher(conn, sale); }).contains(named));
+    EXPECT_TRUE(refusal_message([&] { stock_guard::delete_voucher(conn, sale); }).contains(named));
     EXPECT_TRUE(refusal_message([&] {
                     sales_invoices::replace(conn, sale, {{.item_id = hh, .quantity = 2, .unit_price = 1000}}, kh,
                                             "2025-03-10", QStringLiteral("Sửa"), {});
                 }).contains(named));
     const qint64 after = sold("2025-03-12", 2);
     EXPECT_DOUBLE_EQ(account("632", after), 400000);
-    db::delete_voucher(conn, after);
+    stock_guard::delete_voucher(conn, after);
     EXPECT_DOUBLE_EQ(stock().value, 800000);
 
     // A reduction of 500,000 dated 05/03 on another 10 with 6 sold after:
     // the 4 held take 400,000, 632 the rest.
-    db::delete_voucher(conn, cost);
-    db::delete_voucher(conn, sale);
+    stock_guard::delete_voucher(conn, cost);
+    stock_guard::delete_voucher(conn, sale);
     const qint64 sale2 = sold("2025-03-10", 6);
     const qint64 gghm = reduction("2025-03-05", 500000);
     EXPECT_DOUBLE_EQ(account("156", gghm), -400000);
     EXPECT_DOUBLE_EQ(account("632", gghm), -100000);
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, sale2); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, sale2); }),
               "Không thể xóa chứng từ này: phiếu giảm giá hàng mua GGHM6 ngày 05/03/2025 đã chia giá trị của 'HH01 - "
               "Bút bi' giữa hàng còn trong kho (400,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập "
               "phiếu; thay đổi này làm phần của hàng còn trong kho thành 500,000 đồng. Hãy xóa phiếu GGHM6 trước, "
@@ -236,7 +238,7 @@ TEST_F(StockValuesTest, ALaterCostDeletedAfterItsGoodsMovedElsewhere) {
     const qint64 other = warehouse("KHO009");
     inventory::warehouse_transfer(conn, hh, "2025-03-06", 10, kho1, other, "PXDC1", "Chuyển kho");
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh, {.warehouse_id = other}).value, 2000000);
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, cost); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, cost); }),
               "Hàng HH01 - Bút bi đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể "
               "xóa: xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 06/03/2025. Hãy xóa hoặc sửa các phiếu xuất đó "
               "trước.");

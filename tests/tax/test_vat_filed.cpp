@@ -14,6 +14,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -181,7 +182,7 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
 
     // Locked again, the invoice can no longer leave December: a void
     // reverses it in January.
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, late); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, late); }),
               "Hóa đơn HDBH003 ngày 31/12/2025 của chứng từ HDBH003 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày "
               "31/12/2025), không thể xóa chứng từ: tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Hãy lập "
               "chứng từ hủy trong kỳ hiện tại, hoặc mở khóa sổ kỳ đó trước để khai bổ sung.");
@@ -338,7 +339,7 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
     EXPECT_TRUE(db::init_db().isEmpty());
     const qint64 deleted = buy("PNM002", "2026-02-03", 500000);
-    db::delete_voucher(conn, deleted);
+    stock_guard::delete_voucher(conn, deleted);
     old_program("HDBH", "HDBH2602002", {{"131", "511", 300000}, {"131", "3331", 30000}}, customer);
     old_program("PNM", "PNM2602002", {{"156", "331", 200000}, {"1331", "331", 20000}}, supplier);
     const QStringList later = db::init_db();

@@ -7,6 +7,7 @@
 #include "core/simple_dictionaries.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
 #include "ui/trading/trading_tab.h"
@@ -632,12 +633,13 @@ void VoucherFormTab::delete_current_edit() {
 
 void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
     // Asked only about a deletion that can go ahead.
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::check_voucher_deletion(conn, voucher_id); }))
+        return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))
         return;
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),
                           QStringLiteral("Đã xóa chứng từ '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();

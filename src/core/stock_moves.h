@@ -1,80 +1,24 @@
 #pragma once
-// The stock timeline guard, and the one writer of stock moves.
+// The one writer of stock moves.
 //
 // Balances are never stored: stock is the list of dated receipts and issues
-// of `inventory_moves`. Removing a receipt or adding an issue can therefore
-// make the quantity on hand negative on some earlier day even when today's
-// balance is positive. Before such a change is written, the caller asks the
-// guard to replay each item's whole history (all warehouses, shelves and lots
-// together) with the change applied. Within a day every receipt counts before
-// every issue, since the stock keeps no time of day. The guard blocks only
-// what the change itself causes: where the stored history already falls
-// below zero, a change is let through as long as it leaves no balance
-// negative that was not, and none lower than it was.
+// of `inventory_moves`, and every posting that moves stock stores its moves
+// here. What a change may do to the stock's days (no item short, no value
+// below nothing, no later cost's split undone) is the stock guard's
+// (stock/stock_guard.h), which the postings, edits, deletions and voids call
+// around their writes.
 
 #include "core/db.h"
 
 #include <QString>
 #include <optional>
-#include <vector>
 
 namespace db {
-
-// A move not yet stored: item, date "yyyy-MM-dd", "IN" (receipt) or "OUT"
-// (issue), positive quantity.
-struct StockChange {
-    qint64 item_id = 0;
-    QString date;
-    QString type;
-    double quantity = 0;
-};
-
-// Where the balance first falls below the tolerance: the date of the issue
-// after which it did, and the balance after that issue.
-struct NegativePoint {
-    QString date;
-    double balance = 0;
-};
 
 // A running balance counts as negative only below this, so that rounding
 // residues of real quantities are not refused.
 inline constexpr double STOCK_TOLERANCE = -1e-06;
 
-// The action words of the refusal when the caller names none.
-inline constexpr const char* DEFAULT_STOCK_ACTION = "thay đổi này";
-
-// The item's first negative point with the moves of `exclude_voucher_id`
-// counted as removed (moves that belong to no voucher always stay) and the
-// proposed moves of this item added after the stored ones of their day and
-// type. No value when the balance never falls below the tolerance. Reads only.
-std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item_id,
-                                                   std::optional<qint64> exclude_voucher_id = std::nullopt,
-                                                   const std::vector<StockChange>& extra_moves = {});
-
-// Checks each item of `item_ids` once, in the order given, with the moves of
-// the voucher removed and the proposed moves added; proposed moves of items
-// not listed are not checked. The change is refused where, after an issue,
-// the balance falls below the tolerance and is lower than the stored history
-// had it at that place: a new shortfall, a deeper one, or one that begins
-// earlier. A change that touches an item's moves from some date on is
-// replayed from the item's balance before that date (the stock month totals
-// and the moves of the part-month), not from its first move. Throws
-// RefusalError naming the item,
-// the balance and the day of the first such point. Reads only; never
-// commits.
-void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
-                          std::optional<qint64> exclude_voucher_id = std::nullopt,
-                          const std::vector<StockChange>& extra_moves = {},
-                          const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
-
-// The same check for taking several vouchers out of the books at once: the
-// moves of every voucher of `voucher_ids` counted as removed, nothing added.
-void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& item_ids,
-                                   const std::vector<qint64>& voucher_ids,
-                                   const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
-
-// ---------------------------------------------------------------- the writer of stock moves
-//
 // Every posting that moves stock stores its moves through a StockMoveWriter
 // (or write_stock_move for a single one), inside the posting's own
 // transaction. The writer refuses, before it stores the move, a date that is
