@@ -197,6 +197,11 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // a sale price was written by, whose deletion takes the price with it.
     {"inventory_moves", {{"value_only", "INTEGER NOT NULL DEFAULT 0"}}},
     {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
+    // The place of a move in the order the moves were written, where it is
+    // not its own id: a move an edit wrote in place of the old version's
+    // stands where that one stood (what counted the old version, an issue's
+    // cost, a later cost's split, counted it). No value: its id.
+    {"inventory_moves", {{"entry_rank", "INTEGER"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups

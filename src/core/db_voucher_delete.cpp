@@ -186,7 +186,13 @@ const Rule RULES[] = {
     owned("SELECT 1 FROM off_balance_entries WHERE voucher_id = ?", "bút toán tài khoản ngoài bảng"),
     owned("SELECT 1 FROM depreciation_entries WHERE voucher_id = ?", "khấu hao tài sản cố định"),
     owned("SELECT 1 FROM tool_allocation_entries WHERE voucher_id = ?", "phân bổ công cụ dụng cụ"),
-    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho"),
+    // A later cost of before sits in its receipts' unit cost, which no
+    // reversal takes off; one that entered the stock on its own date is
+    // reversed on the void's.
+    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ? AND in_receipt_cost = 1",
+          "phân bổ chi phí thu mua vào giá nhập kho"),
+    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho",
+          true),
     owned("SELECT 1 FROM fixed_assets WHERE disposal_voucher_id = ?", "tài sản cố định đã thanh lý"),
     owned("SELECT 1 FROM tools WHERE disposal_voucher_id = ?", "công cụ dụng cụ đã thanh lý"),
     owned("SELECT 1 FROM construction_projects WHERE handover_voucher_id = ?", "công trình đã kết chuyển giá thành"),

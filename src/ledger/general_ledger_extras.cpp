@@ -87,12 +87,14 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     if (lines.empty() && moves.empty())
         throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
 
-    // Each receipt against what is on hand now, in its own warehouse.
+    // Each receipt against what is on hand now, in its own warehouse. A
+    // value-only move (a later cost, a reduction) carries no units.
     std::vector<stock_guard::StockChange> reversal_moves;
     std::map<std::pair<qint64, std::optional<qint64>>, double> taken_back;  // (item, warehouse)
     std::vector<qint64> items;
     std::set<qint64> seen;
     for (const db::Row& move : moves) {
+        if (move.integer(QStringLiteral("value_only")) == 1) continue;
         const qint64 item = move.integer(QStringLiteral("item_id"));
         const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         const double quantity = move.real(QStringLiteral("quantity"));
@@ -123,27 +125,49 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
-    // Goods of the voucher's receipts went out since at an average that
-    // counted them: the part of their value beyond that average which belongs
-    // to the goods gone is the cost of sales', on the void's date. The stock
-    // takes the receipts out less that part.
-    const std::map<qint64, double> gone = stock_guard::gone_of_receipts(conn, original_voucher_id);
+    // Goods went out since at a cost that counted the voucher's receipts or
+    // value-only moves: what those issues took of their value beyond what
+    // they would have taken without them is the cost of sales', on the
+    // void's date. The stock takes the receipts out less that part, and the
+    // goods held give back (or get back) of a later cost or a reduction only
+    // what they still hold of it.
+    std::map<qint64, double> gone = stock_guard::gone_of_voucher(conn, original_voucher_id);
     // Per item, the quantity and the value of the receipts: each takes its
-    // share of that part by its value (by its quantity when none has one).
+    // share of that part by its value (by its quantity when none has one);
+    // and the value the value-only moves put into the stock.
     std::map<qint64, std::pair<double, double>> received;
-    for (const db::Row& move : moves)
-        if (move.text(QStringLiteral("move_type")) == QLatin1String("IN") &&
-            move.integer(QStringLiteral("value_only")) == 0) {
-            auto& [quantity, value] = received[move.integer(QStringLiteral("item_id"))];
+    std::map<qint64, double> shifted;
+    for (const db::Row& move : moves) {
+        const qint64 item = move.integer(QStringLiteral("item_id"));
+        const double signed_value = (move.text(QStringLiteral("move_type")) == QLatin1String("IN") ? 1 : -1) *
+                                    move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+        if (move.integer(QStringLiteral("value_only")) == 1) {
+            shifted[item] += signed_value;
+        } else if (move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+            auto& [quantity, value] = received[item];
             quantity += move.real(QStringLiteral("quantity"));
-            value += move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+            value += signed_value;
         }
+    }
+    // What the goods held still hold of a later cost or a reduction leaves
+    // them on the void's date; with nothing held on it, every đồng of it
+    // went out with the goods.
+    std::map<qint64, double> still_held;
+    for (const auto& [item, value] : shifted) {
+        if (inventory::current_balance(conn, item, {.as_of_date = date}).quantity <= inventory::STOCK_EPSILON)
+            gone[item] = std::nearbyint(value);
+        still_held[item] = std::nearbyint(value) - gone[item];
+    }
     for (const auto& [item, amount] : gone) {
+        if (amount == 0) continue;
         const QString account = inventory::item_account(conn, item);
         const bool to_stock = amount > 0;
-        reversed.push_back({to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account,
-                            std::abs(amount), std::nullopt,
-                            QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ") + number});
+        reversed.push_back(
+            {to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account, std::abs(amount),
+             std::nullopt,
+             (shifted.contains(item) ? QStringLiteral("Giá vốn hàng đã xuất theo giá trị của chứng từ ")
+                                     : QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ")) +
+                 number});
     }
     stock_guard::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
@@ -155,26 +179,31 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
-    for (size_t i = 0; i < moves.size(); ++i) {
-        const db::Row& move = moves[i];
+    for (const db::Row& move : moves) {
+        if (move.integer(QStringLiteral("value_only")) == 1) continue;
         const qint64 item = move.integer(QStringLiteral("item_id"));
-        const bool value_only = move.integer(QStringLiteral("value_only")) == 1;
+        const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         double unit_cost = move.real(QStringLiteral("unit_cost"));
         const auto part = gone.find(item);
-        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+        if (part != gone.end() && receipt && !shifted.contains(item)) {
             const auto [quantity, value] = received[item];
             unit_cost = value > 0 ? unit_cost * (1 - part->second / value) : unit_cost - part->second / quantity;
         }
         writer.write({.item_id = item,
                       .date = date,
-                      .type = reversal_moves[i].type,
+                      .type = receipt ? QStringLiteral("OUT") : QStringLiteral("IN"),
                       .quantity = move.real(QStringLiteral("quantity")),
                       .unit_cost = unit_cost,
                       .voucher_id = id,
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
-                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id")),
-                      .value_only = value_only});
+                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
     }
+    for (const auto& [item, amount] : still_held)
+        if (amount != 0 && !db::shift_stock_value(conn, item, date, -amount, id,
+                                                  QStringLiteral("Hủy: giá trị của chứng từ ") + number))
+            throw RefusalError(QStringLiteral("Không thể hủy chứng từ: không còn hàng trong kho ngày %1 để ghi giảm "
+                                              "giá trị %2 đồng.")
+                                   .arg(date_utils::format_date_vn(date), numtext::money(amount)));
     watch.check(QStringLiteral("hủy chứng từ"));
     tx.commit();
     return id;

@@ -1,5 +1,6 @@
 #include "ledger/opening_balance.h"
 
+#include "stock/inventory.h"
 #include "stock/stock_guard.h"
 
 #include "core/db_voucher_delete.h"
@@ -296,6 +297,8 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
     const QString action = QStringLiteral("thay đổi tồn kho đầu kỳ");
     stock_guard::check_stock_timeline(conn, {item_id}, old, added, action);
     stock_guard::Watch watch(conn, {{item_id, QStringLiteral("0000-00-00")}});
+    std::optional<inventory::ReplacedMoves> replaced;
+    if (old) replaced.emplace(conn, *old);
     if (old) _delete_vouchers(conn, {*old});
     if (quantity != 0) {
         const qint64 voucher_id = insert_voucher(
@@ -313,8 +316,9 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
                                     .voucher_id = voucher_id,
                                     .note = QString::fromUtf8(ITEM_OPENING_NOTE),
                                     .warehouse_id = warehouse_id ? warehouse_id : default_warehouse(conn)});
+        if (replaced) replaced->keep_place(voucher_id);
     }
-    watch.check(action);
+    watch.check(action, stock_guard::Change::opening);
     tx.commit();
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace inventory {
 namespace {
@@ -226,7 +227,79 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
+    if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
     return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
+}
+
+// ---------------------------------------------------------------- what an edit keeps
+
+namespace {
+
+// The old version of the edit under way on this thread.
+thread_local std::vector<ReplacedMoves::Old>* replaced_moves = nullptr;
+
+}  // namespace
+
+ReplacedMoves::ReplacedMoves(db::Connection& conn, qint64 voucher_id) : conn_(conn), outer_(replaced_moves) {
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT item_id, move_date, move_type, quantity, unit_cost, value_only, "
+                       "COALESCE(entry_rank, id) AS rank FROM inventory_moves WHERE voucher_id = ? "
+                       "ORDER BY id"),
+        {voucher_id}, [this](const db::Row& m) {
+            old_.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("move_date")),
+                            m.text(QStringLiteral("move_type")), m.real(QStringLiteral("quantity")),
+                            m.real(QStringLiteral("unit_cost")), m.integer(QStringLiteral("value_only")) == 1,
+                            m.integer(QStringLiteral("rank")), false});
+        });
+    replaced_moves = &old_;
+}
+
+ReplacedMoves::~ReplacedMoves() { replaced_moves = outer_; }
+
+void ReplacedMoves::keep_place(qint64 voucher_id) {
+    std::map<qint64, qint64> first_of_item;
+    for (const Old& o : old_) {
+        auto [it, added] = first_of_item.emplace(o.item_id, o.rank);
+        if (!added) it->second = std::min(it->second, o.rank);
+    }
+    std::vector<bool> matched(old_.size(), false);
+    for (const db::Row& m :
+         db::query(conn_,
+                   QStringLiteral("SELECT id, item_id, move_date, move_type, quantity, unit_cost, "
+                                  "value_only FROM inventory_moves WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id})) {
+        const qint64 item = m.integer(QStringLiteral("item_id"));
+        std::optional<qint64> rank;
+        if (m.text(QStringLiteral("move_type")) == QLatin1String("OUT") &&
+            m.integer(QStringLiteral("value_only")) == 0) {
+            for (size_t i = 0; i < old_.size() && !rank; ++i) {
+                const Old& o = old_[i];
+                if (matched[i] || o.value_only || o.item_id != item || o.type != QLatin1String("OUT") ||
+                    o.date != m.text(QStringLiteral("move_date")) || o.quantity != m.real(QStringLiteral("quantity")) ||
+                    o.cost != m.real(QStringLiteral("unit_cost")))
+                    continue;
+                matched[i] = true;
+                rank = o.rank;
+            }
+        } else if (const auto first = first_of_item.find(item); first != first_of_item.end()) {
+            rank = first->second;
+        }
+        if (rank)
+            db::exec(conn_, QStringLiteral("UPDATE inventory_moves SET entry_rank = ? WHERE id = ?"),
+                     {*rank, m.integer(QStringLiteral("id"))});
+    }
+}
+
+std::optional<double> kept_cost(qint64 item_id, const QString& date, const QString& type, double quantity) {
+    if (!replaced_moves) return std::nullopt;
+    for (ReplacedMoves::Old& o : *replaced_moves)
+        if (!o.taken && !o.value_only && o.item_id == item_id && o.date == date && o.type == type &&
+            o.quantity == quantity) {
+            o.taken = true;
+            return o.cost;
+        }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- postings
@@ -313,6 +386,7 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     if (warehouse)
         refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = *warehouse}, quantity_label,
                                warehouse_words(conn, *warehouse));
+    if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
     return issue_cost_of(on_hand, quantity);
 }
 

@@ -323,6 +323,10 @@ using inventory::STOCK_EPSILON;
 
 struct Move {
     qint64 id = 0;
+    // The move's place in the order the moves were written: its id, or, for
+    // a move an edit wrote in place of its voucher's old version, the first
+    // id of that version, so that what counted the old version counts it.
+    qint64 vis = 0;
     QString date;
     bool in = false;
     double quantity = 0;
@@ -344,6 +348,24 @@ struct Timeline {
     std::vector<Move> moves;
 };
 
+Move read_move(SQLite::Statement& stmt) {
+    Move m;
+    m.id = stmt.getColumn(0).getInt64();
+    m.vis = stmt.getColumn(8).getInt64();
+    m.date = QString::fromUtf8(stmt.getColumn(1).getText());
+    m.in = stmt.getColumn(2).getString() == "IN";
+    m.quantity = stmt.getColumn(3).getDouble();
+    m.cost = stmt.getColumn(4).getDouble();
+    m.voucher_id = stmt.getColumn(5).isNull() ? 0 : stmt.getColumn(5).getInt64();
+    m.value_only = stmt.getColumn(6).getInt() == 1;
+    m.warehouse_id = stmt.getColumn(7).getInt64();
+    return m;
+}
+
+const char* const MOVE_COLUMNS =
+    "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, COALESCE(warehouse_id, 0), "
+    "COALESCE(entry_rank, id) FROM inventory_moves ";
+
 // The days before `from` are read from the stock month totals (whole years
 // and months) and the moves of the part-month, per warehouse; the moves from
 // `from` on one by one, through the index of item and date.
@@ -356,23 +378,9 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_value += sides.value();
         t.open_held[place.second] += sides.quantity();
     }
-    SQLite::Statement stmt(conn,
-                           "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, "
-                           "COALESCE(warehouse_id, 0) FROM inventory_moves WHERE item_id=? AND move_date>=? "
-                           "ORDER BY move_date, id");
+    SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) + "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
     db::bind_all(stmt, {item_id, from});
-    while (stmt.executeStep()) {
-        Move m;
-        m.id = stmt.getColumn(0).getInt64();
-        m.date = QString::fromUtf8(stmt.getColumn(1).getText());
-        m.in = stmt.getColumn(2).getString() == "IN";
-        m.quantity = stmt.getColumn(3).getDouble();
-        m.cost = stmt.getColumn(4).getDouble();
-        m.voucher_id = stmt.getColumn(5).isNull() ? 0 : stmt.getColumn(5).getInt64();
-        m.value_only = stmt.getColumn(6).getInt() == 1;
-        m.warehouse_id = stmt.getColumn(7).getInt64();
-        t.moves.push_back(std::move(m));
-    }
+    while (stmt.executeStep()) t.moves.push_back(read_move(stmt));
     return t;
 }
 
@@ -425,57 +433,75 @@ inventory::Balance least_from(const Timeline& t, const std::vector<DayEnd>& days
 
 // ---------------------------------------------------------------- the splits
 
-// A later purchase cost or a purchase price reduction of the item, and the
-// last of its moves: what was written after it and is dated after its date
-// took its value along.
+// A later purchase cost or a purchase price reduction of the item that is
+// not voided, and the last of its moves: what was written after it and is
+// dated on or after its date took its value along.
 struct Split {
     qint64 voucher_id = 0;
     QString type;
     QString voucher_no;
     QString date;
     qint64 last_move_id = 0;
+    // The first day the split reads the goods held from: a later cost's
+    // receipts' date (its units can hold it only while the item held them
+    // since), a reduction's own date.
+    QString start;
+    // A later cost: the quantity of the item its receipts brought in, the
+    // units with no share of the cost among them.
+    double received = 0;
 };
 
 std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
     std::vector<Split> out;
-    for (const db::Row& r : db::query(conn,
-                                      QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, "
-                                                     "MAX(m.id) AS last_id FROM inventory_moves m JOIN vouchers v "
-                                                     "ON v.id = m.voucher_id WHERE m.item_id = ? AND m.value_only = 1 "
-                                                     "AND v.voucher_type IN ('PCPM', 'GGHM') GROUP BY v.id "
-                                                     "ORDER BY v.voucher_date, v.id"),
-                                      {item_id}))
-        out.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("voucher_type")),
-                       r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_date")),
-                       r.integer(QStringLiteral("last_id"))});
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral(
+                 "SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id, "
+                 "(SELECT MIN(r.move_date) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
+                 " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
+                 " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received_on, "
+                 "(SELECT TOTAL(r.quantity) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
+                 " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
+                 " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received "
+                 "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ?1 "
+                 "AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
+                 "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
+                 "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
+             {item_id})) {
+        Split s{r.integer(QStringLiteral("id")),      r.text(QStringLiteral("voucher_type")),
+                r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_date")),
+                r.integer(QStringLiteral("last_id")), r.text(QStringLiteral("received_on")),
+                r.real(QStringLiteral("received"))};
+        if (s.type != QLatin1String("PCPM") || s.start.isEmpty() || s.start > s.date) s.start = s.date;
+        out.push_back(std::move(s));
+    }
     return out;
+}
+
+// The moves the split could see: every move but its own and those written
+// after it and dated on or after its date.
+bool seen_by(const Split& s, const Move& m) {
+    return m.voucher_id != s.voucher_id && !(m.vis > s.last_move_id && m.date >= s.date);
 }
 
 // What the split would put into the stock, over the moves it could see.
 double split_in_stock(db::Connection& conn, qint64 item_id, const Split& s, const Timeline& t) {
-    const Keep seen = [&s](const Move& m) {
-        return m.voucher_id != s.voucher_id && !(m.id > s.last_move_id && m.date > s.date);
-    };
+    const Keep seen = [&s](const Move& m) { return seen_by(s, m); };
     const std::vector<DayEnd> days = day_ends(t, seen);
     if (s.type == QLatin1String("PCPM")) {
         // trading_vouchers::allocate_purchase_cost: each receipt's share, in
-        // proportion of the units received still held through.
-        double received = 0;
-        std::vector<double> shares;
+        // proportion of the units received held from the receipts' date on.
+        if (!(s.received > 0)) return 0;
+        double held = std::clamp(least_from(t, days, s.start).quantity, 0.0, s.received);
+        if (held <= STOCK_EPSILON) held = 0;
+        double in_stock = 0;
         for (const db::Row& r : db::query(conn,
-                                          QStringLiteral("SELECT a.amount, m.quantity FROM purchase_cost_allocations a "
+                                          QStringLiteral("SELECT a.amount FROM purchase_cost_allocations a "
                                                          "JOIN inventory_moves m ON m.id = a.move_id "
                                                          "WHERE a.voucher_id = ? AND m.item_id = ? "
                                                          "AND a.in_receipt_cost = 0 ORDER BY a.id"),
-                                          {s.voucher_id, item_id})) {
-            received += r.real(QStringLiteral("quantity"));
-            shares.push_back(r.real(QStringLiteral("amount")));
-        }
-        if (!(received > 0)) return 0;
-        double held = std::clamp(least_from(t, days, s.date).quantity, 0.0, received);
-        if (held <= STOCK_EPSILON) held = 0;
-        double in_stock = 0;
-        for (const double share : shares) in_stock += std::nearbyint(std::max(0.0, share) * held / received);
+                                          {s.voucher_id, item_id}))
+            in_stock += std::nearbyint(std::max(0.0, r.real(QStringLiteral("amount"))) * held / s.received);
         return in_stock;
     }
     // inventory::lower_stock_value: at most the least quantity held through
@@ -499,59 +525,194 @@ QString split_name(const Split& s) {
                                            : QStringLiteral("giảm giá hàng mua");
 }
 
-// ---------------------------------------------------------------- receipts that go
+// ---------------------------------------------------------------- value moved between goods held and goods gone
 
-// The part of the receipts that leave `before` for `after` (and of those
-// that come in their place) beyond the average of their date, that belongs
-// to the goods gone since: the goods of that day's stock not held through
-// every later day.
-double gone_part(const Timeline& before, const Timeline& after) {
-    QSet<qint64> before_ids, after_ids;
-    for (const Move& m : before.moves) before_ids.insert(m.id);
-    for (const Move& m : after.moves) after_ids.insert(m.id);
-    QString date;
-    double removed_quantity = 0, removed_value = 0, added_quantity = 0, added_value = 0;
-    for (const Move& m : before.moves) {
-        if (!m.in || m.value_only || after_ids.contains(m.id)) continue;
-        if (date.isEmpty() || m.date < date) date = m.date;
-        removed_quantity += m.quantity;
-        removed_value += m.quantity * m.cost;
-    }
-    if (date.isEmpty()) return 0;
-    for (const Move& m : after.moves) {
-        if (!m.in || m.value_only || before_ids.contains(m.id)) continue;
-        added_quantity += m.quantity;
-        added_value += m.quantity * m.cost;
-    }
-    // The average the later issues took.
-    const DayEnd at = as_of(before, day_ends(before), date);
-    const double average = at.quantity > STOCK_EPSILON && at.value > 0 ? at.value / at.quantity : 0.0;
-    const double beyond = (removed_value - added_value) - (removed_quantity - added_quantity) * average;
-    if (std::abs(beyond) < VALUE_TOLERANCE) return 0;
-    // The goods of the day: what it ends with and what its issues took.
-    const std::vector<DayEnd> days = day_ends(after);
-    double pool = as_of(after, days, date).quantity;
-    for (const Move& m : after.moves)
-        if (m.date == date && !m.in && !m.value_only) pool += m.quantity;
-    if (pool <= STOCK_EPSILON) return std::nearbyint(beyond);
-    const double held = std::clamp(least_from(after, days, date).quantity, 0.0, pool);
-    return std::nearbyint(beyond * (1 - held / pool));
+// The unit cost inventory::issue_unit_cost gives an issue of `quantity` out
+// of goods of `held` units worth `value`: the average, or the whole value
+// for the whole quantity. (Goods worth less than nothing, which no change
+// the guard lets through leaves, are taken as worth nothing.)
+double cost_of_issue(double held, double value, double quantity) {
+    if (held <= STOCK_EPSILON) return 0;
+    if (std::abs(quantity - held) <= STOCK_EPSILON && value > STOCK_EPSILON) return value / quantity;
+    if (value <= STOCK_EPSILON) return 0;
+    return value / held;
 }
 
-// The numbers of the vouchers of the issues after `date` (at most five).
-QString issues_after(db::Connection& conn, qint64 item_id, const QString& date) {
+// Sums of quantity and value by the rank of a date: what the moves seen so
+// far hold on or before a day.
+class DaySums {
+public:
+    explicit DaySums(size_t days) : quantity_(days + 1, 0.0), value_(days + 1, 0.0) {}
+    void add(size_t day, double quantity, double value) {
+        for (size_t i = day + 1; i < quantity_.size(); i += i & (~i + 1)) {
+            quantity_[i] += quantity;
+            value_[i] += value;
+        }
+    }
+    std::pair<double, double> through(size_t day) const {
+        double quantity = 0, value = 0;
+        for (size_t i = day + 1; i > 0; i -= i & (~i + 1)) {
+            quantity += quantity_[i];
+            value += value_[i];
+        }
+        return {quantity, value};
+    }
+
+private:
+    std::vector<double> quantity_, value_;
+};
+
+// What a change moved between the goods held and the goods gone: the issues
+// that counted the moves it took away (or the old version of those it wrote
+// in their place) would have taken, had the books been as the change leaves
+// them, `amount` more (less, below zero). `issues` are the vouchers of the
+// issues whose cost it moves by half a đồng or more, in the order of their
+// date.
+struct Moved {
+    double amount = 0;
+    std::vector<qint64> issues;
+};
+
+// Every issue (an "OUT" that is not a value-only move nor a half of a
+// transfer, whose other half takes the same cost back into the stock) took
+// the cost of its day over the moves written before it and dated on or
+// before its day. Each is worked out over `before` and over `after` in the
+// order the moves were written, the issues of `after` at their stored cost
+// moved by what the change moves of it, so that an issue that counted
+// another issue counts the change through it too. The receipts and
+// value-only moves keep their values; an issue that the change takes away
+// counts as it stood (taking out an issue moves no value: its goods come
+// back at the cost they went out at), and the issues it writes are new
+// ones that nothing counted. The moves dated before `from` and written
+// after the first issue from `from` on are read one by one; the others are
+// what every issue counted.
+Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, const Timeline& after) {
+    struct Entry {
+        const Move* move;
+        bool in_before = false, in_after = false;
+        bool issue = false, neutral = false;
+        size_t day = 0;
+    };
+    std::map<qint64, Entry> entries;  // by id
+    for (const Move& m : before.moves) entries[m.id] = {&m, true, false};
+    for (const Move& m : after.moves) {
+        auto [it, added] = entries.try_emplace(m.id, Entry{&m, false, true});
+        if (!added) it->second.in_after = true;
+    }
+    // The halves of a transfer: an "OUT" and an "IN" of one voucher, day,
+    // quantity and cost.
+    std::map<std::tuple<qint64, QString, double, double>, std::vector<Entry*>> outs;
+    for (auto& [id, e] : entries) {
+        const Move& m = *e.move;
+        e.issue = !m.in && !m.value_only;
+        if (e.issue && m.voucher_id != 0) outs[{m.voucher_id, m.date, m.quantity, m.cost}].push_back(&e);
+    }
+    for (auto& [id, e] : entries) {
+        const Move& m = *e.move;
+        if (!m.in || m.value_only || m.voucher_id == 0) continue;
+        auto found = outs.find({m.voucher_id, m.date, m.quantity, m.cost});
+        if (found == outs.end() || found->second.empty()) continue;
+        found->second.back()->neutral = true;
+        found->second.pop_back();
+        e.neutral = true;
+    }
+    qint64 first_issue = 0;
+    bool any_issue = false;
+    for (const auto& [id, e] : entries)
+        if (e.issue && !e.neutral && e.in_before && (!any_issue || e.move->vis < first_issue)) {
+            first_issue = e.move->vis;
+            any_issue = true;
+        }
+    if (!any_issue) return {};
+
+    // The moves dated before `from` that the first issues did not count.
+    std::vector<Move> early;
+    {
+        SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) +
+                                         "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
+        db::bind_all(stmt, {item_id, before.from, first_issue});
+        while (stmt.executeStep()) early.push_back(read_move(stmt));
+    }
+    double open_quantity = before.open_quantity, open_value = before.open_value;
+    for (const Move& m : early) {
+        open_quantity -= m.signed_quantity();
+        open_value -= m.signed_value();
+    }
+
+    std::vector<QString> dates;
+    for (const Move& m : early) dates.push_back(m.date);
+    for (const auto& [id, e] : entries) dates.push_back(e.move->date);
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    const auto rank = [&dates](const QString& date) {
+        return static_cast<size_t>(std::lower_bound(dates.begin(), dates.end(), date) - dates.begin());
+    };
+    for (auto& [id, e] : entries) e.day = rank(e.move->date);
+
+    struct Step {
+        qint64 vis, id;
+        const Move* early;
+        Entry* entry;
+    };
+    std::vector<Step> steps;
+    for (const Move& m : early) steps.push_back({m.vis, m.id, &m, nullptr});
+    for (auto& [id, e] : entries)
+        if (!e.neutral) steps.push_back({e.move->vis, id, nullptr, &e});
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return std::tie(a.vis, a.id) < std::tie(b.vis, b.id); });
+
+    DaySums was(dates.size()), now(dates.size());
+    Moved moved;
+    std::vector<std::pair<const Move*, double>> moved_issues;
+    for (const Step& step : steps) {
+        if (step.early) {
+            const size_t day = rank(step.early->date);
+            was.add(day, step.early->signed_quantity(), step.early->signed_value());
+            now.add(day, step.early->signed_quantity(), step.early->signed_value());
+            continue;
+        }
+        const Entry& e = *step.entry;
+        const Move& m = *e.move;
+        if (!e.issue) {
+            if (e.in_before) was.add(e.day, m.signed_quantity(), m.signed_value());
+            if (e.in_after) now.add(e.day, m.signed_quantity(), m.signed_value());
+            continue;
+        }
+        if (!e.in_before) continue;  // an issue the change wrote: nothing counted it
+        const auto [was_held, was_value] = was.through(e.day);
+        const auto [now_held, now_value] = now.through(e.day);
+        // Where either book is short of the issue, it has no average to
+        // take: its cost stays.
+        const bool covered = open_quantity + was_held >= m.quantity - STOCK_EPSILON &&
+                             open_quantity + now_held >= m.quantity - STOCK_EPSILON;
+        const double shift = covered ? cost_of_issue(open_quantity + now_held, open_value + now_value, m.quantity) -
+                                           cost_of_issue(open_quantity + was_held, open_value + was_value, m.quantity)
+                                     : 0.0;
+        was.add(e.day, -m.quantity, -m.quantity * m.cost);
+        now.add(e.day, -m.quantity, -m.quantity * (m.cost + shift));
+        if (!e.in_after) continue;
+        moved.amount += m.quantity * shift;
+        if (std::abs(m.quantity * shift) >= 0.5) moved_issues.emplace_back(&m, m.quantity * shift);
+    }
+    std::sort(moved_issues.begin(), moved_issues.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first->date, a.first->id) < std::tie(b.first->date, b.first->id);
+    });
+    for (const auto& [m, amount] : moved_issues)
+        if (m->voucher_id != 0 &&
+            std::find(moved.issues.begin(), moved.issues.end(), m->voucher_id) == moved.issues.end())
+            moved.issues.push_back(m->voucher_id);
+    return moved;
+}
+
+// The numbers of the vouchers (at most five, then "…").
+QString voucher_numbers(db::Connection& conn, const std::vector<qint64>& ids) {
     QStringList numbers;
-    for (const db::Row& r :
-         db::query(conn,
-                   QStringLiteral("SELECT DISTINCT v.voucher_no FROM inventory_moves m "
-                                  "JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ? "
-                                  "AND m.move_type <> 'IN' AND m.value_only = 0 AND m.move_date >= ? "
-                                  "ORDER BY m.move_date, m.id LIMIT 6"),
-                   {item_id, date}))
-        numbers << r.text(QStringLiteral("voucher_no"));
-    if (numbers.size() > 5) {
-        numbers.resize(5);
-        numbers << QStringLiteral("…");
+    for (const qint64 id : ids) {
+        if (numbers.size() == 5) {
+            numbers << QStringLiteral("…");
+            break;
+        }
+        numbers << db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {id}).toString();
     }
     return numbers.join(QStringLiteral(", "));
 }
@@ -651,13 +812,6 @@ struct Watch::State {
         std::optional<Timeline> after;  // read already when the item came in with the change's moves
     };
     std::map<qint64, Item> items;
-
-    // The item's splits; its days are read from `from` on (a split dated
-    // before that is read further back only when the change concerns it).
-    QString load_from(qint64 item_id, const QString& from, std::vector<Split>& splits) {
-        splits = splits_of(conn, item_id);
-        return from;
-    }
 };
 
 namespace {
@@ -672,6 +826,45 @@ std::pair<Timeline, Timeline> reach_back(db::Connection& conn, qint64 item_id, c
     std::erase_if(was.moves, [&before](const Move& m) { return m.date >= before.from; });
     was.moves.insert(was.moves.end(), before.moves.begin(), before.moves.end());
     return {std::move(was), std::move(after)};
+}
+
+// The words of a refusal for value a change would move between the goods
+// held and the goods gone.
+QString moved_refusal(db::Connection& conn, const QString& action, qint64 item_id, const Timeline& before,
+                      const Timeline& after, Change change, bool voidable, const Moved& moved) {
+    QSet<qint64> after_ids;
+    for (const Move& m : after.moves) after_ids.insert(m.id);
+    QString date;
+    bool receipts = false;
+    for (const Move& m : before.moves) {
+        if (after_ids.contains(m.id) || !m.in) continue;
+        receipts = receipts || !m.value_only;
+        if (date.isEmpty() || m.date < date) date = m.date;
+    }
+    const QString issues = voucher_numbers(conn, moved.issues);
+    const QString listed = issues.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(issues);
+    const QString item = item_label(conn, item_id);
+    QString what;
+    if (change == Change::opening)
+        what = QStringLiteral("hàng '%1' của tồn kho đầu kỳ đã được xuất%2 theo giá vốn có tính giá tồn đầu kỳ này")
+                   .arg(item, listed);
+    else if (receipts)
+        what = QStringLiteral(
+                   "hàng '%1' nhập theo chứng từ này đã được xuất sau ngày nhập%2 theo giá vốn có tính giá "
+                   "nhập này")
+                   .arg(item, listed);
+    else
+        what = QStringLiteral(
+                   "hàng '%1' đã được xuất sau ngày %2%3 theo giá vốn có tính giá trị điều chỉnh của chứng "
+                   "từ này")
+                   .arg(item, date_utils::format_date_vn(date), listed);
+    const QString way = voidable && change != Change::opening
+                            ? QStringLiteral(
+                                  "Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), "
+                                  "hoặc xóa/sửa các phiếu xuất đó trước.")
+                            : QStringLiteral("Hãy xóa/sửa các phiếu xuất đó trước.");
+    return QStringLiteral("Không thể %1: %2; phần %3 đồng thuộc hàng đã xuất phải ghi vào giá vốn hàng bán (632). %4")
+        .arg(action, what, numtext::money(std::abs(moved.amount)), way);
 }
 
 }  // namespace
@@ -689,8 +882,8 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
     for (const auto& [item_id, date] : from) {
         State::Item item;
         item.from = date;
-        const QString start = state_->load_from(item_id, date, item.splits);
-        item.before = load(conn, item_id, start);
+        item.splits = splits_of(conn, item_id);
+        item.before = load(conn, item_id, date);
         state_->items.emplace(item_id, std::move(item));
     }
 }
@@ -700,7 +893,7 @@ Watch::~Watch() {
     delete state_;
 }
 
-void Watch::check(const QString& action, bool receipts_go) {
+void Watch::check(const QString& action, Change change, bool voidable) {
     if (!state_->outermost) return;
     db::Connection& conn = state_->conn;
     // The items of the moves written since: nothing of theirs was removed,
@@ -716,8 +909,8 @@ void Watch::check(const QString& action, bool receipts_go) {
         if (found != state_->items.end() && found->second.from <= first) continue;
         State::Item item;
         item.from = found != state_->items.end() ? std::min(found->second.from, first) : first;
-        const QString start = state_->load_from(item_id, item.from, item.splits);
-        Timeline now = load(conn, item_id, start);
+        item.splits = splits_of(conn, item_id);
+        Timeline now = load(conn, item_id, item.from);
         item.before = now;
         item.after = std::move(now);
         const qint64 last = state_->last_move_id;
@@ -738,23 +931,25 @@ void Watch::check(const QString& action, bool receipts_go) {
         const Timeline after = item.after ? *item.after : load(conn, item_id, item.before.from);
         // The moves the change wrote or took away.
         std::vector<const Move*> changed;
+        bool values_go = false;
         {
             QSet<qint64> before_ids, after_ids;
             for (const Move& m : item.before.moves) before_ids.insert(m.id);
             for (const Move& m : after.moves) after_ids.insert(m.id);
             for (const Move& m : item.before.moves)
-                if (!after_ids.contains(m.id)) changed.push_back(&m);
+                if (!after_ids.contains(m.id)) {
+                    changed.push_back(&m);
+                    values_go = values_go || m.in || m.value_only;
+                }
             for (const Move& m : after.moves)
                 if (!before_ids.contains(m.id)) changed.push_back(&m);
         }
         for (const Split& s : item.splits) {
             // A split the change removed, or wrote, has nothing to keep.
             if (s.last_move_id > state_->last_move_id) continue;
-            // Nor one that sees none of the changed moves (a move written
-            // after it and dated after its date took its value along).
-            const bool seen = std::any_of(changed.begin(), changed.end(), [&s](const Move* m) {
-                return m->voucher_id != s.voucher_id && !(m->id > s.last_move_id && m->date > s.date);
-            });
+            // Nor one that sees none of the changed moves.
+            const bool seen =
+                std::any_of(changed.begin(), changed.end(), [&s](const Move* m) { return seen_by(s, *m); });
             if (!seen) continue;
             const bool still =
                 !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE voucher_id=? LIMIT 1"),
@@ -762,8 +957,8 @@ void Watch::check(const QString& action, bool receipts_go) {
                      .isNull();
             if (!still) continue;
             double was = 0, now = 0;
-            if (s.date < item.before.from) {
-                const auto [earlier, later] = reach_back(conn, item_id, s.date, item.before);
+            if (s.start < item.before.from) {
+                const auto [earlier, later] = reach_back(conn, item_id, s.start, item.before);
                 was = split_in_stock(conn, item_id, s, earlier);
                 now = split_in_stock(conn, item_id, s, later);
             } else {
@@ -779,26 +974,12 @@ void Watch::check(const QString& action, bool receipts_go) {
                     .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date),
                          item_label(conn, item_id), numtext::money(was), numtext::money(now)));
         }
-        if (receipts_go) {
-            const double gone = gone_part(item.before, after);
-            if (std::abs(gone) >= 1) {
-                QString date;
-                for (const Move& m : item.before.moves)
-                    if (m.in && !m.value_only &&
-                        std::none_of(after.moves.begin(), after.moves.end(),
-                                     [&m](const Move& k) { return k.id == m.id; }) &&
-                        (date.isEmpty() || m.date < date))
-                        date = m.date;
-                const QString issues = issues_after(conn, item_id, date);
-                throw RefusalError(
-                    QStringLiteral("Không thể %1: hàng '%2' nhập theo chứng từ này đã được xuất sau ngày nhập"
-                                   "%3 theo giá vốn có tính giá nhập này; phần %4 đồng thuộc hàng đã xuất phải "
-                                   "ghi vào giá vốn hàng bán (632). Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được "
-                                   "ghi vào 632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước.")
-                        .arg(action, item_label(conn, item_id),
-                             issues.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(issues),
-                             numtext::money(std::abs(gone))));
-            }
+        // A deletion or an edit has no date of its own to book on 632 what
+        // the issues that counted the value it takes away took of it.
+        if (change != Change::posting && values_go) {
+            const Moved moved = value_moved(conn, item_id, item.before, after);
+            if (std::nearbyint(moved.amount) != 0)
+                throw RefusalError(moved_refusal(conn, action, item_id, item.before, after, change, voidable, moved));
         }
         if (const auto short_of = first_shortfall(item.before, after, item.from)) {
             const std::optional<qint64> warehouse =
@@ -827,20 +1008,21 @@ void Watch::check(const QString& action, bool receipts_go) {
     }
 }
 
-std::map<qint64, double> gone_of_receipts(db::Connection& conn, qint64 voucher_id) {
+std::map<qint64, double> gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     std::map<qint64, double> out;
     for (const db::Row& r :
          db::query(conn,
                    QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
-                                  "WHERE voucher_id = ? AND move_type = 'IN' AND value_only = 0 "
+                                  "WHERE voucher_id = ? AND (move_type = 'IN' OR value_only = 1) "
                                   "GROUP BY item_id ORDER BY item_id"),
                    {voucher_id})) {
         const qint64 item_id = r.integer(QStringLiteral("item_id"));
         const Timeline before = load(conn, item_id, r.text(QStringLiteral("first_date")));
         Timeline after = before;
+        // Its receipts and value-only moves go; its issues stay.
         std::erase_if(after.moves,
-                      [voucher_id](const Move& m) { return m.voucher_id == voucher_id && m.in && !m.value_only; });
-        const double gone = gone_part(before, after);
+                      [voucher_id](const Move& m) { return m.voucher_id == voucher_id && (m.in || m.value_only); });
+        const double gone = -std::nearbyint(value_moved(conn, item_id, before, after).amount);
         if (gone != 0) out[item_id] = gone;
     }
     return out;
@@ -865,6 +1047,14 @@ void delete_watched(db::Connection& conn, qint64 voucher_id) {
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     std::optional<Watch> watch;
     if (!touched.empty()) watch.emplace(conn, touched);
+    // A voiding voucher cannot be voided: its deletion's way round is the
+    // issues.
+    const bool voidable = db::scalar(conn,
+                                     QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE id IN (%1) "
+                                                    "AND voucher_type = 'HDH'")
+                                         .arg(marks),
+                                     params)
+                              .toInt() == 0;
     db::delete_voucher(conn, voucher_id, [&conn](const std::vector<qint64>& vouchers) {
         // Only receipts can matter: removing an issue can only raise stock.
         db::Params ids;
@@ -879,7 +1069,7 @@ void delete_watched(db::Connection& conn, qint64 voucher_id) {
             item_ids.push_back(row.integer(QStringLiteral("item_id")));
         check_stock_timeline_removing(conn, item_ids, vouchers, QStringLiteral("xóa chứng từ này"));
     });
-    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), true);
+    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), Change::deletion, voidable);
 }
 
 }  // namespace

@@ -14,30 +14,33 @@
 // history already falls below zero, a change is let through as long as it
 // leaves no balance negative that was not, and none lower than it was.
 //
-// The values: no change leaves an item worth less than
-// nothing at the end of a day, nor a value on no units, and no change alters
-// what a later purchase cost or a purchase price reduction split between the
-// goods held and the goods gone (632).
-//
-// The unit cost of a move is fixed when it is written and never recomputed.
-// A change to the moves of an item (a posting, a deletion, an edit that
-// deletes and posts again, a void) is therefore checked, inside its own
-// transaction, against the item's days as they stood before it:
-//  - a "PCPM" or "GGHM" voucher of the item split its amount by the goods it
-//    found held on its date and through the later days; the same split is
-//    worked out before and after the change, over the moves it could see
-//    (every move but those written after it and dated after its date, which
+// The values. The unit cost of a move is fixed when it is written and never
+// recomputed: an issue takes the average of its day over the moves written
+// before it. A change to the moves of an item (a posting, a deletion, an
+// edit that deletes and posts again, a void, an opening replaced) is
+// therefore checked, inside its own transaction, against the item's days as
+// they stood before it:
+//  - a "PCPM" or "GGHM" voucher of the item that is not voided split its
+//    amount by the goods it found held (a later cost: of its receipts' units,
+//    at most the least the item held from their date on; a reduction: from
+//    its own date on) between the stock and 632; the same split is worked
+//    out before and after the change, over the moves it could see (every
+//    move but those written after it and dated on or after its date, which
 //    took its value with them), and a change that makes them differ by a
 //    đồng or more is refused, naming that voucher;
-//  - a receipt that goes (deleted, or replaced by an edit) after some of its
-//    goods went out at an average that counted it: the part of its value
-//    beyond that average which belongs to the goods gone (their share of the
-//    goods on hand on its date, as a later purchase cost is split) is the
-//    cost of sales', and a deletion or an edit has no date of its own to
-//    book it on: it is refused, naming the issues; the void books it
-//    (gone_of_receipts);
+//  - value a change moves between the goods held and the goods gone: every
+//    issue that counted what a deletion or an edit takes away (a receipt, an
+//    opening, the value-only moves of a later cost or a reduction) is worked
+//    out again without it, and through them the issues that counted those;
+//    what they would have taken more or less is the cost of sales', and a
+//    deletion or an edit has no date of its own to book it on: it is
+//    refused, naming the issues; the void books it on its own date
+//    (gone_of_voucher). The moves an edit writes in place of the old
+//    version's take its place: an edit that changes no quantity, value,
+//    date, item or warehouse of a move moves nothing;
 //  - every day from the change on must end with a value of no less than
-//    nothing and no value on no units, where the item's days did so before.
+//    nothing and no value on no units, and no warehouse with less than
+//    nothing of an item, where the item's days did so before.
 // Tolerance: half a đồng of value, inventory::STOCK_EPSILON of quantity.
 
 #include "core/db.h"
@@ -113,6 +116,19 @@ struct Touched {
     QString from_date;
 };
 
+// What a change does to the moves, for what it has no date to book.
+enum class Change {
+    // Moves written (a posting, a void): nothing that was counted goes.
+    posting,
+    // Vouchers deleted.
+    deletion,
+    // A voucher deleted and posted again in its place: the new moves stand
+    // where the old version's stood.
+    edit,
+    // An item's opening replaced, as an edit; no void goes round it.
+    opening,
+};
+
 // Notes the touched items' days as they stand, before a change writes. The
 // items of the moves the change writes afterwards are watched too, from
 // their first date: nothing of theirs was there before but what the stored
@@ -127,24 +143,25 @@ public:
     Watch& operator=(const Watch&) = delete;
 
     // After the change's writes, in its transaction: refuses (RefusalError,
-    // "Không thể <action>: ...") a changed split, a receipt gone whose goods
-    // partly went out (when `receipts_go` says the change removes receipts
-    // without a voucher of its own to book their share), a warehouse left
-    // holding less than nothing of an item at the end of a day, then a day
-    // left worth less than nothing or holding a value on no units. Reads
-    // only.
-    void check(const QString& action, bool receipts_go = false);
+    // "Không thể <action>: ...") a changed split, value moved between the
+    // goods held and the goods gone (a change of `change` deletion, edit or
+    // opening; the refusal names the void as the way round when `voidable`,
+    // and the issues always), a warehouse left holding less than nothing of
+    // an item at the end of a day, then a day left worth less than nothing
+    // or holding a value on no units. Reads only.
+    void check(const QString& action, Change change = Change::posting, bool voidable = true);
 
 private:
     struct State;
     State* state_;
 };
 
-// The part of the value of `voucher_id`'s receipts beyond the average of
-// their date that belongs to the goods gone since (per item, whole đồng, of
-// either sign): what taking the receipts out of the stock (a void) moves to
-// 632. Reads only.
-std::map<qint64, double> gone_of_receipts(db::Connection& conn, qint64 voucher_id);
+// What taking `voucher_id`'s receipts and value-only moves out of the stock
+// (a void) leaves the goods gone since with: per item, whole đồng, what the
+// issues that counted them took of their value beyond what they would have
+// taken without them (below zero: less). The void books it from 632 on its
+// own date and takes out of the goods held only the rest. Reads only.
+std::map<qint64, double> gone_of_voucher(db::Connection& conn, qint64 voucher_id);
 
 // ---------------------------------------------------------------- deleting a voucher
 
@@ -152,7 +169,7 @@ std::map<qint64, double> gone_of_receipts(db::Connection& conn, qint64 voucher_i
 // db::delete_voucher does, with the stock's checks: after the voucher's
 // existence and lock, removing its receipts makes no item's stock negative
 // on any day (check_stock_timeline, action "xóa chứng từ này"); after the
-// deletion, what the value guard refuses (Watch::check, receipts going). A
+// deletion, what the value guard refuses (Watch::check, Change::deletion). A
 // refusal throws RefusalError and leaves everything as it was. Every screen
 // and engine that deletes a voucher calls this one.
 void delete_voucher(db::Connection& conn, qint64 voucher_id);

@@ -24,13 +24,14 @@ const QString VALUE_ONLY_TYPES = QStringLiteral("('PCPM', 'GGHM')");
 
 std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit) {
     // The value received: the receipts at their stored costs and the later
-    // purchase costs already spread over them.
+    // purchase costs already spread over them (a voided one no longer is).
     const QString columns = QStringLiteral(
         "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
         "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
         " WHERE im.voucher_id = v.id AND im.move_type = 'IN') + "
         "(SELECT TOTAL(a.amount) FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
-        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0) AS total_value ");
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0 "
+        " AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS total_value ");
     // Books with at most `limit` vouchers of receipts (none, in a company
     // without stock) list them all from the moves' voucher index, which is
     // read only that far.
@@ -78,12 +79,13 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     };
     std::vector<Receipt> receipts;
     // A receipt's value is what it came in at and the later costs already
-    // spread over it.
+    // spread over it, but those voided since.
     for (const db::Row& r : db::query(
              conn,
              QStringLiteral("SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
                             "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
-                            " WHERE a.move_id = im.id AND a.in_receipt_cost = 0) AS spread "
+                            " WHERE a.move_id = im.id AND a.in_receipt_cost = 0 AND NOT EXISTS "
+                            " (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS spread "
                             "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
                             "LEFT JOIN items i ON i.id = im.item_id "
                             "WHERE im.voucher_id=? AND im.move_type='IN' AND v.voucher_type NOT IN %1 ORDER BY im.id")
@@ -122,11 +124,20 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
 
     // Of each item's receipts, the units still held on the cost's date and
     // through every later day the item moves on carry their part of it into
-    // the stock; the part of the units taken out since is the cost of sales.
+    // the stock; the part of the units taken out since they came in is the
+    // cost of sales.
+    // The units of the receipts can be held on the cost's date only as far
+    // as the item held them since they came in: the least it held from
+    // their date on.
     std::map<qint64, double> received_of, held_of;
-    for (const Receipt& r : receipts) received_of[r.item_id] += r.quantity;
+    std::map<qint64, QString> received_on;
+    for (const Receipt& r : receipts) {
+        received_of[r.item_id] += r.quantity;
+        auto [day, added] = received_on.emplace(r.item_id, r.date);
+        if (!added) day->second = std::min(day->second, r.date);
+    }
     for (const auto& [item, quantity] : received_of)
-        held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
+        held_of[item] = std::clamp(inventory::held_through(conn, item, received_on.at(item)).quantity, 0.0, quantity);
 
     const QString note = QStringLiteral("Phân bổ chi phí thu mua");
     stock_guard::Watch watch(conn);

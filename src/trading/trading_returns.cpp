@@ -79,6 +79,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     // price they were sold at.
     double restock_cost = inventory::average_cost(conn, item_id, date);
     if (restock_cost == 0) restock_cost = unit_price;
+    if (const auto kept = inventory::kept_cost(item_id, date, QStringLiteral("IN"), quantity)) restock_cost = *kept;
     const double goods_value = quantity * unit_price;
     const double vat = goods_value * vat_rate / 100;
 

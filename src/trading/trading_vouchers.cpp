@@ -442,6 +442,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                    {old_id}))
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     stock_guard::Watch watch(conn, touched);
+    inventory::ReplacedMoves replaced(conn, old_id);
     db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
@@ -450,7 +451,8 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
-    watch.check(QStringLiteral("sửa chứng từ này"), true);
+    replaced.keep_place(id);
+    watch.check(QStringLiteral("sửa chứng từ này"), stock_guard::Change::edit);
     adjustments.to(id);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])

@@ -3,6 +3,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
@@ -354,8 +355,10 @@ TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
 // Issues after the cost take it out with the goods. While the goods it
 // raised have all gone out at the raised cost, deleting it would leave the
 // item worth less than nothing with nothing on hand: refused, naming the
-// first such day. Once the last issue goes, the cost goes with what it
-// posted and the stock still equals 156.
+// first such day. Once the last issue goes, the three units sold at the
+// raised cost still took 150,000 of it: the deletion, with no date to book
+// that on 632, is refused naming them; the void takes out of the three
+// units held only their share and gives the rest back from 632.
 TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
     const qint64 id = allocate(receipt, 500000, "2025-05-06");
     inventory::record_export(conn, hh, "2025-05-10", 3, "632", "PXK2", "Xuất bán");
@@ -369,10 +372,21 @@ TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
 
     stock_guard::delete_voucher(conn, last);
-    stock_guard::delete_voucher(conn, id);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, id); }),
+              "Không thể xóa chứng từ này: hàng 'HH01 - HH01' đã được xuất sau ngày 06/05/2025 (PXK2) theo giá vốn có "
+              "tính giá trị điều chỉnh của chứng từ này; phần 150,000 đồng thuộc hàng đã xuất phải ghi vào giá vốn "
+              "hàng bán (632). Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc xóa/sửa các "
+              "phiếu xuất đó trước.");
+    const qint64 voided = general_ledger_extras::void_voucher(conn, id, "2025-05-15", "HDH1", "Nhập nhầm");
     const auto after = month_end("2025-05-01", "2025-05-31");
     EXPECT_NEAR(after.first, after.second, 0.01);
-    EXPECT_NEAR(after.first, 150000, 0.01);  // three units left of 600,000 less the 450,000 issued
+    EXPECT_NEAR(after.first, 300000, 0.01);  // three units at what they were bought at
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(CASE WHEN credit_account='632' THEN amount ELSE -amount END) "
+                                "FROM journal_lines WHERE voucher_id=? AND '632' IN (debit_account, credit_account)",
+                                {voided})
+                         .toDouble(),
+                     200000 + 150000);
 }
 
 // A cost of an earlier version raised the receipt's unit cost on the
