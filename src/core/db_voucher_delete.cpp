@@ -108,7 +108,8 @@ const Rule RULES[] = {
      "JOIN items i ON i.id = d.item_id WHERE d.move_date >= r.day AND d.value - r.amount < -0.5 "
      "ORDER BY d.move_date LIMIT 1",
      "Hàng %1 - %2 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: xóa sẽ làm "
-     "giá trị tồn kho của hàng âm từ ngày %3. Hãy xóa hoặc sửa các phiếu xuất đó trước."},
+     "giá trị tồn kho của hàng âm từ ngày %3. Hãy hủy chứng từ bằng hóa đơn hủy (phần của hàng đã xuất được ghi vào "
+     "632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước."},
     // A voiding voucher that goes brings back the conversion its void undid,
     // unless the document was converted again meanwhile.
     {DELETION,

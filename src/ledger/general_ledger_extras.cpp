@@ -131,7 +131,8 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // void's date. The stock takes the receipts out less that part, and the
     // goods held give back (or get back) of a later cost or a reduction only
     // what they still hold of it.
-    std::map<qint64, double> gone = stock_guard::gone_of_voucher(conn, original_voucher_id);
+    const stock_guard::GoneOfVoucher gone_since = stock_guard::gone_of_voucher(conn, original_voucher_id);
+    std::map<qint64, double> gone = gone_since.of_item;
     // Per item, the quantity and the value of the receipts: each takes its
     // share of that part by its value (by its quantity when none has one);
     // and the value the value-only moves put into the stock.
@@ -204,7 +205,17 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
             throw RefusalError(QStringLiteral("Không thể hủy chứng từ: không còn hàng trong kho ngày %1 để ghi giảm "
                                               "giá trị %2 đồng.")
                                    .arg(date_utils::format_date_vn(date), numtext::money(amount)));
-    watch.check(QStringLiteral("hủy chứng từ"));
+    try {
+        watch.check(QStringLiteral("hủy chứng từ"));
+    } catch (const RefusalError& refusal) {
+        // Goods that went out after the void's date took part of the value:
+        // dated after them, the void books their share when they are gone.
+        if (gone_since.last_issue <= date) throw;
+        throw RefusalError(refusal.message() +
+                           QStringLiteral(" Hoặc lập hóa đơn hủy từ ngày %1 trở đi: các phiếu xuất đến ngày đó (%2) đã "
+                                          "tính giá trị của chứng từ này vào giá vốn.")
+                               .arg(date_utils::format_date_vn(gone_since.last_issue), gone_since.issues));
+    }
     tx.commit();
     return id;
 }

@@ -334,6 +334,9 @@ struct Move {
     qint64 voucher_id = 0;  // 0: none
     bool value_only = false;
     qint64 warehouse_id = 0;  // 0: none
+    // A move of a void: it takes back what the voided voucher brought, at
+    // that voucher's cost, not at the day's average.
+    bool of_void = false;
     double signed_quantity() const { return in ? quantity : -quantity; }
     double signed_value() const { return (in ? 1 : -1) * quantity * cost; }
 };
@@ -352,6 +355,7 @@ Move read_move(SQLite::Statement& stmt) {
     Move m;
     m.id = stmt.getColumn(0).getInt64();
     m.vis = stmt.getColumn(8).getInt64();
+    m.of_void = stmt.getColumn(9).getInt() == 1;
     m.date = QString::fromUtf8(stmt.getColumn(1).getText());
     m.in = stmt.getColumn(2).getString() == "IN";
     m.quantity = stmt.getColumn(3).getDouble();
@@ -363,8 +367,9 @@ Move read_move(SQLite::Statement& stmt) {
 }
 
 const char* const MOVE_COLUMNS =
-    "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, COALESCE(warehouse_id, 0), "
-    "COALESCE(entry_rank, id) FROM inventory_moves ";
+    "SELECT m.id, m.move_date, m.move_type, m.quantity, m.unit_cost, m.voucher_id, m.value_only, "
+    "COALESCE(m.warehouse_id, 0), COALESCE(m.entry_rank, m.id), COALESCE(v.voucher_type = 'HDH', 0) "
+    "FROM inventory_moves m LEFT JOIN vouchers v ON v.id = m.voucher_id ";
 
 // The days before `from` are read from the stock month totals (whole years
 // and months) and the moves of the part-month, per warehouse; the moves from
@@ -378,7 +383,8 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_value += sides.value();
         t.open_held[place.second] += sides.quantity();
     }
-    SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) + "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
+    SQLite::Statement stmt(
+        conn, std::string(MOVE_COLUMNS) + "WHERE m.item_id=? AND m.move_date>=? ORDER BY m.move_date, m.id");
     db::bind_all(stmt, {item_id, from});
     while (stmt.executeStep()) t.moves.push_back(read_move(stmt));
     return t;
@@ -571,10 +577,12 @@ private:
 struct Moved {
     double amount = 0;
     std::vector<qint64> issues;
+    QString last_date;  // the day of the last of them
 };
 
-// Every issue (an "OUT" that is not a value-only move nor a half of a
-// transfer, whose other half takes the same cost back into the stock) took
+// Every issue (an "OUT" that is not a value-only move, nor a half of a
+// transfer, whose other half takes the same cost back into the stock, nor a
+// void's, which takes back what it voids at that one's cost) took
 // the cost of its day over the moves written before it and dated on or
 // before its day. Each is worked out over `before` and over `after` in the
 // order the moves were written, the issues of `after` at their stored cost
@@ -604,7 +612,7 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     std::map<std::tuple<qint64, QString, double, double>, std::vector<Entry*>> outs;
     for (auto& [id, e] : entries) {
         const Move& m = *e.move;
-        e.issue = !m.in && !m.value_only;
+        e.issue = !m.in && !m.value_only && !m.of_void;
         if (e.issue && m.voucher_id != 0) outs[{m.voucher_id, m.date, m.quantity, m.cost}].push_back(&e);
     }
     for (auto& [id, e] : entries) {
@@ -628,8 +636,9 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     // The moves dated before `from` that the first issues did not count.
     std::vector<Move> early;
     {
-        SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) +
-                                         "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
+        SQLite::Statement stmt(
+            conn, std::string(MOVE_COLUMNS) +
+                      "WHERE m.item_id=? AND m.move_date<? AND COALESCE(m.entry_rank, m.id)>? ORDER BY m.id");
         db::bind_all(stmt, {item_id, before.from, first_issue});
         while (stmt.executeStep()) early.push_back(read_move(stmt));
     }
@@ -697,10 +706,12 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     std::sort(moved_issues.begin(), moved_issues.end(), [](const auto& a, const auto& b) {
         return std::tie(a.first->date, a.first->id) < std::tie(b.first->date, b.first->id);
     });
-    for (const auto& [m, amount] : moved_issues)
+    for (const auto& [m, amount] : moved_issues) {
+        moved.last_date = m->date;
         if (m->voucher_id != 0 &&
             std::find(moved.issues.begin(), moved.issues.end(), m->voucher_id) == moved.issues.end())
             moved.issues.push_back(m->voucher_id);
+    }
     return moved;
 }
 
@@ -939,7 +950,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             for (const Move& m : item.before.moves)
                 if (!after_ids.contains(m.id)) {
                     changed.push_back(&m);
-                    values_go = values_go || m.in || m.value_only;
+                    values_go = values_go || m.in || m.value_only || m.of_void;
                 }
             for (const Move& m : after.moves)
                 if (!before_ids.contains(m.id)) changed.push_back(&m);
@@ -1008,8 +1019,9 @@ void Watch::check(const QString& action, Change change, bool voidable) {
     }
 }
 
-std::map<qint64, double> gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
-    std::map<qint64, double> out;
+GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
+    GoneOfVoucher out;
+    std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
                    QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
@@ -1022,9 +1034,15 @@ std::map<qint64, double> gone_of_voucher(db::Connection& conn, qint64 voucher_id
         // Its receipts and value-only moves go; its issues stay.
         std::erase_if(after.moves,
                       [voucher_id](const Move& m) { return m.voucher_id == voucher_id && (m.in || m.value_only); });
-        const double gone = -std::nearbyint(value_moved(conn, item_id, before, after).amount);
-        if (gone != 0) out[item_id] = gone;
+        const Moved moved = value_moved(conn, item_id, before, after);
+        const double gone = -std::nearbyint(moved.amount);
+        if (gone == 0) continue;
+        out.of_item[item_id] = gone;
+        out.last_issue = std::max(out.last_issue, moved.last_date);
+        for (const qint64 id : moved.issues)
+            if (std::find(issues.begin(), issues.end(), id) == issues.end()) issues.push_back(id);
     }
+    out.issues = voucher_numbers(conn, issues);
     return out;
 }
 

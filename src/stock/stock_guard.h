@@ -161,7 +161,15 @@ private:
 // issues that counted them took of their value beyond what they would have
 // taken without them (below zero: less). The void books it from 632 on its
 // own date and takes out of the goods held only the rest. Reads only.
-std::map<qint64, double> gone_of_voucher(db::Connection& conn, qint64 voucher_id);
+struct GoneOfVoucher {
+    std::map<qint64, double> of_item;
+    // The day of the last issue that took a share, and the numbers of those
+    // issues (at most five): a void dated before it books on its own day
+    // the share of goods that went out after it.
+    QString last_issue;
+    QString issues;
+};
+GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id);
 
 // ---------------------------------------------------------------- deleting a voucher
 

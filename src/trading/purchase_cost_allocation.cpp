@@ -17,7 +17,8 @@ namespace trading_vouchers {
 namespace {
 
 // The vouchers whose receipts are value-only moves of goods already held
-// (a purchase price reduction, a later purchase cost): no goods came in.
+// (a purchase price reduction, a later purchase cost): no goods came in. No
+// voucher's value-only moves (a void of those) are receipts either.
 const QString VALUE_ONLY_TYPES = QStringLiteral("('PCPM', 'GGHM')");
 
 }  // namespace
@@ -28,7 +29,7 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
     const QString columns = QStringLiteral(
         "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
         "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
-        " WHERE im.voucher_id = v.id AND im.move_type = 'IN') + "
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND im.value_only = 0) + "
         "(SELECT TOTAL(a.amount) FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
         " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0 "
         " AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS total_value ");
@@ -37,7 +38,7 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
     // read only that far.
     const QString receipts = QStringLiteral(
         "SELECT DISTINCT voucher_id FROM inventory_moves INDEXED BY idx_moves_voucher "
-        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' ORDER BY voucher_id LIMIT ?");
+        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' AND value_only = 0 ORDER BY voucher_id LIMIT ?");
     const qint64 past_limit = static_cast<qint64>(limit) + 1;
     if (limit >= 0 &&
         db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
@@ -52,7 +53,7 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
         conn,
         columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
                                  "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
-                                 "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                 "im WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND im.value_only = 0) "
                                  "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
                       .arg(VALUE_ONLY_TYPES),
         {limit});
@@ -80,17 +81,19 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     std::vector<Receipt> receipts;
     // A receipt's value is what it came in at and the later costs already
     // spread over it, but those voided since.
-    for (const db::Row& r : db::query(
-             conn,
-             QStringLiteral("SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
-                            "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
-                            " WHERE a.move_id = im.id AND a.in_receipt_cost = 0 AND NOT EXISTS "
-                            " (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS spread "
-                            "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
-                            "LEFT JOIN items i ON i.id = im.item_id "
-                            "WHERE im.voucher_id=? AND im.move_type='IN' AND v.voucher_type NOT IN %1 ORDER BY im.id")
-                 .arg(VALUE_ONLY_TYPES),
-             {source_voucher_id}))
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral(
+                       "SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
+                       "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
+                       " WHERE a.move_id = im.id AND a.in_receipt_cost = 0 AND NOT EXISTS "
+                       " (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS spread "
+                       "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
+                       "LEFT JOIN items i ON i.id = im.item_id "
+                       "WHERE im.voucher_id=? AND im.move_type='IN' AND im.value_only = 0 AND v.voucher_type NOT IN %1 "
+                       "ORDER BY im.id")
+                       .arg(VALUE_ONLY_TYPES),
+                   {source_voucher_id}))
         receipts.push_back(
             {r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")), r.real(QStringLiteral("quantity")),
              r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) +

@@ -366,9 +366,11 @@ TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
     const auto may = month_end("2025-05-01", "2025-05-31");
     EXPECT_EQ(may, std::make_pair(0.0, 0.0));
 
-    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, id); }),
-              "Hàng HH01 - HH01 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: "
-              "xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 12/05/2025. Hãy xóa hoặc sửa các phiếu xuất đó trước.");
+    EXPECT_EQ(
+        refusal_message([&] { stock_guard::delete_voucher(conn, id); }),
+        "Hàng HH01 - HH01 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: "
+        "xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 12/05/2025. Hãy hủy chứng từ bằng hóa đơn hủy (phần của hàng "
+        "đã xuất được ghi vào 632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước.");
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
 
     stock_guard::delete_voucher(conn, last);
