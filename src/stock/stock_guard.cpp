@@ -334,9 +334,6 @@ struct Move {
     qint64 voucher_id = 0;  // 0: none
     bool value_only = false;
     qint64 warehouse_id = 0;  // 0: none
-    // A move of a void: it takes back what the voided voucher brought, at
-    // that voucher's cost, not at the day's average.
-    bool of_void = false;
     double signed_quantity() const { return in ? quantity : -quantity; }
     double signed_value() const { return (in ? 1 : -1) * quantity * cost; }
 };
@@ -355,7 +352,6 @@ Move read_move(SQLite::Statement& stmt) {
     Move m;
     m.id = stmt.getColumn(0).getInt64();
     m.vis = stmt.getColumn(8).getInt64();
-    m.of_void = stmt.getColumn(9).getInt() == 1;
     m.date = QString::fromUtf8(stmt.getColumn(1).getText());
     m.in = stmt.getColumn(2).getString() == "IN";
     m.quantity = stmt.getColumn(3).getDouble();
@@ -367,9 +363,17 @@ Move read_move(SQLite::Statement& stmt) {
 }
 
 const char* const MOVE_COLUMNS =
-    "SELECT m.id, m.move_date, m.move_type, m.quantity, m.unit_cost, m.voucher_id, m.value_only, "
-    "COALESCE(m.warehouse_id, 0), COALESCE(m.entry_rank, m.id), COALESCE(v.voucher_type = 'HDH', 0) "
-    "FROM inventory_moves m LEFT JOIN vouchers v ON v.id = m.voucher_id ";
+    "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, COALESCE(warehouse_id, 0), "
+    "COALESCE(entry_rank, id) FROM inventory_moves ";
+
+// The voids of the books: their moves take back what they void at that
+// voucher's cost, not at the day's average.
+QSet<qint64> voids_of(db::Connection& conn) {
+    QSet<qint64> out;
+    db::query_each(conn, QStringLiteral("SELECT id FROM vouchers WHERE voucher_type = 'HDH'"), {},
+                   [&out](const db::Row& r) { out.insert(r.integer(QStringLiteral("id"))); });
+    return out;
+}
 
 // The days before `from` are read from the stock month totals (whole years
 // and months) and the moves of the part-month, per warehouse; the moves from
@@ -384,7 +388,7 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_held[place.second] += sides.quantity();
     }
     SQLite::Statement stmt(
-        conn, std::string(MOVE_COLUMNS) + "WHERE m.item_id=? AND m.move_date>=? ORDER BY m.move_date, m.id");
+        conn, std::string(MOVE_COLUMNS) + "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
     db::bind_all(stmt, {item_id, from});
     while (stmt.executeStep()) t.moves.push_back(read_move(stmt));
     return t;
@@ -594,7 +598,8 @@ struct Moved {
 // ones that nothing counted. The moves dated before `from` and written
 // after the first issue from `from` on are read one by one; the others are
 // what every issue counted.
-Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, const Timeline& after) {
+Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, const Timeline& after,
+                  const QSet<qint64>& voids) {
     struct Entry {
         const Move* move;
         bool in_before = false, in_after = false;
@@ -612,7 +617,7 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     std::map<std::tuple<qint64, QString, double, double>, std::vector<Entry*>> outs;
     for (auto& [id, e] : entries) {
         const Move& m = *e.move;
-        e.issue = !m.in && !m.value_only && !m.of_void;
+        e.issue = !m.in && !m.value_only && !voids.contains(m.voucher_id);
         if (e.issue && m.voucher_id != 0) outs[{m.voucher_id, m.date, m.quantity, m.cost}].push_back(&e);
     }
     for (auto& [id, e] : entries) {
@@ -638,7 +643,7 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     {
         SQLite::Statement stmt(
             conn, std::string(MOVE_COLUMNS) +
-                      "WHERE m.item_id=? AND m.move_date<? AND COALESCE(m.entry_rank, m.id)>? ORDER BY m.id");
+                      "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
         db::bind_all(stmt, {item_id, before.from, first_issue});
         while (stmt.executeStep()) early.push_back(read_move(stmt));
     }
@@ -823,6 +828,9 @@ struct Watch::State {
         std::optional<Timeline> after;  // read already when the item came in with the change's moves
     };
     std::map<qint64, Item> items;
+    // The voids of the books before the change, read for a change that
+    // takes moves away.
+    QSet<qint64> voids;
 };
 
 namespace {
@@ -890,6 +898,7 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
         auto [it, added] = from.emplace(t.item_id, t.from_date);
         if (!added) it->second = std::min(it->second, t.from_date);
     }
+    if (!from.empty()) state_->voids = voids_of(conn);
     for (const auto& [item_id, date] : from) {
         State::Item item;
         item.from = date;
@@ -950,7 +959,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             for (const Move& m : item.before.moves)
                 if (!after_ids.contains(m.id)) {
                     changed.push_back(&m);
-                    values_go = values_go || m.in || m.value_only || m.of_void;
+                    values_go = values_go || m.in || m.value_only || state_->voids.contains(m.voucher_id);
                 }
             for (const Move& m : after.moves)
                 if (!before_ids.contains(m.id)) changed.push_back(&m);
@@ -988,7 +997,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
         // A deletion or an edit has no date of its own to book on 632 what
         // the issues that counted the value it takes away took of it.
         if (change != Change::posting && values_go) {
-            const Moved moved = value_moved(conn, item_id, item.before, after);
+            const Moved moved = value_moved(conn, item_id, item.before, after, state_->voids);
             if (std::nearbyint(moved.amount) != 0)
                 throw RefusalError(moved_refusal(conn, action, item_id, item.before, after, change, voidable, moved));
         }
@@ -1021,6 +1030,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
 
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     GoneOfVoucher out;
+    const QSet<qint64> voids = voids_of(conn);
     std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
@@ -1034,7 +1044,7 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         // Its receipts and value-only moves go; its issues stay.
         std::erase_if(after.moves,
                       [voucher_id](const Move& m) { return m.voucher_id == voucher_id && (m.in || m.value_only); });
-        const Moved moved = value_moved(conn, item_id, before, after);
+        const Moved moved = value_moved(conn, item_id, before, after, voids);
         const double gone = -std::nearbyint(moved.amount);
         if (gone == 0) continue;
         out.of_item[item_id] = gone;
