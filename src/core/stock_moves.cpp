@@ -22,15 +22,16 @@ void refuse_invalid_stock_move(const StockMove& move) {
 StockMoveWriter::StockMoveWriter(Connection& conn)
     : conn_(conn),
       insert_(conn,
-              "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
-              "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark, "
-              "vat_rate, value_only) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+              QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                             "voucher_id, note, warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, "
+                             "invoice_unit_price, vat_mark, vat_rate, value_only) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {}
 
 qint64 StockMoveWriter::write(const StockMove& move) {
     refuse_invalid_stock_move(move);
     const auto id = [](const std::optional<qint64>& value) { return value ? QVariant(*value) : QVariant(); };
     exec_prepared(
-        conn_, insert_,
+        conn_, *insert_,
         {move.item_id, move.date, move.type, move.quantity, move.unit_cost, id(move.voucher_id), opt_value(move.note),
          id(move.warehouse_id), id(move.shelf_id), opt_value(move.lot_no), opt_value(move.expiry_date),
          id(move.production_order_id), move.invoice_unit_price ? QVariant(*move.invoice_unit_price) : QVariant(),

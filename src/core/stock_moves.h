@@ -58,7 +58,7 @@ struct StockMove {
 void refuse_invalid_stock_move(const StockMove& move);
 
 // Holds its insert prepared, so that a posting of many moves (an import)
-// prepares it once.
+// prepares it once; within one operation every writer shares it.
 class StockMoveWriter {
 public:
     explicit StockMoveWriter(Connection& conn);
@@ -67,7 +67,9 @@ public:
 
 private:
     Connection& conn_;
-    SQLite::Statement insert_;
+    // Compiled once for the whole operation where it runs in one (the moves
+    // of every line, of every voucher of an import).
+    KeptStatement insert_;
 };
 
 // One move, through a writer of its own; returns its id.

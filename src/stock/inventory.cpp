@@ -145,7 +145,8 @@ OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filt
 
     // Summed row by row in date order, straight from the statement: the sum
     // of reals depends on its order, and an item may have a long history.
-    SQLite::Statement stmt(conn, sql.toStdString());
+    db::KeptStatement kept(conn, sql);
+    SQLite::Statement& stmt = *kept;
     db::bind_all(stmt, params);
     OnHand on_hand;
     Balance& balance = on_hand.balance;
@@ -320,7 +321,9 @@ void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString&
     add_position(position, sql, params);
     sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
     double balance = held;
-    for (const db::Row& day : db::query(conn, sql, params)) {
+    std::vector<db::Row> days;
+    db::query_each_kept(conn, sql, params, [&days](db::Row& day) { days.push_back(std::move(day)); });
+    for (const db::Row& day : days) {
         balance += day.real(QStringLiteral("net"));
         if (quantity > balance + STOCK_EPSILON)
             throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 chỉ còn %5 sau các phiếu "

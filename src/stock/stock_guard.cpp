@@ -216,9 +216,10 @@ std::optional<NegativePoint> first_shortfall_caused(db::Connection& conn, qint64
             replay.issue(day, proposed[next].quantity, false, true);
     };
 
-    SQLite::Statement stmt(conn,
-                           "SELECT move_date, move_type, quantity, voucher_id FROM inventory_moves "
-                           "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
+    db::KeptStatement kept(conn,
+                           QStringLiteral("SELECT move_date, move_type, quantity, voucher_id FROM inventory_moves "
+                                          "WHERE item_id=? AND move_date>=? ORDER BY move_date, id"));
+    SQLite::Statement& stmt = *kept;
     db::bind_all(stmt, {item_id, from_date});
     while (!replay.point() && stmt.executeStep()) {
         const SQLite::Column date = stmt.getColumn(0);
@@ -334,8 +335,12 @@ struct Move {
     qint64 voucher_id = 0;  // 0: none
     bool value_only = false;
     qint64 warehouse_id = 0;  // 0: none
-    double signed_quantity() const { return in ? quantity : -quantity; }
-    double signed_value() const { return (in ? 1 : -1) * quantity * cost; }
+    // What it adds to the stock (below zero: takes away); for the sum of a
+    // day's moves in a warehouse (a Timeline of days), the sum.
+    double added_quantity = 0;
+    double added_value = 0;
+    double signed_quantity() const { return added_quantity; }
+    double signed_value() const { return added_value; }
 };
 
 // An item's moves from `from` on, in the order of date and id, with what
@@ -359,6 +364,8 @@ Move read_move(SQLite::Statement& stmt) {
     m.voucher_id = stmt.getColumn(5).isNull() ? 0 : stmt.getColumn(5).getInt64();
     m.value_only = stmt.getColumn(6).getInt() == 1;
     m.warehouse_id = stmt.getColumn(7).getInt64();
+    m.added_quantity = m.in ? m.quantity : -m.quantity;
+    m.added_value = (m.in ? 1 : -1) * m.quantity * m.cost;
     return m;
 }
 
@@ -387,10 +394,62 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_value += sides.value();
         t.open_held[place.second] += sides.quantity();
     }
-    SQLite::Statement stmt(
-        conn, std::string(MOVE_COLUMNS) + "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
+    db::KeptStatement kept(conn, QString::fromLatin1(MOVE_COLUMNS) +
+                                     QStringLiteral("WHERE item_id=? AND move_date>=? ORDER BY move_date, id"));
+    SQLite::Statement& stmt = *kept;
     db::bind_all(stmt, {item_id, from});
     while (stmt.executeStep()) t.moves.push_back(read_move(stmt));
+    return t;
+}
+
+// The item's days from `from` on as `load` reads them, each day's moves of a
+// warehouse summed into one: what the checks of the days need, read from
+// the index of item and date alone.
+Timeline load_days(db::Connection& conn, qint64 item_id, const QString& from) {
+    Timeline t;
+    t.from = from;
+    for (const auto& [place, sides] :
+         period_totals::stock_sides(conn, QString(), period_totals::stock_before(from), item_id)) {
+        t.open_quantity += sides.quantity();
+        t.open_value += sides.value();
+        t.open_held[place.second] += sides.quantity();
+    }
+    // Straight from the covering index of item and date, each day's moves
+    // of a warehouse summed as they come.
+    db::KeptStatement kept(conn, QStringLiteral("SELECT move_date, move_type, quantity, unit_cost, "
+                                                "COALESCE(warehouse_id, 0) FROM inventory_moves "
+                                                "WHERE item_id=? AND move_date>=? ORDER BY move_date, id"));
+    SQLite::Statement& stmt = *kept;
+    db::bind_all(stmt, {item_id, from});
+    size_t day_start = 0;  // the first of the open day's sums
+    QByteArray day;
+    QString day_text;
+    while (stmt.executeStep()) {
+        const SQLite::Column date = stmt.getColumn(0);
+        const char* bytes = static_cast<const char*>(date.getBlob());
+        const int size = date.getBytes();
+        if (day.isNull() || day.size() != size || std::memcmp(day.constData(), bytes, size) != 0) {
+            day = QByteArray(bytes, size);
+            day_text = QString::fromLatin1(day);
+            day_start = t.moves.size();
+        }
+        const SQLite::Column type = stmt.getColumn(1);
+        const bool in = type.getBytes() == 2 && std::memcmp(type.getBlob(), "IN", 2) == 0;
+        const double quantity = stmt.getColumn(2).getDouble();
+        const double value = quantity * stmt.getColumn(3).getDouble();
+        const qint64 warehouse = stmt.getColumn(4).getInt64();
+        auto place = std::find_if(t.moves.begin() + static_cast<std::ptrdiff_t>(day_start), t.moves.end(),
+                                  [warehouse](const Move& m) { return m.warehouse_id == warehouse; });
+        if (place == t.moves.end()) {
+            Move m;
+            m.date = day_text;
+            m.warehouse_id = warehouse;
+            t.moves.push_back(std::move(m));
+            place = t.moves.end() - 1;
+        }
+        place->added_quantity += in ? quantity : -quantity;
+        place->added_value += in ? value : -value;
+    }
     return t;
 }
 
@@ -463,28 +522,28 @@ struct Split {
 
 std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
     std::vector<Split> out;
-    for (const db::Row& r : db::query(
-             conn,
-             QStringLiteral(
-                 "SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id, "
-                 "(SELECT MIN(r.move_date) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
-                 " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
-                 " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received_on, "
-                 "(SELECT TOTAL(r.quantity) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
-                 " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
-                 " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received "
-                 "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ?1 "
-                 "AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
-                 "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
-                 "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
-             {item_id})) {
-        Split s{r.integer(QStringLiteral("id")),      r.text(QStringLiteral("voucher_type")),
-                r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_date")),
-                r.integer(QStringLiteral("last_id")), r.text(QStringLiteral("received_on")),
-                r.real(QStringLiteral("received"))};
-        if (s.type != QLatin1String("PCPM") || s.start.isEmpty() || s.start > s.date) s.start = s.date;
-        out.push_back(std::move(s));
-    }
+    db::query_each_kept(
+        conn,
+        QStringLiteral(
+            "SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id, "
+            "(SELECT MIN(r.move_date) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
+            " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
+            " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received_on, "
+            "(SELECT TOTAL(r.quantity) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
+            " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
+            " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received "
+            "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ?1 "
+            "AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
+            "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
+            "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
+        {item_id}, [&out](const db::Row& r) {
+            Split s{r.integer(QStringLiteral("id")),      r.text(QStringLiteral("voucher_type")),
+                    r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_date")),
+                    r.integer(QStringLiteral("last_id")), r.text(QStringLiteral("received_on")),
+                    r.real(QStringLiteral("received"))};
+            if (s.type != QLatin1String("PCPM") || s.start.isEmpty() || s.start > s.date) s.start = s.date;
+            out.push_back(std::move(s));
+        });
     return out;
 }
 
@@ -641,9 +700,8 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     // The moves dated before `from` that the first issues did not count.
     std::vector<Move> early;
     {
-        SQLite::Statement stmt(
-            conn, std::string(MOVE_COLUMNS) +
-                      "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
+        SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) +
+                                         "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
         db::bind_all(stmt, {item_id, before.from, first_issue});
         while (stmt.executeStep()) early.push_back(read_move(stmt));
     }
@@ -930,6 +988,26 @@ void Watch::check(const QString& action, Change change, bool voidable) {
         State::Item item;
         item.from = found != state_->items.end() ? std::min(found->second.from, first) : first;
         item.splits = splits_of(conn, item_id);
+        if (found == state_->items.end() && change == Change::posting && item.splits.empty()) {
+            // Moves written and none taken away, no split to keep: the days
+            // are all the checks read. Before the change they had all but
+            // the moves written since.
+            item.after = load_days(conn, item_id, item.from);
+            item.before = *item.after;
+            db::KeptStatement written(
+                conn, QString::fromLatin1(MOVE_COLUMNS) + QStringLiteral("WHERE id > ? AND item_id = ? ORDER BY id"));
+            db::bind_all(*written, {state_->last_move_id, item_id});
+            while (written->executeStep()) {
+                Move m = read_move(*written);
+                m.added_quantity = -m.added_quantity;
+                m.added_value = -m.added_value;
+                item.before.moves.push_back(std::move(m));
+            }
+            std::stable_sort(item.before.moves.begin(), item.before.moves.end(),
+                             [](const Move& a, const Move& b) { return a.date < b.date; });
+            state_->items[item_id] = std::move(item);
+            continue;
+        }
         Timeline now = load(conn, item_id, item.from);
         item.before = now;
         item.after = std::move(now);

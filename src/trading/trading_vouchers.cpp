@@ -84,10 +84,10 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .lot_no = lot_no,
                                 .vat_mark = vat_mark,
                                 .vat_rate = vat_rate});
-    db::exec(conn,
-             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {item_id, date, unit_price, voucher_no, voucher_id});
+    db::exec_kept(conn,
+                  QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, "
+                                 "voucher_id) VALUES (?, ?, ?, ?, ?)"),
+                  {item_id, date, unit_price, voucher_no, voucher_id});
 }
 
 // The three journal lines of one sold line: revenue, output VAT, cost of
@@ -187,8 +187,9 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
     // balance not); the stock move keeps its value.
     if (!(numtext::sql_round(amount, 0) > 0)) return;
     // The line is written with its voucher's date at once, so the dating
-    // trigger has nothing to correct afterwards.
-    db::exec(
+    // trigger has nothing to correct afterwards. A posting of many lines
+    // compiles the statement and its triggers once.
+    db::exec_kept(
         conn,
         QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
                        "cost_item, department, line_date) "
