@@ -128,15 +128,20 @@ std::vector<Row> query(Connection& conn, const QString& sql, const Params& param
 //   });
 using RowVisitor = std::function<bool(Row&)>;
 qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row);
+// `on_row` as a RowVisitor: one that returns nothing reads on.
 template <class F>
-qint64 query_each(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+RowVisitor row_visitor(F& on_row) {
     if constexpr (std::is_void_v<std::invoke_result_t<F&, Row&>>)
-        return query_each_row(conn, sql, params, [&on_row](Row& row) {
+        return [&on_row](Row& row) {
             on_row(row);
             return true;
-        });
+        };
     else
-        return query_each_row(conn, sql, params, [&on_row](Row& row) { return static_cast<bool>(on_row(row)); });
+        return [&on_row](Row& row) { return static_cast<bool>(on_row(row)); };
+}
+template <class F>
+qint64 query_each(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+    return query_each_row(conn, sql, params, row_visitor(on_row));
 }
 std::optional<Row> query_one(Connection& conn, const QString& sql, const Params& params = {});
 // The first column of the first row; a null QVariant when there is no row.
@@ -243,13 +248,7 @@ private:
 qint64 query_each_row_kept(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row);
 template <class F>
 qint64 query_each_kept(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
-    if constexpr (std::is_void_v<std::invoke_result_t<F&, Row&>>)
-        return query_each_row_kept(conn, sql, params, [&on_row](Row& row) {
-            on_row(row);
-            return true;
-        });
-    else
-        return query_each_row_kept(conn, sql, params, [&on_row](Row& row) { return static_cast<bool>(on_row(row)); });
+    return query_each_row_kept(conn, sql, params, row_visitor(on_row));
 }
 int exec_kept(Connection& conn, const QString& sql, const Params& params = {});
 

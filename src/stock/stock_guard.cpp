@@ -382,10 +382,9 @@ QSet<qint64> voids_of(db::Connection& conn) {
     return out;
 }
 
-// The days before `from` are read from the stock month totals (whole years
-// and months) and the moves of the part-month, per warehouse; the moves from
-// `from` on one by one, through the index of item and date.
-Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
+// What the days before `from` left, read from the stock month totals (whole
+// years and months) and the moves of the part-month, per warehouse.
+Timeline opening_of(db::Connection& conn, qint64 item_id, const QString& from) {
     Timeline t;
     t.from = from;
     for (const auto& [place, sides] :
@@ -394,6 +393,13 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_value += sides.value();
         t.open_held[place.second] += sides.quantity();
     }
+    return t;
+}
+
+// The days before `from` as opening_of reads them; the moves from `from` on
+// one by one, through the index of item and date.
+Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
+    Timeline t = opening_of(conn, item_id, from);
     db::KeptStatement kept(conn, QString::fromLatin1(MOVE_COLUMNS) +
                                      QStringLiteral("WHERE item_id=? AND move_date>=? ORDER BY move_date, id"));
     SQLite::Statement& stmt = *kept;
@@ -406,14 +412,7 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
 // warehouse summed into one: what the checks of the days need, read from
 // the index of item and date alone.
 Timeline load_days(db::Connection& conn, qint64 item_id, const QString& from) {
-    Timeline t;
-    t.from = from;
-    for (const auto& [place, sides] :
-         period_totals::stock_sides(conn, QString(), period_totals::stock_before(from), item_id)) {
-        t.open_quantity += sides.quantity();
-        t.open_value += sides.value();
-        t.open_held[place.second] += sides.quantity();
-    }
+    Timeline t = opening_of(conn, item_id, from);
     // Straight from the covering index of item and date, each day's moves
     // of a warehouse summed as they come.
     db::KeptStatement kept(conn, QStringLiteral("SELECT move_date, move_type, quantity, unit_cost, "
