@@ -699,8 +699,9 @@ Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, 
     // The moves dated before `from` that the first issues did not count.
     std::vector<Move> early;
     {
-        SQLite::Statement stmt(conn, std::string(MOVE_COLUMNS) +
-                                         "WHERE item_id=? AND move_date<? AND COALESCE(entry_rank, id)>? ORDER BY id");
+        SQLite::Statement stmt(
+            conn, std::string(MOVE_COLUMNS) +
+                      "WHERE item_id=? AND move_date<? AND id>?3 AND COALESCE(entry_rank, id)>?3 ORDER BY id");
         db::bind_all(stmt, {item_id, before.from, first_issue});
         while (stmt.executeStep()) early.push_back(read_move(stmt));
     }
