@@ -523,27 +523,35 @@ std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
     std::vector<Split> out;
     db::query_each_kept(
         conn,
-        QStringLiteral(
-            "SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id, "
-            "(SELECT MIN(r.move_date) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
-            " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
-            " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received_on, "
-            "(SELECT TOTAL(r.quantity) FROM inventory_moves r WHERE r.item_id = ?1 AND r.move_type = 'IN' "
-            " AND r.value_only = 0 AND r.voucher_id IN (SELECT rm.voucher_id FROM purchase_cost_allocations a "
-            " JOIN inventory_moves rm ON rm.id = a.move_id WHERE a.voucher_id = v.id)) AS received "
-            "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ?1 "
-            "AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
-            "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
-            "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
+        QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id "
+                       "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
+                       "WHERE m.item_id = ? AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
+                       "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
+                       "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
         {item_id}, [&out](const db::Row& r) {
-            Split s{r.integer(QStringLiteral("id")),      r.text(QStringLiteral("voucher_type")),
-                    r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_date")),
-                    r.integer(QStringLiteral("last_id")), r.text(QStringLiteral("received_on")),
-                    r.real(QStringLiteral("received"))};
-            if (s.type != QLatin1String("PCPM") || s.start.isEmpty() || s.start > s.date) s.start = s.date;
-            out.push_back(std::move(s));
+            const QString date = r.text(QStringLiteral("voucher_date"));
+            out.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("voucher_type")),
+                           r.text(QStringLiteral("voucher_no")), date, r.integer(QStringLiteral("last_id")), date});
         });
     return out;
+}
+
+// A later cost's receipts of the item: what they received and their date,
+// the split's start. Read through the moves' index of voucher, only for a
+// split the change concerns.
+void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
+    if (s.type != QLatin1String("PCPM")) return;
+    const auto r = db::query_one(
+        conn,
+        QStringLiteral("SELECT TOTAL(r.quantity) AS received, MIN(r.move_date) AS received_on "
+                       "FROM inventory_moves r INDEXED BY idx_moves_voucher WHERE r.voucher_id IN "
+                       "(SELECT rm.voucher_id FROM purchase_cost_allocations a JOIN inventory_moves rm "
+                       "ON rm.id = a.move_id WHERE a.voucher_id = ?1) AND r.item_id = ?2 AND r.move_type = 'IN' "
+                       "AND r.value_only = 0"),
+        {s.voucher_id, item_id});
+    s.received = r->real(QStringLiteral("received"));
+    const QString received_on = r->text(QStringLiteral("received_on"));
+    if (!received_on.isEmpty() && received_on <= s.date) s.start = received_on;
 }
 
 // The moves the split could see: every move but its own and those written
@@ -1042,7 +1050,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             for (const Move& m : after.moves)
                 if (!before_ids.contains(m.id)) changed.push_back(&m);
         }
-        for (const Split& s : item.splits) {
+        for (Split s : item.splits) {
             // A split the change removed, or wrote, has nothing to keep.
             if (s.last_move_id > state_->last_move_id) continue;
             // Nor one that sees none of the changed moves.
@@ -1054,6 +1062,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
                             {s.voucher_id})
                      .isNull();
             if (!still) continue;
+            read_receipts(conn, item_id, s);
             double was = 0, now = 0;
             if (s.start < item.before.from) {
                 const auto [earlier, later] = reach_back(conn, item_id, s.start, item.before);
