@@ -356,6 +356,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         QString account;
         double quantity = 0;
         double value = 0;
+        QString date;  // the first day its goods came in
     };
     std::vector<Receipt> receipts;
     QString payable;
@@ -379,12 +380,14 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         if (vat > 0) add(debit_of(vat_line, QStringLiteral("1331")), payable, vat, vat_note);
         db::query_each(
             conn,
-            QStringLiteral("SELECT m.item_id, i.account_code, TOTAL(m.quantity) AS quantity, "
-                           "TOTAL(m.quantity * m.unit_cost) AS value FROM inventory_moves m "
-                           "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? AND m.move_type = 'IN' "
-                           "GROUP BY m.item_id ORDER BY MIN(m.id)"),
+            QStringLiteral(
+                "SELECT m.item_id, i.account_code, TOTAL(m.quantity) AS quantity, "
+                "TOTAL(m.quantity * m.unit_cost) AS value, MIN(m.move_date) AS received_on FROM inventory_moves m "
+                "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? AND m.move_type = 'IN' "
+                "GROUP BY m.item_id ORDER BY MIN(m.id)"),
             {original_voucher_id}, [&receipts](const db::Row& r) {
-                receipts.push_back({r.integer("item_id"), r.text("account_code"), r.real("quantity"), r.real("value")});
+                receipts.push_back({r.integer("item_id"), r.text("account_code"), r.real("quantity"), r.real("value"),
+                                    r.text("received_on")});
             });
         if (receipts.empty()) add(debit_of(goods_line, QStringLiteral("642")), payable, goods, note);
     }
@@ -395,8 +398,10 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
                                          QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
                                          voucher->opt_integer(QStringLiteral("partner_id")), posting,
                                          db::get_current_username(conn), extras, std::vector<vat_invoices::Row>{});
-    // The goods' value moves on their own account, as far as they are still
-    // held from the date on; the part of goods gone since is cost of sales.
+    // The goods' value moves on their own account for the share of the
+    // invoice's units still held: as many as the item held through every day
+    // from their receipt on (at most what came in), as a later purchase cost
+    // reads them. The part of the goods gone since is the cost of sales'.
     if (!receipts.empty()) {
         std::vector<double> weights;
         for (const Receipt& r : receipts) weights.push_back(std::max(0.0, r.value));
@@ -405,14 +410,17 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
             const Receipt& r = receipts[i];
             const double share = shares[i];
             if (!(share > 0)) continue;
+            const double held_qty =
+                std::clamp(inventory::held_through(conn, r.item_id, r.date).quantity, 0.0, r.quantity);
+            const double held_share =
+                held_qty <= inventory::STOCK_EPSILON ? 0.0 : std::nearbyint(share * held_qty / r.quantity);
             double in_stock = 0;
             if (increase) {
-                const double held_qty =
-                    std::clamp(inventory::held_through(conn, r.item_id, date).quantity, 0.0, r.quantity);
-                in_stock = held_qty <= inventory::STOCK_EPSILON ? 0.0 : std::nearbyint(share * held_qty / r.quantity);
+                in_stock = held_share;
                 if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
-            } else {
-                in_stock = inventory::lower_stock_value(conn, r.item_id, date, share, id, note);
+            } else if (held_share > 0) {
+                // Never more than the goods held still hold from the date on.
+                in_stock = inventory::lower_stock_value(conn, r.item_id, date, held_share, id, note);
             }
             const auto [d1, c1] = booked(r.account, payable);
             trading_vouchers::_add_line(conn, id, d1, c1, in_stock, note);

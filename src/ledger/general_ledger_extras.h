@@ -73,11 +73,13 @@ QString not_voided_sql(const QString& alias, const QString& until);
 //   output VAT account;
 // - a purchase of goods: the goods it received, their value spread over its
 //   items in proportion to what they came in at, each item's share moved on
-//   the item's account by value-only stock moves as far as the goods are held
-//   from the date on (inventory::lower_stock_value for a decrease,
-//   db::shift_stock_value for an increase), the part of goods gone since on
-//   632; a purchase without goods: the account it charged; both against its
-//   payable, with its input VAT account.
+//   the item's account by value-only stock moves for the part of its units
+//   the item held through every day from their receipt on (as a later
+//   purchase cost), a decrease never more than the goods hold from the date
+//   on (inventory::lower_stock_value for a decrease, db::shift_stock_value
+//   for an increase), the part of goods gone since on 632; a purchase
+//   without goods: the account it charged; both against its payable, with
+//   its input VAT account.
 // An increase as the invoice was booked, a decrease the other way. The HDBS
 // records the invoice it adjusts (vouchers.adjusted_voucher_id) and, on its
 // VAT line (or its first line without one), the rate and goods value; the

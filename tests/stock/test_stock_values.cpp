@@ -431,6 +431,30 @@ TEST_F(StockValuesTest, ALaterCostBelongsToItsOwnReceiptsUnits) {
     EXPECT_DOUBLE_EQ(stock().value, 1000000);
 }
 
+// An adjusting invoice of receipt A's price, as A's transport above: 6 of
+// A's 10 units went out before B's 5 came, so of 500,000 raised or lowered
+// on 05/03 the 4 units held take 200,000 and 632 the 300,000 of the 6 gone,
+// on the adjustment's date.
+TEST_F(StockValuesTest, AnAdjustingInvoiceOfAReceiptFallsOnItsUnitsStillHeld) {
+    for (const bool increase : {true, false}) {
+        SCOPED_TRACE(increase);
+        db::exec(conn, "DELETE FROM vouchers");
+        const qint64 a =
+            tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, ncc,
+                                  "2025-03-01", "PNM" + QString::number(++seq), "Mua");
+        sold("2025-03-03", 6);
+        bought("2025-03-04", 5, 100000);
+        const qint64 hdbs = general_ledger_extras::supplement_invoice(conn, a, 500000, "2025-03-05",
+                                                                      "HDBS" + QString::number(++seq), "Giá", increase);
+        const double sign = increase ? 1 : -1;
+        EXPECT_DOUBLE_EQ(account("156", hdbs), sign * 200000);
+        EXPECT_DOUBLE_EQ(account("632", hdbs), sign * 300000);
+        EXPECT_DOUBLE_EQ(stock().quantity, 9);
+        EXPECT_NEAR(stock().value, 900000 + sign * 200000, 1e-6);
+        EXPECT_NEAR(stock(QString("2025-03-04")).value, 900000, 1e-6);
+    }
+}
+
 // Shapes of the books where a receipt changed after a sale that took its
 // cost moves value to the goods gone: the item's first receipt deleted or
 // re-priced, a receipt between an opening and a later receipt deleted, a
