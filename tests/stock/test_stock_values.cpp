@@ -618,7 +618,7 @@ TEST_F(StockValuesTest, AWrongLaterCostInALockedMonthIsVoidedInAnOpenOne) {
 // Corrections that change nothing a split counted pass: a sale on a later
 // cost's own day entered after it, at the day's average with the cost in
 // it (as the next day's); a receipt posted before a back-dated reduction
-// saved again unchanged or for another supplier; a sale a later cost
+// saved again unchanged, for another supplier or invoice number; a sale a later cost
 // counted edited for its price and its customer, keeping its cost.
 TEST_F(StockValuesTest, CorrectionsThatChangeNothingOfASplitPass) {
     const qint64 receipt = bought("2025-03-01", 10, 100000);
@@ -642,9 +642,12 @@ TEST_F(StockValuesTest, CorrectionsThatChangeNothingOfASplitPass) {
     const double value = inventory::current_balance(conn, vt).value;
     const qint64 other = add_partner("NCC2", "Nhà cung cấp 2", "supplier");
     qint64 saved = later_receipt;
-    for (const qint64 supplier : {ncc, other}) {
+    tv::VoucherHeader numbered;
+    numbered.invoice_no = QStringLiteral("0001234");
+    for (const auto& [supplier, header] :
+         {std::pair{ncc, tv::VoucherHeader{}}, std::pair{other, tv::VoucherHeader{}}, std::pair{other, numbered}}) {
         saved = tv::replace_purchase_in(conn, saved, {{.item_id = vt, .quantity = 10, .unit_price = 100000}}, supplier,
-                                        "2025-03-10", QStringLiteral("Sửa"));
+                                        "2025-03-10", QStringLiteral("Sửa"), QStringLiteral("331"), header);
         EXPECT_DOUBLE_EQ(inventory::current_balance(conn, vt).value, value);
     }
     EXPECT_DOUBLE_EQ(account("152", gghm), split);
