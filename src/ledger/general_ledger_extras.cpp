@@ -393,6 +393,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     }
     voucher_approval::VoucherExtras extras;
     extras.adjusted_voucher_id = original_voucher_id;
+    stock_guard::Watch watch(conn);
     const qint64 id =
         voucher_approval::_post_directly(conn, QStringLiteral("HDBS"), voucher_no, date,
                                          QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
@@ -428,6 +429,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
             trading_vouchers::_add_line(conn, id, d2, c2, share - in_stock, note + QStringLiteral(" (hàng đã xuất)"));
         }
     }
+    watch.check(QStringLiteral("điều chỉnh hóa đơn"));
     // What the adjustment records of its invoice, and its register rows.
     vat_invoices::stamp_document(conn, id, chosen, goods);
     vat_invoices::record_from_lines(conn, id);

@@ -1,6 +1,7 @@
 // The stock guard: the quantities, the values, and deleting a voucher.
 #include "stock/stock_guard.h"
 
+#include "core/amount_split.h"
 #include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
@@ -501,9 +502,10 @@ inventory::Balance least_from(const Timeline& t, const std::vector<DayEnd>& days
 
 // ---------------------------------------------------------------- the splits
 
-// A later purchase cost or a purchase price reduction of the item that is
-// not voided, and the last of its moves: what was written after it and is
-// dated on or after its date took its value along.
+// A later purchase cost, a purchase price reduction or an adjusting invoice
+// of a receipt's price, of the item, that is not voided, and the last of
+// its moves: what was written after it and is dated on or after its date
+// took its value along.
 struct Split {
     qint64 voucher_id = 0;
     QString type;
@@ -511,44 +513,81 @@ struct Split {
     QString date;
     qint64 last_move_id = 0;
     // The first day the split reads the goods held from: a later cost's
-    // receipts' date (its units can hold it only while the item held them
-    // since), a reduction's own date.
+    // (an adjusting invoice's) receipts' date (its units can hold it only
+    // while the item held them since), a reduction's own date.
     QString start;
-    // A later cost: the quantity of the item its receipts brought in, the
-    // units with no share of the cost among them.
+    // A later cost, an adjusting invoice: the quantity of the item its
+    // receipts brought in, the units with no share of the cost among them.
     double received = 0;
+    // An adjusting invoice: the item's share of it, and whether it raised
+    // the goods' value (its value-only moves did) or lowered it.
+    double share = 0;
+    bool raises = false;
 };
+
+bool follows_receipts(const Split& s) { return s.type == QLatin1String("PCPM") || s.type == QLatin1String("HDBS"); }
 
 std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
     std::vector<Split> out;
     db::query_each_kept(
         conn,
-        QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id "
+        QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_no, v.voucher_date, MAX(m.id) AS last_id, "
+                       "TOTAL(CASE WHEN m.move_type = 'IN' THEN 1 ELSE -1 END * m.quantity * m.unit_cost) AS shifted "
                        "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
-                       "WHERE m.item_id = ? AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM') "
+                       "WHERE m.item_id = ? AND m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM', 'HDBS') "
                        "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
                        "GROUP BY v.id ORDER BY v.voucher_date, v.id"),
         {item_id}, [&out](const db::Row& r) {
             const QString date = r.text(QStringLiteral("voucher_date"));
-            out.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("voucher_type")),
-                           r.text(QStringLiteral("voucher_no")), date, r.integer(QStringLiteral("last_id")), date});
+            Split s{r.integer(QStringLiteral("id")),      r.text(QStringLiteral("voucher_type")),
+                    r.text(QStringLiteral("voucher_no")), date,
+                    r.integer(QStringLiteral("last_id")), date};
+            s.raises = r.real(QStringLiteral("shifted")) > 0;
+            out.push_back(std::move(s));
         });
     return out;
 }
 
-// A later cost's receipts of the item: what they received and their date,
-// the split's start. Read through the moves' index of voucher, only for a
-// split the change concerns.
+// A later cost's (an adjusting invoice's) receipts of the item: what they
+// received and their date, the split's start; an adjusting invoice's share
+// of the item, as general_ledger_extras::supplement_invoice spread it over
+// its receipt's items by their value. Read through the moves' index of
+// voucher, only for a split the change concerns.
 void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
-    if (s.type != QLatin1String("PCPM")) return;
-    const auto r = db::query_one(
-        conn,
-        QStringLiteral("SELECT TOTAL(r.quantity) AS received, MIN(r.move_date) AS received_on "
-                       "FROM inventory_moves r INDEXED BY idx_moves_voucher WHERE r.voucher_id IN "
-                       "(SELECT rm.voucher_id FROM purchase_cost_allocations a JOIN inventory_moves rm "
-                       "ON rm.id = a.move_id WHERE a.voucher_id = ?1) AND r.item_id = ?2 AND r.move_type = 'IN' "
-                       "AND r.value_only = 0"),
-        {s.voucher_id, item_id});
+    if (!follows_receipts(s)) return;
+    const QString receipts = s.type == QLatin1String("PCPM")
+                                 ? QStringLiteral(
+                                       "SELECT rm.voucher_id FROM purchase_cost_allocations a JOIN inventory_moves rm "
+                                       "ON rm.id = a.move_id WHERE a.voucher_id = ?1")
+                                 : QStringLiteral("SELECT adjusted_voucher_id FROM vouchers WHERE id = ?1");
+    const auto r =
+        db::query_one(conn,
+                      QStringLiteral("SELECT TOTAL(r.quantity) AS received, MIN(r.move_date) AS received_on "
+                                     "FROM inventory_moves r INDEXED BY idx_moves_voucher WHERE r.voucher_id IN (%1) "
+                                     "AND r.item_id = ?2 AND r.move_type = 'IN' AND r.value_only = 0")
+                          .arg(receipts),
+                      {s.voucher_id, item_id});
+    if (s.type == QLatin1String("HDBS")) {
+        const double goods = db::scalar(conn,
+                                        QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
+                                                       "AND debit_account NOT LIKE '133%' "
+                                                       "AND credit_account NOT LIKE '133%'"),
+                                        {s.voucher_id})
+                                 .toDouble();
+        std::vector<qint64> items;
+        std::vector<double> weights;
+        db::query_each(conn,
+                       QStringLiteral("SELECT item_id, TOTAL(quantity * unit_cost) AS value FROM inventory_moves "
+                                      "WHERE voucher_id = (SELECT adjusted_voucher_id FROM vouchers WHERE id = ?) "
+                                      "AND move_type = 'IN' GROUP BY item_id ORDER BY MIN(id)"),
+                       {s.voucher_id}, [&](const db::Row& m) {
+                           items.push_back(m.integer(QStringLiteral("item_id")));
+                           weights.push_back(std::max(0.0, m.real(QStringLiteral("value"))));
+                       });
+        const std::vector<double> shares = amount_split::whole_dong(goods, weights);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == item_id) s.share = shares[i];
+    }
     s.received = r->real(QStringLiteral("received"));
     const QString received_on = r->text(QStringLiteral("received_on"));
     if (!received_on.isEmpty() && received_on <= s.date) s.start = received_on;
@@ -564,6 +603,26 @@ bool seen_by(const Split& s, const Move& m) {
 double split_in_stock(db::Connection& conn, qint64 item_id, const Split& s, const Timeline& t) {
     const Keep seen = [&s](const Move& m) { return seen_by(s, m); };
     const std::vector<DayEnd> days = day_ends(t, seen);
+    // inventory::lower_stock_value: at most the least quantity held through
+    // at the day's average, never more than the least value held.
+    const auto lowered = [&](double amount) {
+        const DayEnd held = as_of(t, days, s.date);
+        if (held.quantity <= STOCK_EPSILON || !(held.value > 0) || !(amount > 0)) return 0.0;
+        const inventory::Balance through = least_from(t, days, s.date);
+        if (through.quantity <= STOCK_EPSILON || !(through.value > 0)) return 0.0;
+        const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
+        const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
+        return taken > 0 ? taken : 0.0;
+    };
+    if (s.type == QLatin1String("HDBS")) {
+        // general_ledger_extras::supplement_invoice: the share of the
+        // receipt's units held from its date on; a lowering never more than
+        // the goods hold from its own date on.
+        if (!(s.received > 0) || !(s.share > 0)) return 0;
+        const double held = std::clamp(least_from(t, days, s.start).quantity, 0.0, s.received);
+        const double held_share = held <= STOCK_EPSILON ? 0.0 : std::nearbyint(s.share * held / s.received);
+        return s.raises ? held_share : lowered(held_share);
+    }
     if (s.type == QLatin1String("PCPM")) {
         // trading_vouchers::allocate_purchase_cost: each receipt's share, in
         // proportion of the units received held from the receipts' date on.
@@ -580,23 +639,15 @@ double split_in_stock(db::Connection& conn, qint64 item_id, const Split& s, cons
             in_stock += std::nearbyint(std::max(0.0, r.real(QStringLiteral("amount"))) * held / s.received);
         return in_stock;
     }
-    // inventory::lower_stock_value: at most the least quantity held through
-    // at the day's average, never more than the least value held.
-    const double amount = db::scalar(conn,
-                                     QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
-                                                    "AND credit_account NOT LIKE '133%'"),
-                                     {s.voucher_id})
-                              .toDouble();
-    const DayEnd held = as_of(t, days, s.date);
-    if (held.quantity <= STOCK_EPSILON || !(held.value > 0) || !(amount > 0)) return 0;
-    const inventory::Balance through = least_from(t, days, s.date);
-    if (through.quantity <= STOCK_EPSILON || !(through.value > 0)) return 0;
-    const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
-    const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
-    return taken > 0 ? taken : 0;
+    return lowered(db::scalar(conn,
+                              QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
+                                             "AND credit_account NOT LIKE '133%'"),
+                              {s.voucher_id})
+                       .toDouble());
 }
 
 QString split_name(const Split& s) {
+    if (s.type == QLatin1String("HDBS")) return QStringLiteral("điều chỉnh hóa đơn mua hàng");
     return s.type == QLatin1String("PCPM") ? QStringLiteral("phân bổ chi phí mua hàng")
                                            : QStringLiteral("giảm giá hàng mua");
 }

@@ -20,10 +20,11 @@
 // edit that deletes and posts again, a void, an opening replaced) is
 // therefore checked, inside its own transaction, against the item's days as
 // they stood before it:
-//  - a "PCPM" or "GGHM" voucher of the item that is not voided split its
-//    amount by the goods it found held (a later cost: of its receipts' units,
-//    at most the least the item held from their date on; a reduction: from
-//    its own date on) between the stock and 632; the same split is worked
+//  - a "PCPM", "GGHM" or "HDBS" voucher of the item that is not voided
+//    split its amount by the goods it found held (a later cost, an
+//    adjusting invoice of a receipt: of its receipts' units, at most the
+//    least the item held from their date on; a reduction: from its own date
+//    on) between the stock and 632; the same split is worked
 //    out before and after the change, over the moves it could see (every
 //    move but those written after it and dated on or after its date, which
 //    took its value with them), and a change that makes them differ by a

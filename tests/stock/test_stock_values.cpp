@@ -453,6 +453,21 @@ TEST_F(StockValuesTest, AnAdjustingInvoiceOfAReceiptFallsOnItsUnitsStillHeld) {
         EXPECT_NEAR(stock().value, 900000 + sign * 200000, 1e-6);
         EXPECT_NEAR(stock(QString("2025-03-04")).value, 900000, 1e-6);
     }
+    // All 10 of A held on 05/03: the adjustment goes to the stock whole, and
+    // a sale of 6 dated before it would leave it there on the 4 units held.
+    db::exec(conn, "DELETE FROM vouchers");
+    const qint64 a =
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, ncc,
+                              "2025-03-01", "PNM" + QString::number(++seq), "Mua");
+    const qint64 hdbs = general_ledger_extras::supplement_invoice(conn, a, 500000, "2025-03-05",
+                                                                  "HDBS" + QString::number(++seq), "Giá", true);
+    EXPECT_DOUBLE_EQ(account("156", hdbs), 500000);
+    const QString refused = refusal_message([&] { sold("2025-03-03", 6); });
+    EXPECT_TRUE(refused.startsWith("Không thể bán hàng: phiếu điều chỉnh hóa đơn mua hàng " + number_of(hdbs)))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains("thay đổi này làm phần của hàng còn trong kho thành 200,000 đồng"))
+        << refused.toStdString();
+    EXPECT_DOUBLE_EQ(stock().value, 1500000);
 }
 
 // Shapes of the books where a receipt changed after a sale that took its
