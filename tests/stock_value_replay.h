@@ -148,7 +148,9 @@ inline double replayed_value_moved_without(const std::vector<ReplayMove>& moves,
 // after its date; a later cost shares out its receipts' amounts by the
 // units of the receipts the item held from their date on (capped at what
 // they received), a reduction takes at most the least held from its date
-// on at the day's average, never more than the least value held.
+// on at the day's average, never more than the least value held. An
+// adjusting invoice of a receipt's price shares out the item's part as a
+// later cost does, a lowering of it held to what a reduction could take.
 struct ReplaySplit {
     qint64 voucher_id = 0;
     qint64 item_id = 0;
@@ -158,25 +160,49 @@ struct ReplaySplit {
     qint64 last_id = 0;
     double received = 0;
     std::vector<double> shares;  // a later cost's, of this item's receipts
-    double amount = 0;           // a reduction's
+    double amount = 0;           // a reduction's; an adjusting invoice's share of the item
+    bool adjusting = false;      // an adjusting invoice of a receipt's price,
+    bool raises = false;         // which raised the goods' value or lowered it
 };
 
 inline std::vector<ReplaySplit> replay_splits(db::Connection& conn) {
     std::vector<ReplaySplit> out;
-    for (const db::Row& r :
-         db::query(conn,
-                   "SELECT v.id, m.item_id, v.voucher_type, v.voucher_date, MAX(m.id) AS last_id FROM vouchers v "
-                   "JOIN inventory_moves m ON m.voucher_id = v.id WHERE m.value_only = 1 "
-                   "AND v.voucher_type IN ('PCPM', 'GGHM') AND v.id NOT IN "
-                   "(SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL) "
-                   "GROUP BY v.id, m.item_id ORDER BY v.id, m.item_id")) {
+    for (const db::Row& r : db::query(
+             conn,
+             "SELECT v.id, m.item_id, v.voucher_type, v.voucher_date, v.adjusted_voucher_id, MAX(m.id) AS last_id, "
+             "TOTAL(CASE WHEN m.move_type = 'IN' THEN 1 ELSE -1 END * m.quantity * m.unit_cost) AS shifted "
+             "FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id WHERE m.value_only = 1 "
+             "AND v.voucher_type IN ('PCPM', 'GGHM', 'HDBS') AND v.id NOT IN "
+             "(SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL) "
+             "GROUP BY v.id, m.item_id ORDER BY v.id, m.item_id")) {
         ReplaySplit s;
         s.voucher_id = r.integer("id");
         s.item_id = r.integer("item_id");
         s.cost = r.text("voucher_type") == "PCPM";
         s.date = s.start = r.text("voucher_date");
         s.last_id = r.integer("last_id");
-        if (s.cost) {
+        if (r.text("voucher_type") == "HDBS") {
+            // Its goods spread over the receipt's items by the value they
+            // came in at; this item's part on its units held since.
+            s.adjusting = true;
+            s.raises = r.real("shifted") > 0;
+            const qint64 receipt = r.integer("adjusted_voucher_id");
+            const auto of_item = db::query_one(
+                conn,
+                "SELECT TOTAL(CASE WHEN item_id = ?2 THEN quantity END) AS q, "
+                "MIN(CASE WHEN item_id = ?2 THEN move_date END) AS d, "
+                "TOTAL(CASE WHEN item_id = ?2 THEN quantity * unit_cost END) AS item_value, "
+                "TOTAL(quantity * unit_cost) AS value FROM inventory_moves WHERE voucher_id = ?1 AND move_type = 'IN'",
+                {receipt, s.item_id});
+            const double goods = db::scalar(conn,
+                                            "SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? AND "
+                                            "debit_account NOT LIKE '133%' AND credit_account NOT LIKE '133%'",
+                                            {s.voucher_id})
+                                     .toDouble();
+            s.received = of_item->real("q");
+            if (of_item->real("value") > 0) s.amount = goods * of_item->real("item_value") / of_item->real("value");
+            if (!of_item->text("d").isEmpty() && of_item->text("d") <= s.date) s.start = of_item->text("d");
+        } else if (s.cost) {
             for (const db::Row& a : db::query(conn,
                                               "SELECT a.amount, m.voucher_id FROM purchase_cost_allocations a "
                                               "JOIN inventory_moves m ON m.id = a.move_id WHERE a.voucher_id = ? "
@@ -243,13 +269,22 @@ inline double replayed_split_in_stock(const std::vector<ReplayMove>& moves, cons
         for (const double share : s.shares) in_stock += std::nearbyint(std::max(0.0, share) * held / s.received);
         return in_stock;
     }
-    const auto at_date = as_of(s.date);
-    if (at_date.first <= 1e-6 || !(at_date.second > 0) || !(s.amount > 0)) return 0;
-    const auto through = least_from(s.date);
-    if (through.first <= 1e-6 || !(through.second > 0)) return 0;
-    const double cap = std::min(through.first * (at_date.second / at_date.first), through.second);
-    const double taken = std::min(std::floor(s.amount), std::floor(cap + 1e-6));
-    return taken > 0 ? taken : 0;
+    const auto lowered = [&](double amount) {
+        const auto at_date = as_of(s.date);
+        if (at_date.first <= 1e-6 || !(at_date.second > 0) || !(amount > 0)) return 0.0;
+        const auto through = least_from(s.date);
+        if (through.first <= 1e-6 || !(through.second > 0)) return 0.0;
+        const double cap = std::min(through.first * (at_date.second / at_date.first), through.second);
+        const double taken = std::min(std::floor(amount), std::floor(cap + 1e-6));
+        return taken > 0 ? taken : 0.0;
+    };
+    if (s.adjusting) {
+        if (!(s.received > 0)) return 0;
+        const double held = std::clamp(least_from(s.start).first, 0.0, s.received);
+        const double share = held <= 1e-6 ? 0.0 : std::nearbyint(s.amount * held / s.received);
+        return s.raises ? share : lowered(share);
+    }
+    return lowered(s.amount);
 }
 
 }  // namespace testing_support

@@ -523,6 +523,7 @@ struct Split {
     // the goods' value (its value-only moves did) or lowered it.
     double share = 0;
     bool raises = false;
+    bool read = false;  // the receipts above read (read_receipts)
 };
 
 bool follows_receipts(const Split& s) { return s.type == QLatin1String("PCPM") || s.type == QLatin1String("HDBS"); }
@@ -554,6 +555,7 @@ std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
 // its receipt's items by their value. Read through the moves' index of
 // voucher, only for a split the change concerns.
 void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
+    s.read = true;
     if (!follows_receipts(s)) return;
     const QString receipts = s.type == QLatin1String("PCPM")
                                  ? QStringLiteral(
@@ -1020,6 +1022,10 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
         State::Item item;
         item.from = date;
         item.splits = splits_of(conn, item_id);
+        // An adjusting invoice's receipt can be edited under it: read as it
+        // was before the change.
+        for (Split& s : item.splits)
+            if (s.type == QLatin1String("HDBS")) read_receipts(conn, item_id, s);
         item.before = load(conn, item_id, date);
         state_->items.emplace(item_id, std::move(item));
     }
@@ -1046,7 +1052,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
         if (found != state_->items.end() && found->second.from <= first) continue;
         State::Item item;
         item.from = found != state_->items.end() ? std::min(found->second.from, first) : first;
-        item.splits = splits_of(conn, item_id);
+        item.splits = found != state_->items.end() ? found->second.splits : splits_of(conn, item_id);
         if (found == state_->items.end() && change == Change::posting && item.splits.empty()) {
             // Moves written and none taken away, no split to keep: the days
             // are all the checks read. Before the change they had all but
@@ -1113,15 +1119,20 @@ void Watch::check(const QString& action, Change change, bool voidable) {
                             {s.voucher_id})
                      .isNull();
             if (!still) continue;
-            read_receipts(conn, item_id, s);
+            // The split as it stood, and as the change leaves it: an adjusting
+            // invoice's receipt as it is now.
+            if (!s.read) read_receipts(conn, item_id, s);
+            Split left = s;
+            if (s.type == QLatin1String("HDBS")) read_receipts(conn, item_id, left);
+            const QString start = std::min(s.start, left.start);
             double was = 0, now = 0;
-            if (s.start < item.before.from) {
-                const auto [earlier, later] = reach_back(conn, item_id, s.start, item.before);
+            if (start < item.before.from) {
+                const auto [earlier, later] = reach_back(conn, item_id, start, item.before);
                 was = split_in_stock(conn, item_id, s, earlier);
-                now = split_in_stock(conn, item_id, s, later);
+                now = split_in_stock(conn, item_id, left, later);
             } else {
                 was = split_in_stock(conn, item_id, s, item.before);
-                now = split_in_stock(conn, item_id, s, after);
+                now = split_in_stock(conn, item_id, left, after);
             }
             if (std::abs(now - was) < 1) continue;
             throw RefusalError(

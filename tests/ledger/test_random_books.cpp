@@ -16,9 +16,9 @@
 // moved by a deletion, an edit or an opening, and what a void books as if
 // its voucher had never been. A refusal that names its way round (the void,
 // the deletion of the split first) has it tried at once.
-// Later purchase costs, price reductions, sales and issues dated before
-// them, receipts edited, deleted or voided after their goods partly went
-// out, sales edited, voids in a later month and closings of a month or a
+// Later purchase costs, price reductions, adjusting invoices of receipts,
+// sales and issues dated before them, receipts edited, deleted or voided
+// after their goods partly went out, sales edited, voids in a later month and closings of a month or a
 // quarter come on the way; after each closing the accounts of classes 5 to 8
 // hold nothing for its period and 4212 has received the income statement's
 // profit.
@@ -222,8 +222,9 @@ protected:
                 return "purchase edited";
             }
             case 18: {
-                const auto receipt =
-                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY id");
+                const auto receipt = any_row(
+                    "SELECT id, voucher_type, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') "
+                    "ORDER BY id");
                 if (!receipt) return "no receipt to raise";
                 // Some days after the receipt, often in a later month; now and
                 // then before it, which is refused.
@@ -232,6 +233,17 @@ protected:
                                                              .addDays(pick(50))
                                                              .toString(Qt::ISODate);
                 const bool payable = pick(2);
+                if (receipt->text("voucher_type") == "PNM" && pick(3) == 0) {
+                    // Or its invoice adjusted, up or down, at one of its rates.
+                    const std::vector<QString> rates =
+                        general_ledger_extras::adjustable_rates(conn, receipt->integer("id"));
+                    if (rates.empty()) return "no invoice to adjust";
+                    const bool up = pick(2);
+                    const QString rate = any(rates);
+                    general_ledger_extras::supplement_invoice(conn, receipt->integer("id"), amount(1, 50) * 100,
+                                                              cost_date, number(), "Điều chỉnh giá", up, rate);
+                    return "purchase invoice adjusted";
+                }
                 tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
                                            cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
                 return "purchase cost";
@@ -555,11 +567,15 @@ protected:
                     << "item " << item << ": value moved to the goods gone";
             }
         }
-        std::set<std::pair<qint64, qint64>> standing;
-        for (const auto& s : testing_support::replay_splits(conn)) standing.insert({s.voucher_id, s.item_id});
+        // Each split standing, as it stood and as the change leaves it (an
+        // adjusting invoice's receipt can be edited under it).
+        std::map<std::pair<qint64, qint64>, testing_support::ReplaySplit> standing;
+        for (const auto& s : testing_support::replay_splits(conn))
+            standing.emplace(std::pair{s.voucher_id, s.item_id}, s);
         for (const auto& s : splits_before) {
-            if (!standing.count({s.voucher_id, s.item_id})) continue;
-            EXPECT_LT(std::abs(testing_support::replayed_split_in_stock(moves_of(after, s.item_id), s) -
+            const auto left = standing.find({s.voucher_id, s.item_id});
+            if (left == standing.end()) continue;
+            EXPECT_LT(std::abs(testing_support::replayed_split_in_stock(moves_of(after, s.item_id), left->second) -
                                testing_support::replayed_split_in_stock(moves_of(before, s.item_id), s)),
                       1.0)
                 << "the split of voucher " << s.voucher_id << ", item " << s.item_id;
