@@ -453,8 +453,10 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
     replaced.keep_place(id);
-    watch.check(QStringLiteral("sửa chứng từ này"), stock_guard::Change::edit);
+    // The adjusting invoices name the new version before the check reads
+    // what their split is left with.
     adjustments.to(id);
+    watch.check(QStringLiteral("sửa chứng từ này"), stock_guard::Change::edit);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])
             db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),

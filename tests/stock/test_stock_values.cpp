@@ -434,7 +434,8 @@ TEST_F(StockValuesTest, ALaterCostBelongsToItsOwnReceiptsUnits) {
 // An adjusting invoice of receipt A's price, as A's transport above: 6 of
 // A's 10 units went out before B's 5 came, so of 500,000 raised or lowered
 // on 05/03 the 4 units held take 200,000 and 632 the 300,000 of the 6 gone,
-// on the adjustment's date.
+// on the adjustment's date; A edited under it keeps that split or is
+// refused, and so is a sale dated before it that would undo it.
 TEST_F(StockValuesTest, AnAdjustingInvoiceOfAReceiptFallsOnItsUnitsStillHeld) {
     for (const bool increase : {true, false}) {
         SCOPED_TRACE(increase);
@@ -452,6 +453,19 @@ TEST_F(StockValuesTest, AnAdjustingInvoiceOfAReceiptFallsOnItsUnitsStillHeld) {
         EXPECT_DOUBLE_EQ(stock().quantity, 9);
         EXPECT_NEAR(stock().value, 900000 + sign * 200000, 1e-6);
         EXPECT_NEAR(stock(QString("2025-03-04")).value, 900000, 1e-6);
+        // A saved again as it was passes; edited to 12 units it would give
+        // its 6 held half of the adjustment.
+        const auto edit = [&](qint64 receipt, double quantity) {
+            return tv::replace_purchase_in(
+                conn, receipt, {{.item_id = hh, .quantity = quantity, .unit_price = 100000, .vat_rate = 10}}, ncc,
+                "2025-03-01", QStringLiteral("Sửa"));
+        };
+        const qint64 saved = edit(a, 10);
+        EXPECT_NEAR(stock().value, 900000 + sign * 200000, 1e-6);
+        const QString refused = refusal_message([&] { edit(saved, 12); });
+        EXPECT_TRUE(refused.contains("phiếu điều chỉnh hóa đơn mua hàng " + number_of(hdbs)) &&
+                    refused.contains("thành 250,000 đồng"))
+            << refused.toStdString();
     }
     // All 10 of A held on 05/03: the adjustment goes to the stock whole, and
     // a sale of 6 dated before it would leave it there on the 4 units held.
