@@ -4,8 +4,8 @@
 
 #include "core/db.h"
 #include "core/db_seeds.h"
-#include "core/db_stock_guard.h"
 #include "core/session.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -59,8 +59,10 @@ StockHistory& history() {
 void BM_StockGuardTenLineIssue(benchmark::State& state) {
     StockHistory& h = history();
     const std::vector<qint64> items(10, h.item_id);
-    const std::vector<db::StockChange> lines(10, db::StockChange{h.item_id, h.last_date, QStringLiteral("OUT"), 5});
-    for (auto _ : state) db::check_stock_timeline(*h.conn, items, std::nullopt, lines, QStringLiteral("bán hàng"));
+    const std::vector<stock_guard::StockChange> lines(
+        10, stock_guard::StockChange{h.item_id, h.last_date, QStringLiteral("OUT"), 5});
+    for (auto _ : state)
+        stock_guard::check_stock_timeline(*h.conn, items, std::nullopt, lines, QStringLiteral("bán hàng"));
 }
 BENCHMARK(BM_StockGuardTenLineIssue)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,18 +4,18 @@
 #include "core/bounded_read.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/export_files.h"
 #include "core/json_keys.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
 #include "core/session.h"
+#include "core/stock_moves.h"
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 #include <QFile>
@@ -669,7 +669,7 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                                    .arg(voided_no, earlier->text(QStringLiteral("voucher_no")), p.voucher_no));
     std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
-    std::vector<db::StockChange> changes;
+    std::vector<stock_guard::StockChange> changes;
     for (const Move& m : p.moves) {
         const auto item = codes.items.constFind(m.item_code);
         if (item == codes.items.constEnd())
@@ -698,10 +698,10 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         changes.push_back({*item, m.date, m.type, m.quantity});
     }
     const QString action = QStringLiteral("nhập chứng từ %1").arg(p.voucher_no);
-    if (!changes.empty()) db::check_stock_timeline(conn, item_ids, std::nullopt, changes, action);
+    if (!changes.empty()) stock_guard::check_stock_timeline(conn, item_ids, std::nullopt, changes, action);
 
     // The value guard of the stock, for a voucher that moves goods.
-    std::optional<stock_values::Watch> watch;
+    std::optional<stock_guard::Watch> watch;
     if (!placed.empty()) watch.emplace(conn);
     const qint64 voucher_id = voucher_approval::_post_directly(
         conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,

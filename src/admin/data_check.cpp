@@ -2,11 +2,12 @@
 
 #include "core/column_text.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/session.h"
 #include "core/side_by_side.h"
+#include "core/stock_moves.h"
+#include "core/vat_invoices.h"
 #include "core/vat_invoices_check.h"
 #include "core/vat_invoices_repair.h"
 #include "ledger/entered_invoices.h"

@@ -412,19 +412,19 @@ std::vector<CheckIssue> debt_offsets(db::Connection& conn) {
     // offset's own description) without its "-B". 3388 then holds what
     // belongs to no partner.
     std::vector<CheckIssue> issues;
-    for (const db::Row& r :
-         db::query(conn,
-                   QStringLiteral("SELECT v.voucher_no, v.voucher_date, l.amount, 1 AS second FROM journal_lines l "
-                                  "JOIN vouchers v ON v.id = l.voucher_id WHERE l.debit_account = '3388' "
-                                  "AND +l.credit_account = '131' AND v.voucher_type = 'PKT' AND v.voucher_no LIKE '%-B' "
-                                  "AND NOT EXISTS (SELECT 1 FROM vouchers a WHERE a.voucher_no = "
-                                  "substr(v.voucher_no, 1, length(v.voucher_no) - 2)) "
-                                  "UNION ALL SELECT v.voucher_no, v.voucher_date, l.amount, 0 FROM journal_lines l "
-                                  "JOIN vouchers v ON v.id = l.voucher_id WHERE +l.debit_account = '331' "
-                                  "AND l.credit_account = '3388' AND v.voucher_type = 'PKT' AND v.description = ? "
-                                  "AND NOT EXISTS (SELECT 1 FROM vouchers b WHERE b.voucher_no = v.voucher_no || '-B') "
-                                  "ORDER BY 2, 1"),
-                   {debt_offset::DEFAULT_DESCRIPTION})) {
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT v.voucher_no, v.voucher_date, l.amount, 1 AS second FROM journal_lines l "
+                            "JOIN vouchers v ON v.id = l.voucher_id WHERE l.debit_account = '3388' "
+                            "AND +l.credit_account = '131' AND v.voucher_type = 'PKT' AND v.voucher_no LIKE '%-B' "
+                            "AND NOT EXISTS (SELECT 1 FROM vouchers a WHERE a.voucher_no = "
+                            "substr(v.voucher_no, 1, length(v.voucher_no) - 2)) "
+                            "UNION ALL SELECT v.voucher_no, v.voucher_date, l.amount, 0 FROM journal_lines l "
+                            "JOIN vouchers v ON v.id = l.voucher_id WHERE +l.debit_account = '331' "
+                            "AND l.credit_account = '3388' AND v.voucher_type = 'PKT' AND v.description = ? "
+                            "AND NOT EXISTS (SELECT 1 FROM vouchers b WHERE b.voucher_no = v.voucher_no || '-B') "
+                            "ORDER BY 2, 1"),
+             {debt_offset::DEFAULT_DESCRIPTION})) {
         const bool second = r.integer(QStringLiteral("second")) != 0;
         const QString no = r.text(QStringLiteral("voucher_no"));
         const QString other = second ? no.chopped(2) : no + QStringLiteral("-B");

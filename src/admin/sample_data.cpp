@@ -2,12 +2,12 @@
 
 #include "core/app_clock.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -385,7 +385,7 @@ SampleRemovalResult remove_sample_data(db::Connection& conn) {
                                         "ORDER BY item_id",
                                         {VOUCHERS}))
         items.push_back(row.integer("item_id"));
-    db::check_stock_timeline_removing(conn, items, vouchers, QStringLiteral("xóa dữ liệu mẫu"));
+    stock_guard::check_stock_timeline_removing(conn, items, vouchers, QStringLiteral("xóa dữ liệu mẫu"));
     for (const qint64 id : vouchers) db::check_voucher_links(conn, id);
 
     for (const qint64 id : vouchers) {

@@ -9,6 +9,7 @@
 #include "core/period_vouchers.h"
 #include "ledger/closing.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -594,7 +595,7 @@ DisposalVoucher remove_disposal(db::Connection& conn, Kind kind, qint64 id) {
     const QString code = found->text(QStringLiteral("code"));
     if (found->integer(QStringLiteral("active")) != 0) throw RefusalError(text(reg.not_disposed).arg(code));
     if (found->is_null(QStringLiteral("voucher_id"))) throw RefusalError(text(reg.disposal_voucher_gone).arg(code));
-    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    stock_guard::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
     return {code, found->text(QStringLiteral("voucher_no")), found->text(QStringLiteral("disposal_date"))};
 }
 

@@ -6,6 +6,7 @@
 #include "ledger/attachments.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 
@@ -118,7 +119,7 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
         attachment_records = attachments::list_attachments(conn, *replaces);
         adjustments.emplace(conn, *replaces);
         try {
-            db::delete_voucher(conn, *replaces);
+            stock_guard::delete_voucher(conn, *replaces);
         } catch (const RefusalError& refusal) {
             throw ReplaceRefused(refusal.message());
         }

@@ -9,7 +9,7 @@
 #include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 namespace construction {
 namespace {
@@ -181,7 +181,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
     const double amount = whole_dong(quantity * unit_cost);
     const QString account = inventory::item_account(conn, item_id);
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description, std::nullopt,
                                            {line(account, WIP_ACCOUNT, amount, RETURN_NOTE)});
     inventory::write_unplaced_move(conn, {.item_id = item_id,
@@ -305,7 +305,7 @@ HandoverVoucher remove_handover(db::Connection& conn, qint64 project_id) {
         throw RefusalError(QStringLiteral("Công trình %1 chưa bàn giao (kết chuyển giá thành).").arg(code));
     if (found->is_null(QStringLiteral("voucher_id")))
         throw RefusalError(QStringLiteral("Công trình %1 không còn chứng từ bàn giao để xóa.").arg(code));
-    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    stock_guard::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
     return {code, found->text(QStringLiteral("voucher_no")), found->real(QStringLiteral("total"))};
 }
 

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include <pwd.h>
@@ -278,9 +279,9 @@ QVariant column_value(const SQLite::Column& col) {
     }
 }
 
-qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row) {
-    SQLite::Statement stmt(conn, sql.toStdString());
-    bind_all(stmt, params);
+namespace {
+
+qint64 visit_rows(SQLite::Statement& stmt, const RowVisitor& on_row) {
     std::shared_ptr<QStringList> names;
     qint64 count = 0;
     while (stmt.executeStep()) {
@@ -297,6 +298,14 @@ qint64 query_each_row(Connection& conn, const QString& sql, const Params& params
         if (!on_row(row)) break;
     }
     return count;
+}
+
+}  // namespace
+
+qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row) {
+    SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    return visit_rows(stmt, on_row);
 }
 
 std::vector<Row> query(Connection& conn, const QString& sql, const Params& params) {
@@ -376,6 +385,8 @@ struct GuardState {
     // Statements prepared once for the whole outermost guard (see
     // guarded_statement), finalized when it ends.
     std::map<std::string, std::shared_ptr<SQLite::Statement>> statements;
+    // The kept statements in use (query_each_kept, exec_kept).
+    std::set<std::string> busy;
 };
 QMutex guard_mutex;
 QHash<const void*, GuardState> guard_states;
@@ -421,6 +432,44 @@ bool in_guard(Connection& conn) {
     QMutexLocker lock(&guard_mutex);
     const auto it = guard_states.find(conn.getHandle());
     return it != guard_states.end() && it->depth > 0;
+}
+
+KeptStatement::KeptStatement(Connection& conn, const QString& sql) : conn_(conn), sql_(sql.toStdString()) {
+    {
+        QMutexLocker lock(&guard_mutex);
+        const auto it = guard_states.find(conn.getHandle());
+        if (it != guard_states.end() && it->depth > 0 && !it->busy.count(sql_)) {
+            auto& kept = it->statements[sql_];
+            if (!kept) kept = std::make_shared<SQLite::Statement>(conn, sql_);
+            kept->tryReset();  // a failed last use leaves its error behind; it is over
+            kept->clearBindings();
+            it->busy.insert(sql_);
+            stmt_ = kept;
+            kept_ = true;
+        }
+    }
+    if (!stmt_) stmt_ = std::make_shared<SQLite::Statement>(conn, sql_);
+}
+
+KeptStatement::~KeptStatement() {
+    if (!kept_) return;
+    stmt_->tryReset();
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.find(conn_.getHandle());
+    if (it != guard_states.end()) it->busy.erase(sql_);
+}
+
+qint64 query_each_row_kept(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row) {
+    KeptStatement stmt(conn, sql);
+    bind_all(*stmt, params);
+    return visit_rows(*stmt, on_row);
+}
+
+int exec_kept(Connection& conn, const QString& sql, const Params& params) {
+    check_guarded_transaction(conn);
+    KeptStatement stmt(conn, sql);
+    bind_all(*stmt, params);
+    return stmt->exec();
 }
 
 SQLite::Statement& guarded_statement(Connection& conn, const char* sql) {

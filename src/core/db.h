@@ -128,15 +128,20 @@ std::vector<Row> query(Connection& conn, const QString& sql, const Params& param
 //   });
 using RowVisitor = std::function<bool(Row&)>;
 qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row);
+// `on_row` as a RowVisitor: one that returns nothing reads on.
 template <class F>
-qint64 query_each(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+RowVisitor row_visitor(F& on_row) {
     if constexpr (std::is_void_v<std::invoke_result_t<F&, Row&>>)
-        return query_each_row(conn, sql, params, [&on_row](Row& row) {
+        return [&on_row](Row& row) {
             on_row(row);
             return true;
-        });
+        };
     else
-        return query_each_row(conn, sql, params, [&on_row](Row& row) { return static_cast<bool>(on_row(row)); });
+        return [&on_row](Row& row) { return static_cast<bool>(on_row(row)); };
+}
+template <class F>
+qint64 query_each(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+    return query_each_row(conn, sql, params, row_visitor(on_row));
 }
 std::optional<Row> query_one(Connection& conn, const QString& sql, const Params& params = {});
 // The first column of the first row; a null QVariant when there is no row.
@@ -220,6 +225,36 @@ SQLite::Statement& guarded_statement(Connection& conn, const char* sql);
 // True while a db::Tx is open on the connection (guarded_statement may be
 // used).
 bool in_guard(Connection& conn);
+
+// The statement of `sql` kept for the whole outermost open guard (as
+// guarded_statement keeps it), for the reads and writes one operation repeats
+// per item or per line, which are then compiled once: reset and its bindings
+// cleared when taken, reset again when handed back, so that no read stays
+// open on the tables. Where no guard is open, or the kept one is in use (a
+// read inside the rows of the same read), a statement of its own.
+class KeptStatement {
+public:
+    KeptStatement(Connection& conn, const QString& sql);
+    ~KeptStatement();
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+    SQLite::Statement& operator*() { return *stmt_; }
+    SQLite::Statement* operator->() { return stmt_.get(); }
+
+private:
+    Connection& conn_;
+    std::string sql_;
+    std::shared_ptr<SQLite::Statement> stmt_;
+    bool kept_ = false;
+};
+
+// query_each and exec on a KeptStatement.
+qint64 query_each_row_kept(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row);
+template <class F>
+qint64 query_each_kept(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+    return query_each_row_kept(conn, sql, params, row_visitor(on_row));
+}
+int exec_kept(Connection& conn, const QString& sql, const Params& params = {});
 
 // True while a transaction is open on the connection.
 bool in_open_transaction(Connection& conn);

@@ -9,9 +9,9 @@
 #include "core/date_utils.h"
 #include "core/db.h"
 #include "core/db_company.h"
-#include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/stock_moves.h"
 #include "core/vat_filing.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_declaration.h"
@@ -210,6 +210,11 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"employees", {{"end_date", "TEXT"}}},
     // The import of a bank statement line (see bank_statements).
     {"bank_statement_lines", {{"statement_id", "INTEGER REFERENCES bank_statements(id)"}}},
+    // The place of a move in the order the moves were written, where it is
+    // not its own id: a move an edit wrote in place of the old version's
+    // stands where that one stood (what counted the old version, an issue's
+    // cost, a later cost's split, counted it). No value: its id.
+    {"inventory_moves", {{"entry_rank", "INTEGER"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups

@@ -2,11 +2,9 @@
 #include "core/db_voucher_delete.h"
 
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/vat_invoices.h"
 #include "core/vat_offset_guard.h"
-#include "stock/stock_values.h"
 
 namespace db {
 namespace {
@@ -153,7 +151,8 @@ const Rule RULES[] = {
      "JOIN items i ON i.id = d.item_id WHERE d.move_date >= r.day AND d.value - r.amount < -0.5 "
      "ORDER BY d.move_date LIMIT 1",
      "Hàng %1 - %2 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: xóa sẽ làm "
-     "giá trị tồn kho của hàng âm từ ngày %3. Hãy xóa hoặc sửa các phiếu xuất đó trước."},
+     "giá trị tồn kho của hàng âm từ ngày %3. Hãy hủy chứng từ bằng hóa đơn hủy (phần của hàng đã xuất được ghi vào "
+     "632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước."},
     // A voiding voucher that goes brings back the conversion its void undid,
     // unless the document was converted again meanwhile.
     {DELETION,
@@ -297,7 +296,13 @@ const Rule RULES[] = {
           false, DELETE_DEPRECIATION_INSTEAD),
     owned("SELECT period AS month FROM tool_allocation_entries WHERE voucher_id = ? LIMIT 1", "phân bổ công cụ dụng cụ",
           false, DELETE_ALLOCATION_INSTEAD),
-    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho"),
+    // A later cost of before sits in its receipts' unit cost, which no
+    // reversal takes off; one that entered the stock on its own date is
+    // reversed on the void's.
+    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ? AND in_receipt_cost = 1",
+          "phân bổ chi phí thu mua vào giá nhập kho"),
+    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho",
+          true),
     owned("SELECT code FROM fixed_assets WHERE disposal_voucher_id = ? ORDER BY code LIMIT 1",
           "tài sản cố định đã thanh lý", false, DELETE_ASSET_DISPOSAL_INSTEAD),
     owned("SELECT code FROM tools WHERE disposal_voucher_id = ? ORDER BY code LIMIT 1", "công cụ dụng cụ đã thanh lý",
@@ -405,7 +410,7 @@ std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
 namespace {
 
 // The refusals of deleting `removed` (a voucher and those that go with it).
-void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
+void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, const StockCheck& stock_check) {
     for (const qint64 id : removed) {
         const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {id});
         if (!voucher) throw RefusalError(gone_voucher(conn, id).message);
@@ -417,59 +422,17 @@ void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, boo
         vat_invoices::refuse_removal_in_lock(conn, id, QStringLiteral("xóa chứng từ"));
         vat_offset_guard::refuse_removal_after_offset(conn, id, QStringLiteral("xóa"));
     }
-
-    if (check_stock) {
-        // Only receipts can matter: removing an issue can only raise stock.
-        Params params;
-        const QString marks = placeholders(removed, params);
-        std::vector<qint64> item_ids;
-        for (const auto& row : query(conn,
-                                     QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
-                                                    "WHERE voucher_id IN (%1) AND move_type='IN' ORDER BY item_id")
-                                         .arg(marks),
-                                     params))
-            item_ids.push_back(row.integer(QStringLiteral("item_id")));
-        check_stock_timeline_removing(conn, item_ids, removed, QStringLiteral("xóa chứng từ này"));
-    }
-
+    if (stock_check) stock_check(removed);
     for (const qint64 id : removed) check_voucher_links(conn, id);
-}
-
-// Deletes `removed` in the open transaction after its checks; with
-// `check_stock`, the stock's days after the deletion are checked against
-// those before it (stock_values::Watch), a receipt whose goods partly went
-// out at an average that counted it included.
-void delete_checked(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
-    check_deletion_of(conn, removed, check_stock);
-    std::optional<stock_values::Watch> watch;
-    if (check_stock) {
-        Params params;
-        const QString marks = placeholders(removed, params);
-        std::vector<stock_values::Touched> touched;
-        for (const Row& m : query(conn,
-                                  QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
-                                                 "WHERE voucher_id IN (%1) GROUP BY item_id")
-                                      .arg(marks),
-                                  params))
-            touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
-        if (!touched.empty()) watch.emplace(conn, touched);
-    }
-    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
-    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), true);
 }
 
 }  // namespace
 
-void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
-    // The deletion itself, rolled back: the stock's days after it are read
-    // from the books as the deletion leaves them.
+void delete_voucher(Connection& conn, qint64 voucher_id, const StockCheck& stock_check) {
     Tx tx(conn);
-    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
-}
-
-void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
-    Tx tx(conn);
-    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
+    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
+    check_deletion_of(conn, removed, stock_check);
+    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
     tx.commit();
 }
 

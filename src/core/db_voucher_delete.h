@@ -42,6 +42,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,28 +51,32 @@ namespace db {
 // The three ways a voucher leaves the books.
 enum class Removal { deletion, unapproval, voiding };
 
+// The stock's checks of a deletion: called with the vouchers the deletion
+// removes, after their existence and lock are checked and before what
+// depends on them is, on the books as they stand. The stock guard gives them
+// (stock_guard::delete_voucher), from above: this unit knows nothing of the
+// stock.
+using StockCheck = std::function<void(const std::vector<qint64>& removed)>;
+
 // Deletes the voucher, after these checks in this order:
 //   1. the voucher exists;
 //   2. its date is not in the locked period;
-//   3. (check_stock) removing its receipts makes no item's stock negative on
-//      any day (the stock timeline guard, action "xóa chứng từ này");
-//   4. check_voucher_links for Removal::deletion;
-//   5. (check_stock) after the deletion, the value guard of
-//      stock/stock_values.h: no split of a later cost or reduction changed,
-//      no receipt gone whose goods partly went out at an average that
-//      counted it, no warehouse short, no day worth less than nothing or
-//      holding a value on no units.
+//   3. `stock_check`, when one is given;
+//   4. check_voucher_links for Removal::deletion.
 // A voucher posted by an assembly or disassembly goes with the other vouchers
-// of that operation: each of them passes checks 1, 2 and 4, and the stock
-// guard counts the moves of all of them as removed.
+// of that operation: each of them passes checks 1, 2 and 4, and the stock's
+// check counts the moves of all of them as removed.
 // A refusal throws RefusalError and leaves everything as it was.
 //
-// Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
-// one + post the new one) holds its own db::Tx around both, so that a refused
-// or failed re-post also restores the old voucher. `check_stock` false is for
-// such a caller that has already run the stock guard with the old voucher
-// removed and the new voucher's moves added.
-void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
+// Runs in one db::Tx. Every screen and engine deletes through
+// stock_guard::delete_voucher, which gives the stock's checks and watches
+// the stock's days around the deletion. A caller that replaces a voucher
+// (edit = delete the old one + post the new one) holds its own db::Tx and
+// the stock guard's watch around both, so that a refused or failed re-post
+// also restores the old voucher, and gives no `stock_check`: it has already
+// run the stock guard with the old voucher removed and the new voucher's
+// moves added.
+void delete_voucher(Connection& conn, qint64 voucher_id, const StockCheck& stock_check);
 
 // Why a voucher a form opened is no longer in the books, as the refusal of
 // saving over it: it was replaced since by a save of the same voucher (an
@@ -85,14 +90,6 @@ struct GoneVoucher {
     QString message;
 };
 GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
-
-// Runs the checks of delete_voucher without keeping the deletion: refuses
-// with the deletion's own message, or returns when the deletion can go
-// ahead. The stock's checks read the books as the deletion leaves them, so
-// the deletion is made in a transaction that is rolled back: nothing stays.
-// A screen runs it before it asks the user to confirm a deletion, so that it
-// never asks about one that would then be refused.
-void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
 // The vouchers a deletion of `voucher_id` removes: the voucher itself, first,
 // and the other vouchers of the assembly or disassembly that posted it. Reads

@@ -893,7 +893,9 @@ std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn
     params.emplace_back(item_id);
     params.emplace_back(warehouse_id);
     std::map<std::pair<qint64, qint64>, StockSides> out;
-    db::query_each(conn, sql, params, [&](const db::Row& r) {
+    // Read per item and per warehouse many times in one posting: compiled
+    // once.
+    db::query_each_kept(conn, sql, params, [&](const db::Row& r) {
         out[{r.integer(QStringLiteral("item_id")), r.integer(QStringLiteral("warehouse_id"))}] = stock_row(r);
     });
     return out;

@@ -22,7 +22,9 @@ PeriodVouchers delete_period_vouchers(Connection& conn, const char* entries, con
         ids.push_back(r.integer(QStringLiteral("id")));
         found.voucher_numbers << r.text(QStringLiteral("voucher_no"));
     }
-    for (const qint64 id : ids) delete_voucher(conn, id);
+    // A month's depreciation, allocation or payroll moves no stock: there is
+    // no stock check to give.
+    for (const qint64 id : ids) delete_voucher(conn, id, {});
     return found;
 }
 

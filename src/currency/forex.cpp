@@ -4,6 +4,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ Revaluation remove_revaluation(db::Connection& conn, const QString& account_code
     if (!found)
         throw RefusalError(QStringLiteral("TK %1 chưa được đánh giá lại kỳ %2.")
                                .arg(account_code, date_utils::format_month_vn(period)));
-    db::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
+    stock_guard::delete_voucher(conn, found->integer(QStringLiteral("voucher_id")));
     return {found->text(QStringLiteral("voucher_no")), found->real(QStringLiteral("gain_loss"))};
 }
 

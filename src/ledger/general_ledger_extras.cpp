@@ -2,17 +2,17 @@
 
 #include "core/amount_split.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/global_search.h"
 #include "core/numtext.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
 #include "ledger/invoice_rate_parts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -91,12 +91,14 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     if (lines.empty() && moves.empty())
         throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
 
-    // Each receipt against what is on hand now, in its own warehouse.
-    std::vector<db::StockChange> reversal_moves;
+    // Each receipt against what is on hand now, in its own warehouse. A
+    // value-only move (a later cost, a reduction) carries no units.
+    std::vector<stock_guard::StockChange> reversal_moves;
     std::map<std::pair<qint64, std::optional<qint64>>, double> taken_back;  // (item, warehouse)
     std::vector<qint64> items;
     std::set<qint64> seen;
     for (const db::Row& move : moves) {
+        if (move.integer(QStringLiteral("value_only")) == 1) continue;
         const qint64 item = move.integer(QStringLiteral("item_id"));
         const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         const double quantity = move.real(QStringLiteral("quantity"));
@@ -115,7 +117,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // A receipt taken back on the void date must not leave a later (or
     // earlier) day short of the goods already issued.
     if (!items.empty())
-        db::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
+        stock_guard::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
     // Nor leave its warehouse short, on the void's date or after.
     for (const auto& [place, quantity] : taken_back)
         inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
@@ -127,29 +129,52 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
-    // Goods of the voucher's receipts went out since at an average that
-    // counted them: the part of their value beyond that average which belongs
-    // to the goods gone is the cost of sales', on the void's date. The stock
-    // takes the receipts out less that part.
-    const std::map<qint64, double> gone = stock_values::gone_of_receipts(conn, original_voucher_id);
+    // Goods went out since at a cost that counted the voucher's receipts or
+    // value-only moves: what those issues took of their value beyond what
+    // they would have taken without them is the cost of sales', on the
+    // void's date. The stock takes the receipts out less that part, and the
+    // goods held give back (or get back) of a later cost or a reduction only
+    // what they still hold of it.
+    const stock_guard::GoneOfVoucher gone_since = stock_guard::gone_of_voucher(conn, original_voucher_id);
+    std::map<qint64, double> gone = gone_since.of_item;
     // Per item, the quantity and the value of the receipts: each takes its
-    // share of that part by its value (by its quantity when none has one).
+    // share of that part by its value (by its quantity when none has one);
+    // and the value the value-only moves put into the stock.
     std::map<qint64, std::pair<double, double>> received;
-    for (const db::Row& move : moves)
-        if (move.text(QStringLiteral("move_type")) == QLatin1String("IN") &&
-            move.integer(QStringLiteral("value_only")) == 0) {
-            auto& [quantity, value] = received[move.integer(QStringLiteral("item_id"))];
+    std::map<qint64, double> shifted;
+    for (const db::Row& move : moves) {
+        const qint64 item = move.integer(QStringLiteral("item_id"));
+        const double signed_value = (move.text(QStringLiteral("move_type")) == QLatin1String("IN") ? 1 : -1) *
+                                    move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+        if (move.integer(QStringLiteral("value_only")) == 1) {
+            shifted[item] += signed_value;
+        } else if (move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+            auto& [quantity, value] = received[item];
             quantity += move.real(QStringLiteral("quantity"));
-            value += move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+            value += signed_value;
         }
+    }
+    // What the goods held still hold of a later cost or a reduction leaves
+    // them on the void's date; with nothing held on it, every đồng of it
+    // went out with the goods.
+    std::map<qint64, double> still_held;
+    for (const auto& [item, value] : shifted) {
+        if (inventory::current_balance(conn, item, {.as_of_date = date}).quantity <= inventory::STOCK_EPSILON)
+            gone[item] = std::nearbyint(value);
+        still_held[item] = std::nearbyint(value) - gone[item];
+    }
     for (const auto& [item, amount] : gone) {
+        if (amount == 0) continue;
         const QString account = inventory::item_account(conn, item);
         const bool to_stock = amount > 0;
-        reversed.push_back({to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account,
-                            std::abs(amount), std::nullopt,
-                            QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ") + number});
+        reversed.push_back(
+            {to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account, std::abs(amount),
+             std::nullopt,
+             (shifted.contains(item) ? QStringLiteral("Giá vốn hàng đã xuất theo giá trị của chứng từ ")
+                                     : QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ")) +
+                 number});
     }
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
     const qint64 id =
         voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,
@@ -159,27 +184,42 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
-    for (size_t i = 0; i < moves.size(); ++i) {
-        const db::Row& move = moves[i];
+    for (const db::Row& move : moves) {
+        if (move.integer(QStringLiteral("value_only")) == 1) continue;
         const qint64 item = move.integer(QStringLiteral("item_id"));
-        const bool value_only = move.integer(QStringLiteral("value_only")) == 1;
+        const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         double unit_cost = move.real(QStringLiteral("unit_cost"));
         const auto part = gone.find(item);
-        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+        if (part != gone.end() && receipt && !shifted.contains(item)) {
             const auto [quantity, value] = received[item];
             unit_cost = value > 0 ? unit_cost * (1 - part->second / value) : unit_cost - part->second / quantity;
         }
         writer.write({.item_id = item,
                       .date = date,
-                      .type = reversal_moves[i].type,
+                      .type = receipt ? QStringLiteral("OUT") : QStringLiteral("IN"),
                       .quantity = move.real(QStringLiteral("quantity")),
                       .unit_cost = unit_cost,
                       .voucher_id = id,
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
-                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id")),
-                      .value_only = value_only});
+                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
     }
-    watch.check(QStringLiteral("hủy chứng từ"));
+    for (const auto& [item, amount] : still_held)
+        if (amount != 0 && !db::shift_stock_value(conn, item, date, -amount, id,
+                                                  QStringLiteral("Hủy: giá trị của chứng từ ") + number))
+            throw RefusalError(QStringLiteral("Không thể hủy chứng từ: không còn hàng trong kho ngày %1 để ghi giảm "
+                                              "giá trị %2 đồng.")
+                                   .arg(date_utils::format_date_vn(date), numtext::money(amount)));
+    try {
+        watch.check(QStringLiteral("hủy chứng từ"));
+    } catch (const RefusalError& refusal) {
+        // Goods that went out after the void's date took part of the value:
+        // dated after them, the void books their share when they are gone.
+        if (gone_since.last_issue <= date) throw;
+        throw RefusalError(refusal.message() +
+                           QStringLiteral(" Hoặc lập hóa đơn hủy từ ngày %1 trở đi: các phiếu xuất đến ngày đó (%2) đã "
+                                          "tính giá trị của chứng từ này vào giá vốn.")
+                               .arg(date_utils::format_date_vn(gone_since.last_issue), gone_since.issues));
+    }
     tx.commit();
     return id;
 }
@@ -392,6 +432,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         QString account, payable, name;
         double quantity = 0;
         double share = 0;
+        QString date;  // the first day its goods came in
     };
     std::vector<Receipt> receipts;
     const std::vector<double> goods_shares = shares_of(goods, part.goods);
@@ -458,25 +499,35 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     if (!invoice.number.trimmed().isEmpty()) extras.invoice_no = invoice.number.trimmed();
     if (!invoice.serial.trimmed().isEmpty()) extras.invoice_serial = invoice.serial.trimmed();
     if (!invoice.date.isEmpty()) extras.invoice_date = invoice.date;
+    stock_guard::Watch watch(conn);
     const qint64 id =
         voucher_approval::_post_directly(conn, QStringLiteral("HDBS"), voucher_no, date,
                                          QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
                                          voucher->opt_integer(QStringLiteral("partner_id")), posting,
                                          db::get_current_username(conn), extras, std::vector<vat_invoices::Row>{});
-    // The goods' value moves on their own account, as far as they are still
-    // held from the date on; the part of goods gone since is cost of sales.
-    for (const Receipt& r : receipts) {
+    // The goods' value moves on their own account for the share of the
+    // invoice's units still held: as many as the item held through every day
+    // from their receipt on (at most what came in), as a later purchase cost
+    // reads them. The part of the goods gone since is the cost of sales'.
+    for (Receipt& r : receipts) {
         const QString item_note = r.name.isEmpty() ? note : note + QStringLiteral(": ") + r.name;
+        r.date = db::scalar(conn,
+                            QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE voucher_id = ? "
+                                           "AND item_id = ? AND move_type = 'IN' AND value_only = 0"),
+                            {original_voucher_id, r.item_id})
+                     .toString();
+        const double held_qty = std::clamp(
+            inventory::held_through(conn, r.item_id, r.date.isEmpty() ? date : r.date).quantity, 0.0, r.quantity);
+        const double held_share = held_qty <= inventory::STOCK_EPSILON || !(r.quantity > 0)
+                                      ? 0.0
+                                      : std::nearbyint(r.share * held_qty / r.quantity);
         double in_stock = 0;
         if (increase) {
-            const double held_qty =
-                std::clamp(inventory::held_through(conn, r.item_id, date).quantity, 0.0, r.quantity);
-            in_stock = held_qty <= inventory::STOCK_EPSILON || !(r.quantity > 0)
-                           ? 0.0
-                           : std::nearbyint(r.share * held_qty / r.quantity);
+            in_stock = held_share;
             if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
-        } else {
-            in_stock = inventory::lower_stock_value(conn, r.item_id, date, r.share, id, note);
+        } else if (held_share > 0) {
+            // Never more than the goods held still hold from the date on.
+            in_stock = inventory::lower_stock_value(conn, r.item_id, date, held_share, id, note);
         }
         const auto [d1, c1] = booked(r.account, r.payable);
         trading_vouchers::_add_line(conn, id, d1, c1, in_stock, item_note);
@@ -484,6 +535,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         trading_vouchers::_add_line(conn, id, d2, c2, r.share - in_stock,
                                     item_note + QStringLiteral(" (hàng đã xuất)"));
     }
+    watch.check(QStringLiteral("điều chỉnh hóa đơn"));
     // What the adjustment records of its invoice, and its register rows.
     vat_invoices::stamp_document(conn, id, chosen, goods);
     vat_invoices::record_from_lines(conn, id);

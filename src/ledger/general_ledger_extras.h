@@ -88,10 +88,12 @@ QString not_voided_sql(const QString& alias, const QString& until);
 //   the rate;
 // - a purchase of goods: the items received at the rate, the value spread
 //   over them in proportion to what they came in at, each item's share
-//   moved on the item's account by value-only stock moves as far as the
-//   goods are held from the date on (inventory::lower_stock_value for a
-//   decrease, db::shift_stock_value for an increase), the part of goods gone
-//   since on 632; a purchase without goods: the accounts the goods lines of
+//   moved on the item's account by value-only stock moves for the part of
+//   its units the item held through every day from their receipt on (as a
+//   later purchase cost), a decrease never more than the goods hold from
+//   the date on (inventory::lower_stock_value for a decrease,
+//   db::shift_stock_value for an increase), the part of goods gone since on
+//   632; a purchase without goods: the accounts the goods lines of
 //   the rate charged; both against what they were owed on, with the VAT
 //   lines of the rate.
 // On an accounting, cash or bank voucher the goods of a rate are those its

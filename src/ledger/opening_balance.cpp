@@ -1,11 +1,12 @@
 #include "ledger/opening_balance.h"
 
-#include "stock/stock_values.h"
+#include "stock/inventory.h"
+#include "stock/stock_guard.h"
 
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/stock_moves.h"
 
 #include <optional>
 
@@ -290,13 +291,15 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
     const QString dated = own_date(conn, old ? std::vector<qint64>{*old} : std::vector<qint64>{}, opening_date);
     // Lowering, removing or moving the opening must not leave the stock
     // negative on any day after it.
-    std::vector<db::StockChange> added;
+    std::vector<stock_guard::StockChange> added;
     if (quantity != 0)
         added.push_back({item_id, dated, quantity > 0 ? QStringLiteral("IN") : QStringLiteral("OUT"),
                          quantity > 0 ? quantity : -quantity});
     const QString action = QStringLiteral("thay đổi tồn kho đầu kỳ");
-    db::check_stock_timeline(conn, {item_id}, old, added, action);
-    stock_values::Watch watch(conn, {{item_id, QStringLiteral("0000-00-00")}});
+    stock_guard::check_stock_timeline(conn, {item_id}, old, added, action);
+    stock_guard::Watch watch(conn, {{item_id, QStringLiteral("0000-00-00")}});
+    std::optional<inventory::ReplacedMoves> replaced;
+    if (old) replaced.emplace(conn, *old);
     if (old) _delete_vouchers(conn, {*old});
     if (quantity != 0) {
         const qint64 voucher_id = insert_voucher(
@@ -314,8 +317,9 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
                                     .voucher_id = voucher_id,
                                     .note = QString::fromUtf8(ITEM_OPENING_NOTE),
                                     .warehouse_id = warehouse_id ? warehouse_id : default_warehouse(conn)});
+        if (replaced) replaced->keep_place(voucher_id);
     }
-    watch.check(action);
+    watch.check(action, stock_guard::Change::opening);
     tx.commit();
 }
 

@@ -3,7 +3,6 @@
 
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -12,6 +11,7 @@
 #include "core/vat_offset_guard.h"
 #include "ledger/attachments.h"
 #include "ledger/partner_accounts.h"
+#include "stock/stock_guard.h"
 
 namespace voucher_approval {
 
@@ -168,7 +168,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
                                                        "WHERE voucher_id=? AND move_type='IN'"),
                                         {voucher_id}))
         item_ids.push_back(row.integer(QStringLiteral("item_id")));
-    db::check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("bỏ duyệt chứng từ này"));
+    stock_guard::check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("bỏ duyệt chứng từ này"));
 
     // What the queue cannot carry, and what depends on the voucher.
     db::check_voucher_links(conn, voucher_id, db::Removal::unapproval);
@@ -198,7 +198,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
     }
 
     // Its own checks have run; the deletion's trigger writes the "DELETE" row.
-    db::delete_voucher(conn, voucher_id, false);
+    db::delete_voucher(conn, voucher_id, {});
     write_audit(conn, QStringLiteral("UNAPPROVE"), QStringLiteral("vouchers"), voucher_id,
                 QStringLiteral("Bỏ duyệt chứng từ ") + voucher->text(QStringLiteral("voucher_no")) +
                     QStringLiteral(" (") + voucher->text(QStringLiteral("voucher_type")) +

@@ -8,6 +8,7 @@
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
 #include "ledger/attachments.h"
+#include "stock/stock_guard.h"
 
 #include <QDate>
 
@@ -131,7 +132,7 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
         adjustments.emplace(conn, *request.replaces);
         try {
             db::check_replaceable(conn, *request.replaces);
-            db::delete_voucher(conn, *request.replaces);
+            stock_guard::delete_voucher(conn, *request.replaces);
         } catch (const RefusalError& e) {
             throw ReplaceRefused(e.message());
         }

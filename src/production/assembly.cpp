@@ -3,11 +3,10 @@
 
 #include "core/amount_split.h"
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +38,11 @@ void refuse_missing_items(const std::vector<ComponentRow>& rows) {
 // issue, in order, against the stock of its date less what the issues before
 // it take of the same item (in the stock engine's words), then the timeline
 // of every item with all the moves added.
-void check_operation_stock(db::Connection& conn, const QString& date, const std::vector<db::StockChange>& moves,
-                           const QString& action) {
+void check_operation_stock(db::Connection& conn, const QString& date,
+                           const std::vector<stock_guard::StockChange>& moves, const QString& action) {
     std::unordered_map<qint64, double> left;
     std::vector<qint64> items;
-    for (const db::StockChange& move : moves) {
+    for (const stock_guard::StockChange& move : moves) {
         if (std::find(items.begin(), items.end(), move.item_id) == items.end()) items.push_back(move.item_id);
         if (move.type != OUT) continue;
         auto found = left.find(move.item_id);
@@ -57,7 +56,7 @@ void check_operation_stock(db::Connection& conn, const QString& date, const std:
                     .arg(numtext::repr(move.quantity), date_utils::format_date_vn(date), numtext::repr(found->second)));
         found->second -= move.quantity;
     }
-    db::check_stock_timeline(conn, items, std::nullopt, moves, action);
+    stock_guard::check_stock_timeline(conn, items, std::nullopt, moves, action);
 }
 
 // Marks the vouchers of one operation as one: each names the first, so that
@@ -86,12 +85,12 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
     if (kept.empty()) throw RefusalError(QStringLiteral("Vui lòng khai báo ít nhất 1 linh kiện/vật tư cấu thành."));
     refuse_missing_items(kept);
 
-    std::vector<db::StockChange> moves;
+    std::vector<stock_guard::StockChange> moves;
     for (const ComponentRow& row : kept) moves.push_back({*row.item_id, date, OUT, row.quantity});
     moves.push_back({output_item_id, date, IN, output_quantity});
     check_operation_stock(conn, date, moves, ASSEMBLE_ACTION);
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     double total = 0;
     std::vector<qint64> vouchers;
     for (const ComponentRow& row : kept) {
@@ -137,11 +136,11 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
         throw RefusalError(QStringLiteral("Tổng tỷ lệ phân bổ phải bằng 100%."));
     refuse_missing_items(kept);
 
-    std::vector<db::StockChange> moves{{input_item_id, date, OUT, input_quantity}};
+    std::vector<stock_guard::StockChange> moves{{input_item_id, date, OUT, input_quantity}};
     for (const ComponentRow& row : kept) moves.push_back({*row.item_id, date, IN, row.quantity});
     check_operation_stock(conn, date, moves, DISASSEMBLE_ACTION);
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
 
     const inventory::IssueResult issue =
         inventory::record_export(conn, input_item_id, date, input_quantity, wip_account, voucher_no, description);

@@ -12,7 +12,7 @@
 #include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <QJsonArray>
@@ -384,7 +384,7 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
     const double amount = quantity * avg_cost;
     const QString account = inventory::item_account(conn, item_id);
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description,
                                            {line(account, wip_account, amount, RETURN_NOTE)});
     insert_order_receipt(conn, item_id, date, quantity, avg_cost, voucher_id, RETURN_NOTE, order_id);
@@ -411,7 +411,7 @@ Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double qua
     const qint64 product_id = order.integer(QStringLiteral("product_item_id"));
     const QString account = inventory::item_account(conn, product_id);
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id =
         post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description,
                      {line(account, wip_account, total_cost, QStringLiteral("Nhập kho thành phẩm"))});
@@ -496,7 +496,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
         lines.push_back(line(wip_account, wip_account, wip_end_value,
                              QStringLiteral("Chuyển chi phí dở dang sang lệnh ") + follow_on_no));
     }
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);
     if (follow_on) {
         // The follow-on's entry first: it is the one the line's debit of work
@@ -623,7 +623,7 @@ OrderVoucherDeletion remove_order_voucher(db::Connection& conn, qint64 order_id,
         if (other != order_no && !deletion.reopened.contains(other) && !deletion.removed.contains(other))
             deletion.others << other;
 
-    db::delete_voucher(conn, voucher_id);
+    stock_guard::delete_voucher(conn, voucher_id);
     // The follow-on orders leave with the receipt that opened them; the
     // deletion refuses one holding vouchers of its own.
     for (const qint64 id : removed_ids)

@@ -3,18 +3,19 @@
 #include "stock/inventory.h"
 
 #include "core/date_utils.h"
-#include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/stock_moves.h"
 #include "ledger/partner_accounts.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace inventory {
 namespace {
@@ -145,7 +146,8 @@ OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filt
 
     // Summed row by row in date order, straight from the statement: the sum
     // of reals depends on its order, and an item may have a long history.
-    SQLite::Statement stmt(conn, sql.toStdString());
+    db::KeptStatement kept(conn, sql);
+    SQLite::Statement& stmt = *kept;
     db::bind_all(stmt, params);
     OnHand on_hand;
     Balance& balance = on_hand.balance;
@@ -227,7 +229,79 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
+    if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
     return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
+}
+
+// ---------------------------------------------------------------- what an edit keeps
+
+namespace {
+
+// The old version of the edit under way on this thread.
+thread_local std::vector<ReplacedMoves::Old>* replaced_moves = nullptr;
+
+}  // namespace
+
+ReplacedMoves::ReplacedMoves(db::Connection& conn, qint64 voucher_id) : conn_(conn), outer_(replaced_moves) {
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT item_id, move_date, move_type, quantity, unit_cost, value_only, "
+                       "COALESCE(entry_rank, id) AS rank FROM inventory_moves WHERE voucher_id = ? "
+                       "ORDER BY id"),
+        {voucher_id}, [this](const db::Row& m) {
+            old_.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("move_date")),
+                            m.text(QStringLiteral("move_type")), m.real(QStringLiteral("quantity")),
+                            m.real(QStringLiteral("unit_cost")), m.integer(QStringLiteral("value_only")) == 1,
+                            m.integer(QStringLiteral("rank")), false});
+        });
+    replaced_moves = &old_;
+}
+
+ReplacedMoves::~ReplacedMoves() { replaced_moves = outer_; }
+
+void ReplacedMoves::keep_place(qint64 voucher_id) {
+    std::map<qint64, qint64> first_of_item;
+    for (const Old& o : old_) {
+        auto [it, added] = first_of_item.emplace(o.item_id, o.rank);
+        if (!added) it->second = std::min(it->second, o.rank);
+    }
+    std::vector<bool> matched(old_.size(), false);
+    for (const db::Row& m :
+         db::query(conn_,
+                   QStringLiteral("SELECT id, item_id, move_date, move_type, quantity, unit_cost, "
+                                  "value_only FROM inventory_moves WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id})) {
+        const qint64 item = m.integer(QStringLiteral("item_id"));
+        std::optional<qint64> rank;
+        if (m.text(QStringLiteral("move_type")) == QLatin1String("OUT") &&
+            m.integer(QStringLiteral("value_only")) == 0) {
+            for (size_t i = 0; i < old_.size() && !rank; ++i) {
+                const Old& o = old_[i];
+                if (matched[i] || o.value_only || o.item_id != item || o.type != QLatin1String("OUT") ||
+                    o.date != m.text(QStringLiteral("move_date")) || o.quantity != m.real(QStringLiteral("quantity")) ||
+                    o.cost != m.real(QStringLiteral("unit_cost")))
+                    continue;
+                matched[i] = true;
+                rank = o.rank;
+            }
+        } else if (const auto first = first_of_item.find(item); first != first_of_item.end()) {
+            rank = first->second;
+        }
+        if (rank)
+            db::exec(conn_, QStringLiteral("UPDATE inventory_moves SET entry_rank = ? WHERE id = ?"),
+                     {*rank, m.integer(QStringLiteral("id"))});
+    }
+}
+
+std::optional<double> kept_cost(qint64 item_id, const QString& date, const QString& type, double quantity) {
+    if (!replaced_moves) return std::nullopt;
+    for (ReplacedMoves::Old& o : *replaced_moves)
+        if (!o.taken && !o.value_only && o.item_id == item_id && o.date == date && o.type == type &&
+            o.quantity == quantity) {
+            o.taken = true;
+            return o.cost;
+        }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- postings
@@ -248,7 +322,9 @@ void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString&
     add_position(position, sql, params);
     sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
     double balance = held;
-    for (const db::Row& day : db::query(conn, sql, params)) {
+    std::vector<db::Row> days;
+    db::query_each_kept(conn, sql, params, [&days](db::Row& day) { days.push_back(std::move(day)); });
+    for (const db::Row& day : days) {
         balance += day.real(QStringLiteral("net"));
         if (quantity > balance + STOCK_EPSILON)
             throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 chỉ còn %5 sau các phiếu "
@@ -306,13 +382,15 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     // covers the only day the issue changes.
     const bool later_moves = moves_after(conn, item_id, date);
     if (later_moves) {
-        db::check_stock_timeline(conn, {item_id}, std::nullopt,
-                                 {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
+        stock_guard::check_stock_timeline(conn, {item_id}, std::nullopt,
+                                          {stock_guard::StockChange{item_id, date, QStringLiteral("OUT"), quantity}},
+                                          action);
     }
     // No warehouse gives what it does not hold, on the day or after.
     if (warehouse)
         refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = *warehouse}, quantity_label,
                                warehouse_words(conn, *warehouse));
+    if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
     return issue_cost_of(on_hand, quantity);
 }
 
@@ -323,7 +401,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
     refuse_locked(conn, move_date, QStringLiteral("phiếu nhập kho"));
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     watch.check(QStringLiteral("lập phiếu nhập kho"));
@@ -341,7 +419,7 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
     // The stock of all warehouses on the issue date; the same balance gives
     // the cost of the issue.
     const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const double unit_cost =
         check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION, warehouse);
     const qint64 voucher_id =
@@ -365,7 +443,7 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
     db::refuse_posting_date(conn, move_date);
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     watch.check(QStringLiteral("lập phiếu nhập nội bộ"));

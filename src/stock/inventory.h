@@ -4,7 +4,7 @@
 // move stock in and out.
 
 #include "core/db.h"
-#include "core/db_stock_guard.h"
+#include "core/stock_moves.h"
 
 #include <QString>
 
@@ -110,7 +110,62 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // (within STOCK_EPSILON) takes the whole value on hand that day, so that
 // quantity and value reach zero together. A value below zero is never
 // taken: the issue goes out at the average, which is then not negative.
+// During an edit, the cost the edit keeps (ReplacedMoves) where there is one.
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
+
+// ---------------------------------------------------------------- what an edit keeps
+//
+// An edit deletes a voucher and posts its new version in its place
+// (trading_vouchers::replace_posted; an item's opening replaced). Its new
+// version keeps of the old:
+//  - the cost of a move whose cost the engine works out (an issue,
+//    issue_unit_cost and check_issue_stock; a sales return's receipt at the
+//    day's average) where it has the item, the date, the type and the
+//    quantity of a move of the old version, each move of the old version
+//    once: an edit that changes none of them (the price, the customer, the
+//    invoice number) moves no value between the goods held and the goods
+//    gone, whatever was written since the old version (a back-dated receipt,
+//    a later cost);
+//  - the place of its moves in the order the moves were written
+//    (inventory_moves.entry_rank): its receipts and value-only moves stand
+//    where the old version's first move of their item stood, its issues of
+//    an old issue's item, date, quantity and cost where that issue stood, so
+//    that what counted the old version (an issue's cost, a later cost's
+//    split) counts the new one and the stock guard compares the two.
+class ReplacedMoves {
+public:
+    // Notes the moves of `voucher_id`, before it is deleted; until the
+    // object goes, the costs it keeps stand in (kept_cost).
+    ReplacedMoves(db::Connection& conn, qint64 voucher_id);
+    ~ReplacedMoves();
+    ReplacedMoves(const ReplacedMoves&) = delete;
+    ReplacedMoves& operator=(const ReplacedMoves&) = delete;
+
+    // After the new version `voucher_id` is written: its moves take the old
+    // version's place.
+    void keep_place(qint64 voucher_id);
+
+    struct Old {
+        qint64 item_id;
+        QString date;
+        QString type;
+        double quantity;
+        double cost;
+        bool value_only;
+        qint64 rank;
+        bool taken;
+    };
+
+private:
+    db::Connection& conn_;
+    std::vector<Old> old_;
+    std::vector<Old>* outer_;
+};
+
+// The cost an edit keeps for a move of the item, date, type and quantity
+// (taking it: the next call looks for another), or no value when no edit is
+// under way or none matches.
+std::optional<double> kept_cost(qint64 item_id, const QString& date, const QString& type, double quantity);
 
 // ---------------------------------------------------------------- postings
 // The item's inventory account; an item id that no row has is refused
@@ -130,7 +185,7 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // refuses a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ: ..."),
 // then the locked date, then a quantity that is not a finite number above 0
 // ("Số lượng phải lớn hơn 0.") and a unit cost given that is not finite; its
-// moves go through the writer of core/db_stock_guard.h.
+// moves go through the writer of core/stock_moves.h.
 
 // The stock test of an issue of `quantity` on `date`, over all warehouses:
 // refuses a quantity above the stock of that date with "<quantity_label>
@@ -205,7 +260,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
 // warehouses on the issue date; an issue that would take the item's stock
 // below zero on a later day (the stock timeline guard); a quantity beyond
 // what its warehouse holds on the date or after (refuse_beyond_position);
-// then what the value guard refuses (stock/stock_values.h).
+// then what the value guard refuses (stock/stock_guard.h).
 IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           const QString& debit_account, const QString& voucher_no, const QString& description,
                           const IssueOptions& options = {});

@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -17,26 +17,28 @@ namespace trading_vouchers {
 namespace {
 
 // The vouchers whose receipts are value-only moves of goods already held
-// (a purchase price reduction, a later purchase cost): no goods came in.
+// (a purchase price reduction, a later purchase cost): no goods came in. No
+// voucher's value-only moves (a void of those) are receipts either.
 const QString VALUE_ONLY_TYPES = QStringLiteral("('PCPM', 'GGHM')");
 
 }  // namespace
 
 std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit) {
     // The value received: the receipts at their stored costs and the later
-    // purchase costs already spread over them.
+    // purchase costs already spread over them (a voided one no longer is).
     const QString columns = QStringLiteral(
         "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
         "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
-        " WHERE im.voucher_id = v.id AND im.move_type = 'IN') + "
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND im.value_only = 0) + "
         "(SELECT TOTAL(a.amount) FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
-        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0) AS total_value ");
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0 "
+        " AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS total_value ");
     // Books with at most `limit` vouchers of receipts (none, in a company
     // without stock) list them all from the moves' voucher index, which is
     // read only that far.
     const QString receipts = QStringLiteral(
         "SELECT DISTINCT voucher_id FROM inventory_moves INDEXED BY idx_moves_voucher "
-        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' ORDER BY voucher_id LIMIT ?");
+        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' AND value_only = 0 ORDER BY voucher_id LIMIT ?");
     const qint64 past_limit = static_cast<qint64>(limit) + 1;
     if (limit >= 0 &&
         db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
@@ -47,13 +49,14 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
                          {past_limit, limit});
     // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
-    return db::query(conn,
-                     columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
-                                              "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
-                                              "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
-                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
-                                       .arg(VALUE_ONLY_TYPES),
-                     {limit});
+    return db::query(
+        conn,
+        columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
+                                 "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
+                                 "im WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND im.value_only = 0) "
+                                 "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                      .arg(VALUE_ONLY_TYPES),
+        {limit});
 }
 
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
@@ -77,20 +80,24 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     };
     std::vector<Receipt> receipts;
     // A receipt's value is what it came in at and the later costs already
-    // spread over it.
-    for (const db::Row& r : db::query(
-             conn,
-             QStringLiteral("SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
-                            "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
-                            " WHERE a.move_id = im.id AND a.in_receipt_cost = 0) AS spread "
-                            "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
-                            "LEFT JOIN items i ON i.id = im.item_id "
-                            "WHERE im.voucher_id=? AND im.move_type='IN' AND v.voucher_type NOT IN %1 ORDER BY im.id")
-                 .arg(VALUE_ONLY_TYPES),
-             {source_voucher_id}))
+    // spread over it, but those voided since.
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral(
+                       "SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
+                       "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
+                       " WHERE a.move_id = im.id AND a.in_receipt_cost = 0 AND NOT EXISTS "
+                       " (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.voucher_id)) AS spread "
+                       "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
+                       "LEFT JOIN items i ON i.id = im.item_id "
+                       "WHERE im.voucher_id=? AND im.move_type='IN' AND im.value_only = 0 AND v.voucher_type NOT IN %1 "
+                       "ORDER BY im.id")
+                       .arg(VALUE_ONLY_TYPES),
+                   {source_voucher_id}))
         receipts.push_back(
             {r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")), r.real(QStringLiteral("quantity")),
-             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) + r.real(QStringLiteral("spread")),
+             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) +
+                 r.real(QStringLiteral("spread")),
              r.text(QStringLiteral("move_date")),
              r.is_null(QStringLiteral("item_row")) ? std::nullopt
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});
@@ -120,14 +127,23 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
 
     // Of each item's receipts, the units still held on the cost's date and
     // through every later day the item moves on carry their part of it into
-    // the stock; the part of the units taken out since is the cost of sales.
+    // the stock; the part of the units taken out since they came in is the
+    // cost of sales.
+    // The units of the receipts can be held on the cost's date only as far
+    // as the item held them since they came in: the least it held from
+    // their date on.
     std::map<qint64, double> received_of, held_of;
-    for (const Receipt& r : receipts) received_of[r.item_id] += r.quantity;
+    std::map<qint64, QString> received_on;
+    for (const Receipt& r : receipts) {
+        received_of[r.item_id] += r.quantity;
+        auto [day, added] = received_on.emplace(r.item_id, r.date);
+        if (!added) day->second = std::min(day->second, r.date);
+    }
     for (const auto& [item, quantity] : received_of)
-        held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
+        held_of[item] = std::clamp(inventory::held_through(conn, item, received_on.at(item)).quantity, 0.0, quantity);
 
     const QString note = QStringLiteral("Phân bổ chi phí thu mua");
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
     std::vector<double> in_stock(receipts.size(), 0.0);
     std::map<qint64, double> raise_of;  // per item, whole đồng

@@ -1,6 +1,6 @@
 #include "trading/return_vouchers.h"
 
-#include "core/db_stock_guard.h"
+#include "stock/stock_guard.h"
 #include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 
@@ -32,9 +32,9 @@ qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const Retu
         // issue of a supplier return is the engine's to test: it refuses a
         // quantity above the stock of the date first, then runs this same
         // guard, with the old return already out.
-        std::vector<db::StockChange> added;
+        std::vector<stock_guard::StockChange> added;
         if (kind == Kind::sales) added.push_back({in.item_id, in.date, QStringLiteral("IN"), in.quantity});
-        db::check_stock_timeline(conn, items, old_id, added);
+        stock_guard::check_stock_timeline(conn, items, old_id, added);
     };
     return trading_vouchers::replace_posted(
         conn, old_id, check_stock, [&](const QString& voucher_no) { return post_return(conn, kind, in, voucher_no); });

@@ -5,7 +5,7 @@
 #include "core/vat_invoices_reading.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -80,10 +80,11 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     // price they were sold at.
     double restock_cost = inventory::average_cost(conn, item_id, date);
     if (restock_cost == 0) restock_cost = unit_price;
+    if (const auto kept = inventory::kept_cost(item_id, date, QStringLiteral("IN"), quantity)) restock_cost = *kept;
     const double goods_value = quantity * unit_price;
     const double vat = goods_value * vat_rate / 100;
 
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("HBTL"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_value,
               QStringLiteral("Hàng bán bị trả lại"));
@@ -127,7 +128,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
     // The goods still held are worth less by the reduction, as far as they
     // hold value; the part of goods already sold lowers their cost of sales.
@@ -161,7 +162,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, label, action);
     // Out of the default warehouse, or of the first that holds the goods.
     const std::optional<qint64> warehouse = inventory::warehouse_holding(conn, item_id, date, quantity, label);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
 

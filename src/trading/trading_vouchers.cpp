@@ -4,14 +4,14 @@
 #include "ledger/entered_invoices.h"
 
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
-#include "stock/stock_values.h"
+#include "stock/stock_guard.h"
 
 #include <cmath>
 #include <map>
@@ -86,10 +86,10 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .lot_no = lot_no,
                                 .vat_mark = vat_mark,
                                 .vat_rate = vat_rate});
-    db::exec(conn,
-             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {item_id, date, unit_price, voucher_no, voucher_id});
+    db::exec_kept(conn,
+                  QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, "
+                                 "voucher_id) VALUES (?, ?, ?, ?, ?)"),
+                  {item_id, date, unit_price, voucher_no, voucher_id});
 }
 
 // The three journal lines of one sold line: revenue, output VAT, cost of
@@ -190,8 +190,9 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
     if (!(numtext::sql_round(amount, 0) > 0)) return;
     db::refuse_inside_revaluation(conn, std::nullopt, voucher_id, debit, credit);
     // The line is written with its voucher's date at once, so the dating
-    // trigger has nothing to correct afterwards.
-    db::exec(
+    // trigger has nothing to correct afterwards. A posting of many lines
+    // compiles the statement and its triggers once.
+    db::exec_kept(
         conn,
         QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
                        "cost_item, department, line_date) "
@@ -211,7 +212,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     db::StockMoveWriter moves(conn);
@@ -284,14 +285,14 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
 
 void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lines, const QString& date,
                        std::optional<qint64> exclude_voucher_id) {
-    std::vector<db::StockChange> changes;
+    std::vector<stock_guard::StockChange> changes;
     std::vector<qint64> item_ids;
     std::set<qint64> seen;
     for (const TradingLine& line : lines) {
-        changes.push_back(db::StockChange{line.item_id, date, QStringLiteral("OUT"), line.quantity});
+        changes.push_back(stock_guard::StockChange{line.item_id, date, QStringLiteral("OUT"), line.quantity});
         if (seen.insert(line.item_id).second) item_ids.push_back(line.item_id);
     }
-    db::check_stock_timeline(conn, item_ids, exclude_voucher_id, changes, SALE_ACTION);
+    stock_guard::check_stock_timeline(conn, item_ids, exclude_voucher_id, changes, SALE_ACTION);
 }
 
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
@@ -305,7 +306,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     check_sales_stock(conn, lines, date);
     refuse_beyond_warehouses(conn, lines, date);
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
     voucher_header.department = header.department;
@@ -347,7 +348,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"),
                                                           SALE_ACTION, inventory::default_warehouse_id(conn));
-    stock_values::Watch watch(conn);
+    stock_guard::Watch watch(conn);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     VoucherHeader header;
     header.department = department;
@@ -437,24 +438,28 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     // The old voucher's items, from its first date: what goes and what
     // comes in its place is checked against their days as they stand.
-    std::vector<stock_values::Touched> touched;
+    std::vector<stock_guard::Touched> touched;
     for (const db::Row& m :
          db::query(conn,
                    QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
                                   "WHERE voucher_id=? GROUP BY item_id"),
                    {old_id}))
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
-    stock_values::Watch watch(conn, touched);
+    stock_guard::Watch watch(conn, touched);
+    inventory::ReplacedMoves replaced(conn, old_id);
     db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
-        db::delete_voucher(conn, old_id, false);
+        db::delete_voucher(conn, old_id, {});
     } catch (const RefusalError& refusal) {
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
-    watch.check(QStringLiteral("sửa chứng từ này"), true);
+    replaced.keep_place(id);
+    // The adjusting invoices name the new version before the check reads
+    // what their split is left with.
     adjustments.to(id);
+    watch.check(QStringLiteral("sửa chứng từ này"), stock_guard::Change::edit);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])
             db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),
@@ -474,13 +479,13 @@ qint64 replace_purchase_in(db::Connection& conn, qint64 old_id, const std::vecto
         for (const db::Row& m : db::query(
                  conn, QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves WHERE voucher_id=?"), {old_id}))
             items.insert(m.integer(QStringLiteral("item_id")));
-        std::vector<db::StockChange> changes;
+        std::vector<stock_guard::StockChange> changes;
         for (const TradingLine& line : lines) {
             items.insert(line.item_id);
             changes.push_back({line.item_id, date, QStringLiteral("IN"), line.quantity});
         }
-        db::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), old_id, changes,
-                                 QStringLiteral("cập nhật phiếu nhập này"));
+        stock_guard::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), old_id, changes,
+                                          QStringLiteral("cập nhật phiếu nhập này"));
     };
     return replace_posted(conn, old_id, check_stock, [&](const QString& voucher_no) {
         return purchase_in_multi(conn, lines, partner_id, date, voucher_no, description, payable_account, header);

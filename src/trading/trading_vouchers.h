@@ -144,7 +144,7 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
 // invoice by its id (deleted with it). Refuses too, before any write, a line
 // beyond what its warehouse holds on the date or after (the lines of one
 // item and warehouse together), and, after its writes, what the value guard
-// refuses (stock/stock_values.h: a sale dated before a later purchase cost
+// refuses (stock/stock_guard.h: a sale dated before a later purchase cost
 // or price reduction that would change its split, a day left worth less
 // than nothing). Returns the voucher id.
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
@@ -197,7 +197,7 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // version, the old voucher's moves left out) and the deletion of the old
 // voucher without its own stock test, whose refusals become ReplaceRefused;
 // then `post(number)`, whose refusals pass on as they are, and the value
-// guard over the whole change (stock/stock_values.h, action "sửa chứng từ
+// guard over the whole change (stock/stock_guard.h, action "sửa chứng từ
 // này": a receipt replaced by one of another value after its goods partly
 // went out is refused). A quotation or
 // purchase order converted into the old voucher stays converted, into the

@@ -14,6 +14,7 @@
 #include "ledger/debt_offset.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(RegisterChecks, EachDoctoredRegisterIsNamed) {
         QStringList expected;
     } cases[] = {
         {"an asset's purchase deleted under its depreciation",
-         [&] { db::delete_voucher(conn, truck); },
+         [&] { stock_guard::delete_voucher(conn, truck); },
          {"Khấu hao vượt nguyên giá|Hao mòn lũy kế trên sổ (TK 214, dư Có 6,000,000) vượt nguyên giá trên sổ (TK "
           "211, dư Nợ 0) 6,000,000. Tài sản đang khấu hao trên các TK này: TS001 - Xe tải (nguyên giá 12,000,000, "
           "đã khấu hao 6,000,000). Có thể chứng từ ghi tăng (mua) tài sản đã bị xóa hoặc hủy sau khi trích khấu "

@@ -34,6 +34,7 @@
 #include "production/bom.h"
 #include "production/production.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -125,7 +126,7 @@ protected:
                  r.created_by = QStringLiteral("admin");
                  voucher_entry::save_voucher(c, r);
              }},
-            {"delete a voucher", [&c, this] { db::delete_voucher(c, voucher_id); }},
+            {"delete a voucher", [&c, this] { stock_guard::delete_voucher(c, voucher_id); }},
             {"bank statement", [&c, this] { bank_reconciliation::import_statement_file(c, "1121", statement); }},
             {"closing voucher",
              [&c] {
@@ -276,7 +277,7 @@ TEST_F(WriteRightsTest, TheAdministratorsOperationsRefuseAUser) {
         csv("ct.csv", "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải\nPT,PT009,2024-03-06,1111,711,5000,Thu\n");
     const QString branch_file = tmp.path("chi_nhanh.json");
     branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", branch_file);
-    db::delete_voucher(conn, voucher_id);  // the branch file brings it back
+    stock_guard::delete_voucher(conn, voucher_id);  // the branch file brings it back
 
     db::Connection& c = conn;
     const std::vector<Writer> writers = {

@@ -9,6 +9,7 @@
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "reports/asset_reports.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <QDate>
@@ -163,7 +164,7 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
         EXPECT_EQ(row->integer("active"), 0);
 
         // The disposal wrote off what the month posted: it goes first.
-        EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, voucher); }),
+        EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, voucher); }),
                   kind == Kind::asset
                       ? "Tài sản X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó "
                         "trước (Tài sản, công cụ, chi phí > Sửa tài sản: chọn X1 ở \"Tài sản đã thanh lý\" rồi bấm "
@@ -171,8 +172,8 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
                       : "Công cụ X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó "
                         "trước (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn X1 ở \"Công cụ đã thanh lý\" "
                         "rồi bấm \"Xóa chứng từ thanh lý\").");
-        db::delete_voucher(conn, disposal.voucher_id);
-        db::delete_voucher(conn, voucher);
+        stock_guard::delete_voucher(conn, disposal.voucher_id);
+        stock_guard::delete_voucher(conn, voucher);
         EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 0);
         EXPECT_NO_THROW(fixed_assets::update_item(conn, kind, id, "C", "", 1, "2024-01-01", 1, "154"));
         // An id that names nothing changes nothing and is no error.
@@ -238,7 +239,7 @@ TEST_F(FixedAssets, ThePreviewTakesTheItemsDueInTheMonthByCode) {
     const qint64 voucher = *fixed_assets::post_depreciation(conn, "2024-03", march);
     EXPECT_TRUE(codes("2024-03").isEmpty());
     EXPECT_EQ(codes("2024-02"), QStringList{"TS10"});
-    db::delete_voucher(conn, voucher);
+    stock_guard::delete_voucher(conn, voucher);
     EXPECT_EQ(codes("2024-03"), (QStringList{"TS10", "TS2"}));
     EXPECT_EQ(refusal_message([&] { fixed_assets::preview_depreciation(conn, "2024-3"); }),
               "Kỳ '2024-3' không hợp lệ.");
@@ -473,7 +474,7 @@ TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
         EXPECT_EQ(row->integer("disposal_voucher_id"), result.voucher_id);
         EXPECT_TRUE(fixed_assets::preview(conn, c.kind, "2025-07").empty());
         // Out of the way of the next case: its voucher number is free again.
-        db::delete_voucher(conn, result.voucher_id);
+        stock_guard::delete_voucher(conn, result.voucher_id);
         db::exec(conn, "UPDATE fixed_assets SET code = 'old' || id, active = 0 WHERE code = 'X'");
         db::exec(conn, "UPDATE tools SET code = 'old' || id, active = 0 WHERE code = 'X'");
     }
@@ -658,7 +659,7 @@ TEST_F(FixedAssets, ACostCorrectedAfterDepreciationGoesByTheMonthsDeletedAndPost
             .arg(number(months[0]), number(months[1]), number(months[2])));
     EXPECT_EQ(books(), before);
 
-    for (const qint64 id : months) db::delete_voucher(conn, id);
+    for (const qint64 id : months) stock_guard::delete_voucher(conn, id);
     fixed_assets::update_item(conn, Kind::asset, asset, "Tài sản TS001", "", 24000000, "2025-01-01", 12, "6422");
     for (const char* period : {"2025-01", "2025-02", "2025-03"})
         EXPECT_EQ(run_month(Kind::asset, period),
@@ -704,7 +705,7 @@ TEST_F(FixedAssets, AMonthsVouchersAreDeletedWholeAndPostedAgain) {
                                              "lý\" rồi bấm \"Xóa chứng từ thanh lý\")."
                                            : "(Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn M2 ở \"Công cụ "
                                              "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\")."));
-        db::delete_voucher(conn, disposal.voucher_id);
+        stock_guard::delete_voucher(conn, disposal.voucher_id);
         EXPECT_EQ(books(), before);
 
         // February deleted and posted again: the same figures.
@@ -729,7 +730,7 @@ TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
                         voucher_approval::unapprove_voucher(conn, disposal.voucher_id);
                     }).startsWith("Chứng từ này có " + label + " đi kèm"));
 
-        db::delete_voucher(conn, disposal.voucher_id);
+        stock_guard::delete_voucher(conn, disposal.voucher_id);
         const auto row = db::query_one(
             conn, kind == Kind::asset ? "SELECT * FROM fixed_assets WHERE id = ?" : "SELECT * FROM tools WHERE id = ?",
             {id});

@@ -2,6 +2,7 @@
 // books and the reconciliation figures.
 #include "cash/bank_reconciliation.h"
 #include "core/db_voucher_delete.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "xlsx_files.h"
 
@@ -196,11 +197,11 @@ TEST_F(BankStatements, ManualMatchAndTheReport) {
     EXPECT_EQ(refusal_message([&] { br::match_manual(conn, s4, in); }),
               "Dòng sổ sách này đã được khớp với một dòng sao kê khác.");
     EXPECT_EQ(refusal_message([&] {
-                  db::delete_voucher(conn, db::scalar(conn,
-                                                      "SELECT voucher_id FROM journal_lines "
-                                                      "WHERE id=?",
-                                                      {in})
-                                               .toLongLong());
+                  stock_guard::delete_voucher(conn, db::scalar(conn,
+                                                               "SELECT voucher_id FROM journal_lines "
+                                                               "WHERE id=?",
+                                                               {in})
+                                                        .toLongLong());
               }),
               "Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). Hãy bỏ khớp sao kê liên quan "
               "trước khi xóa chứng từ.");

@@ -5,6 +5,7 @@
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -293,7 +294,7 @@ TEST_F(ConstructionTest, DirectCostsAndAllocationsChargeWholeDongEntries) {
                                    "PBCP1 coefficient CT001 Chi phí máy thi công",
                                    "CPCT1 direct_alloc CT001 Chi phí công trình"}));
     // Deleting a voucher takes its entries along.
-    db::delete_voucher(conn, direct);
+    stock_guard::delete_voucher(conn, direct);
     EXPECT_EQ(ct::project_total_cost(conn, p1), 6000000);
 }
 
@@ -390,7 +391,7 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 
     // Deleting the handover reopens the project, whose cost can go again.
-    db::delete_voucher(conn, handover.voucher_id);
+    stock_guard::delete_voucher(conn, handover.voucher_id);
     EXPECT_EQ(status(p1), "open");
     const ct::Handover again = ct::close_project(conn, p1, "2025-03-03", "KCCT3", "x");
     EXPECT_EQ(again.total_cost, 60000000);

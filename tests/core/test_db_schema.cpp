@@ -505,7 +505,7 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
     // Added after the old columns, in the migration's order.
     EXPECT_EQ(db::table_columns(*old, "inventory_moves").mid(8),
               QStringList({"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date",
-                           "invoice_unit_price", "vat_mark", "vat_rate", "value_only"}));
+                           "invoice_unit_price", "vat_mark", "vat_rate", "value_only", "entry_rank"}));
     EXPECT_EQ(db::table_columns(*old, "vouchers").mid(7, 4),
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 

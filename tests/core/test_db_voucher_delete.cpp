@@ -2,9 +2,9 @@
 #include "core/date_utils.h"
 #include "core/db.h"
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <QFile>
@@ -149,8 +149,9 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
             return QString();
         };
         // The checks alone, as a screen runs them before it asks, refuse the same way.
-        EXPECT_EQ(refusal([&] { db::check_voucher_deletion(conn, id); }).toStdString(), c.expected.toStdString());
-        EXPECT_EQ(refusal([&] { db::delete_voucher(conn, id); }).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(refusal([&] { stock_guard::check_voucher_deletion(conn, id); }).toStdString(),
+                  c.expected.toStdString());
+        EXPECT_EQ(refusal([&] { stock_guard::delete_voucher(conn, id); }).toStdString(), c.expected.toStdString());
         EXPECT_FALSE(db::in_open_transaction(conn));
         EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {id}), 1);
@@ -166,11 +167,11 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
 TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExistsSaysWhatBecameOfIt) {
     db::set_current_username(conn, "ketoan");
     const qint64 deleted = voucher("PT2403001", "2024-03-01", "PT");
-    db::delete_voucher(conn, deleted);
+    stock_guard::delete_voucher(conn, deleted);
     const qint64 replaced = voucher("PT2403002", "2024-03-02", "PT");
     {
         db::Tx tx(conn);
-        db::delete_voucher(conn, replaced);
+        stock_guard::delete_voucher(conn, replaced);
         voucher("PT2403002", "2024-03-02", "PT", QStringLiteral("Đã sửa"));
         tx.commit();
     }
@@ -198,7 +199,7 @@ TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExistsSaysWhatBecameOfIt) {
         SCOPED_TRACE(c.told.toStdString());
         EXPECT_EQ(db::gone_voucher(conn, c.id).replaced, c.replaced);
         try {
-            db::delete_voucher(conn, c.id);
+            stock_guard::delete_voucher(conn, c.id);
             FAIL() << "not refused";
         } catch (const RefusalError& e) {
             EXPECT_EQ(e.message(), c.told);
@@ -212,9 +213,9 @@ TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExistsSaysWhatBecameOfIt) {
 TEST_F(VoucherDeleteTest, TheDayAfterTheLockIsOpen) {
     db::set_locked_until(conn, "2024-03-31");
     const qint64 id = voucher("PT2404001", "2024-04-01", "PT");
-    EXPECT_NO_THROW(db::check_voucher_deletion(conn, id));
+    EXPECT_NO_THROW(stock_guard::check_voucher_deletion(conn, id));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);  // the checks delete nothing
-    EXPECT_NO_THROW(db::delete_voucher(conn, id));
+    EXPECT_NO_THROW(stock_guard::delete_voucher(conn, id));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 0);
 }
 
@@ -224,12 +225,12 @@ TEST_F(VoucherDeleteTest, TheStockGuardLooksOnlyAtReceiptsAndCanBeSkipped) {
     stock(receipt, "2024-03-01", "IN", 5);
     const qint64 issue = voucher("PXK2403001", "2024-03-02", "PXK");
     stock(issue, "2024-03-02", "OUT", 5);
-    EXPECT_NO_THROW(db::delete_voucher(conn, issue));
+    EXPECT_NO_THROW(stock_guard::delete_voucher(conn, issue));
 
     // The same voucher refused with the guard is deleted without it.
     const qint64 needed = receipt_needed_by_a_later_issue();
-    EXPECT_THROW(db::delete_voucher(conn, needed), RefusalError);
-    EXPECT_NO_THROW(db::delete_voucher(conn, needed, false));
+    EXPECT_THROW(stock_guard::delete_voucher(conn, needed), RefusalError);
+    EXPECT_NO_THROW(db::delete_voucher(conn, needed, {}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {needed}), 0);
 }
 
@@ -308,7 +309,7 @@ TEST_F(VoucherDeleteTest, DependentRowsGoAndTheAuditRowIsWritten) {
     }
     const qint64 audit_before = count("SELECT COUNT(*) FROM audit_log");
 
-    db::delete_voucher(conn, id);
+    stock_guard::delete_voucher(conn, id);
 
     EXPECT_FALSE(db::in_open_transaction(conn));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 0);
@@ -335,7 +336,7 @@ TEST_F(VoucherDeleteTest, TheHighestNumberComesBackAfterItsDeletion) {
     voucher("PT2403001", "2024-03-01", "PT");
     const qint64 last = voucher("PT2403002", "2024-03-02", "PT");
     EXPECT_EQ(db::next_voucher_no(conn, "PT"), "PT2403003");
-    db::delete_voucher(conn, last);
+    stock_guard::delete_voucher(conn, last);
     EXPECT_EQ(db::next_voucher_no(conn, "PT"), "PT2403002");
 }
 
@@ -345,11 +346,11 @@ TEST_F(VoucherDeleteTest, TheHighestNumberComesBackAfterItsDeletion) {
 // The re-post here issues `qty` of VT01 on 5 March after a guard check.
 void replace_issue(db::Connection& conn, qint64 old_id, qint64 item, double qty) {
     db::Tx tx(conn);
-    db::delete_voucher(conn, old_id);
+    stock_guard::delete_voucher(conn, old_id);
     db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, '2024-03-05', 'PXK')",
              {db::next_voucher_no(conn, "PXK")});
     const qint64 new_id = db::last_insert_id(conn);
-    db::check_stock_timeline(conn, {item}, std::nullopt, {{item, "2024-03-05", "OUT", qty}}, "xuất kho");
+    stock_guard::check_stock_timeline(conn, {item}, std::nullopt, {{item, "2024-03-05", "OUT", qty}}, "xuất kho");
     db::exec(conn,
              "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
              "VALUES (?, '2024-03-05', 'OUT', ?, 1000, ?)",

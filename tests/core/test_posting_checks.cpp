@@ -2,7 +2,7 @@
 #include "assets/fixed_assets.h"
 #include "construction/construction.h"
 #include "core/db.h"
-#include "core/db_stock_guard.h"
+#include "core/stock_moves.h"
 #include "currency/forex.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"

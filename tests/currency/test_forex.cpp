@@ -7,6 +7,7 @@
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST_F(Forex, RevaluationPostsTheDifferenceOncePerAccountAndMonth) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), vouchers);
 
     // Deleting the voucher frees the month.
-    db::delete_voucher(conn, gain_voucher);
+    stock_guard::delete_voucher(conn, gain_voucher);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM fx_revaluations WHERE account_code='1112'").toInt(), 0);
     EXPECT_DOUBLE_EQ(revalue("1112", "2026-06", 10000, 24500, "2026-06-30").second, 15000000);
     // The next month starts from the revalued balance (245,000,000 + 9,000,000).
@@ -170,8 +171,8 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
         std::function<void()> act;
         QString message;
     } refused[] = {
-        {"deletion", [&] { db::delete_voucher(conn, receipt); }, removal},
-        {"the deletion's check", [&] { db::check_voucher_deletion(conn, receipt); }, removal},
+        {"deletion", [&] { stock_guard::delete_voucher(conn, receipt); }, removal},
+        {"the deletion's check", [&] { stock_guard::check_voucher_deletion(conn, receipt); }, removal},
         {"un-approval", [&] { voucher_approval::unapprove_voucher(conn, receipt); }, removal},
         {"void", [&] { general_ledger_extras::void_voucher(conn, receipt, "2025-07-05", "HDH01", "Sai"); }, removal},
         {"edit", [&] { voucher_entry::save_voucher(conn, edit); }, removal},
@@ -193,7 +194,7 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
     // What moves no revalued account, and a month after, go.
     {
         db::Tx attempt(conn);  // rolled back
-        db::delete_voucher(conn, cash);
+        stock_guard::delete_voucher(conn, cash);
         post("1122", "411", 1000000, "2025-07-01");
     }
     EXPECT_EQ(books(), before);
@@ -215,10 +216,10 @@ TEST_F(Forex, AForeignVoucherUnderARevaluationOfItsMonthIsRefusedNamingIt) {
     EXPECT_TRUE(data_check::check_revaluations(conn).empty());
     // A deletion of the corrected receipt is refused as before, naming June's new revaluation.
     const QString again_no = db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {again}).toString();
-    EXPECT_TRUE(refusal([&] { db::delete_voucher(conn, corrected); }).contains(again_no));
+    EXPECT_TRUE(refusal([&] { stock_guard::delete_voucher(conn, corrected); }).contains(again_no));
     // Taken out whole: the revaluation, the receipt, then June on nothing.
     forex::delete_revaluation(conn, "1122", "2025-06");
-    db::delete_voucher(conn, corrected);
+    stock_guard::delete_voucher(conn, corrected);
     EXPECT_DOUBLE_EQ(revalue("1122", "2025-06", 0, 25500, "2025-06-30").second, 0);
     EXPECT_DOUBLE_EQ(forex::_account_vnd_balance(conn, "1122", "2025-06-30"), 0);
 }

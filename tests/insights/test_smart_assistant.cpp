@@ -3,6 +3,7 @@
 #include "core/db_voucher_delete.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST_F(AssistantTest, LastPricesPreferThePartnersOwnHistory) {
                  "VALUES (?,?,?,?,?)",
                  {sold, date, price, no, voucher});
     EXPECT_EQ(sa::last_sale_price(conn, sold).price, 999);
-    db::delete_voucher(conn, wrong);
+    stock_guard::delete_voucher(conn, wrong);
     // A cash receipt of customer A numbered like B's invoice gives A none of
     // B's prices.
     post("PT", "2025-03-06", a, {{"111", "131", 1}}, {}, {}, "HD002");

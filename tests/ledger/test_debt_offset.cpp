@@ -6,6 +6,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <functional>
@@ -168,10 +169,10 @@ TEST_F(DebtOffset, TheTwoHalvesOfAnOffsetBetweenTwoRecordsAreOneDocument) {
     EXPECT_EQ(db::vouchers_deleted_with(conn, second), (std::vector<qint64>{second, first}));
     {
         db::Tx attempt(conn);  // rolled back
-        db::delete_voucher(conn, first);
+        stock_guard::delete_voucher(conn, first);
         EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'PKT2503001%'").toInt(), 0);
     }
-    db::delete_voucher(conn, second);
+    stock_guard::delete_voucher(conn, second);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'PKT2503001%'").toInt(), 0);
     EXPECT_EQ(debt_offset::partner_debt_balance(conn, customer, "2025-03-31"), std::make_pair(10000000.0, 0.0));
     EXPECT_EQ(debt_offset::partner_debt_balance(conn, supplier, "2025-03-31"), std::make_pair(0.0, 8000000.0));

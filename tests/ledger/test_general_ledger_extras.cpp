@@ -4,6 +4,7 @@
 #include "core/vat_invoices_reading.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(LedgerExtras, VoidReversesLinesAndMovesAndRecordsTheVoidedVoucher) {
               "Chứng từ HDH2503001 là hóa đơn hủy, không thể hủy tiếp. Muốn bỏ việc hủy thì xóa chứng từ này.");
     EXPECT_EQ(refusal_message([&] { db::check_voucher_links(conn, receipt); }),
               "Chứng từ này đã được hủy bằng chứng từ HDH2503001. Hãy xóa chứng từ hủy trước khi xóa chứng từ này.");
-    db::delete_voucher(conn, id);
+    stock_guard::delete_voucher(conn, id);
     EXPECT_EQ(stock(), 10);
     EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-21", "HDH2503001", ""), 0);  // voidable again
 }

@@ -263,11 +263,13 @@ TEST_F(OpeningBalanceTest, LoweringAnItemOpeningPassesTheStockTimeline) {
     EXPECT_TRUE(lowered.startsWith("Không thể thay đổi tồn kho đầu kỳ: tồn kho của 'H01")) << lowered.toStdString();
     EXPECT_FALSE(refusal_message([&] { set_item_opening_balance(conn, h01, 0, 0, "2025-01-01"); }).isEmpty());
     EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(10, 100));
-    // The 8 units went out at 100: dearer, the opening would leave their
-    // value on nothing on hand.
+    // The 8 units went out at 100: dearer, the opening would have them cost
+    // 160 more, which nothing books on 632 (and leave that value on nothing
+    // on hand).
     EXPECT_EQ(refusal_message([&] { set_item_opening_balance(conn, h01, 8, 120, "2025-03-01"); }),
-              "Không thể thay đổi tồn kho đầu kỳ: 'H01 - Hàng H01' sẽ hết hàng vào cuối ngày 01/02/2025 mà vẫn còn "
-              "giá trị 160 đồng. Hãy điều chỉnh các phiếu liên quan trước.");
+              "Không thể thay đổi tồn kho đầu kỳ: hàng 'H01 - Hàng H01' của tồn kho đầu kỳ đã được xuất theo giá vốn "
+              "có tính giá tồn đầu kỳ này; phần 160 đồng thuộc hàng đã xuất phải ghi vào giá vốn hàng bán (632). Hãy "
+              "xóa/sửa các phiếu xuất đó trước.");
     // A replacement keeps the opening's own date, so a later date given
     // cannot move it past the issue.
     set_item_opening_balance(conn, h01, 8, 100, "2025-03-01");

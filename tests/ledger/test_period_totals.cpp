@@ -9,6 +9,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "reports/debt_reports.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <QDate>
@@ -174,7 +175,7 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
                          "(SELECT id FROM journal_lines ORDER BY random() LIMIT 1)");
                 tx.commit();
             } else if (what == 6) {
-                db::delete_voucher(conn, *posted());
+                stock_guard::delete_voucher(conn, *posted());
             } else if (what == 7) {
                 const qint64 id = *posted();
                 const QString date =

@@ -10,9 +10,15 @@
 //   - at every month end, the stock of 152, 155 and 156 to those accounts;
 //   - no item below zero and no value on zero units at the end of any day,
 //     and no warehouse holding less than nothing of an item.
-// Later purchase costs, price reductions, sales and issues dated before
-// them, receipts edited, deleted or voided after their goods partly went
-// out, sales edited, voids in a later month and closings of a month or a
+// And no value moves between the goods held and the goods gone by a change:
+// an independent replay of every issue's cost (and of every later cost's
+// and reduction's split) before and after each accepted change finds none
+// moved by a deletion, an edit or an opening, and what a void books as if
+// its voucher had never been. A refusal that names its way round (the void,
+// the deletion of the split first) has it tried at once.
+// Later purchase costs, price reductions, adjusting invoices of receipts,
+// sales and issues dated before them, receipts edited, deleted or voided
+// after their goods partly went out, sales edited, voids in a later month and closings of a month or a
 // quarter come on the way; after each closing the accounts of classes 5 to 8
 // hold nothing for its period and 4212 has received the income statement's
 // profit.
@@ -31,16 +37,20 @@
 #include "reports/debt_reports.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
+#include "stock_value_replay.h"
 #include "support.h"
 #include "trading/posted_lines.h"
 #include "trading/sales_invoices.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -65,6 +75,18 @@ protected:
         for (const db::Row& w : db::query(conn, "SELECT id FROM warehouses WHERE active=1 ORDER BY id"))
             warehouses.push_back(w.integer("id"));
     }
+
+    // What a step changes, for the replay of its values: a deletion, an edit
+    // or an item's opening has no date to book value moved to the goods gone;
+    // a void books it.
+    enum class Change { posting, deletion, edit, opening, voiding };
+    struct Changing {
+        Change kind = Change::posting;
+        qint64 voucher_id = 0;  // the voucher deleted, edited or voided
+        QString date;           // the step's day
+        qint64 void_id = 0;     // the void it wrote
+    };
+    Changing changing;
 
     // ---------------------------------------------------------------- the generator
 
@@ -124,6 +146,7 @@ protected:
                 if (!id) return "no sale to edit";
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
+                changing = {Change::edit, *id, date};
                 sales_invoices::replace(conn, *id, lines, any(partners), date, QStringLiteral("Sửa"), {});
                 return "sale edited";
             }
@@ -134,6 +157,7 @@ protected:
                     "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m "
                     "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
                 if (!receipt) return "no purchase to re-price";
+                changing = {Change::edit, receipt->integer("id"), date};
                 tv::replace_purchase_in(conn, receipt->integer("id"),
                                         {{.item_id = receipt->integer("item_id"),
                                           .quantity = receipt->real("quantity"),
@@ -187,18 +211,21 @@ protected:
             case 17:
                 return construction_step(date);
             case 11:
+                changing = {Change::opening, 0, date};
                 opening_balance::set_item_opening_balance(conn, item(), amount(0, 5), amount(1, 20) * 1000,
                                                           "2024-12-31", any(warehouses));
                 return "item opening";
             case 12: {
                 const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
                 if (!id) return "no purchase to edit";
+                changing = {Change::edit, *id, date};
                 tv::replace_purchase_in(conn, *id, goods_lines(), any(partners), date, QStringLiteral("Sửa"));
                 return "purchase edited";
             }
             case 18: {
-                const auto receipt =
-                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY id");
+                const auto receipt = any_row(
+                    "SELECT id, voucher_type, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') "
+                    "ORDER BY id");
                 if (!receipt) return "no receipt to raise";
                 // Some days after the receipt, often in a later month; now and
                 // then before it, which is refused.
@@ -207,6 +234,17 @@ protected:
                                                              .addDays(pick(50))
                                                              .toString(Qt::ISODate);
                 const bool payable = pick(2);
+                if (receipt->text("voucher_type") == "PNM" && pick(3) == 0) {
+                    // Or its invoice adjusted, up or down, at one of its rates.
+                    const std::vector<QString> rates =
+                        general_ledger_extras::adjustable_rates(conn, receipt->integer("id"));
+                    if (rates.empty()) return "no invoice to adjust";
+                    const bool up = pick(2);
+                    const QString rate = any(rates);
+                    general_ledger_extras::supplement_invoice(conn, receipt->integer("id"), amount(1, 50) * 100,
+                                                              cost_date, number(), "Điều chỉnh giá", up, rate);
+                    return "purchase invoice adjusted";
+                }
                 tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
                                            cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
                 return "purchase cost";
@@ -220,7 +258,8 @@ protected:
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                general_ledger_extras::void_voucher(
+                changing = {Change::voiding, voucher->integer("id"), date};
+                changing.void_id = general_ledger_extras::void_voucher(
                     conn, voucher->integer("id"),
                     QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
                 return "void in a later month";
@@ -230,19 +269,23 @@ protected:
                 if (!id) return "nothing to void";
                 const QString voucher_date =
                     db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {*id}).toString();
-                general_ledger_extras::void_voucher(conn, *id, std::max(voucher_date, date), number(), "Hủy");
+                changing = {Change::voiding, *id, date};
+                changing.void_id =
+                    general_ledger_extras::void_voucher(conn, *id, std::max(voucher_date, date), number(), "Hủy");
                 return "void";
             }
             case 14: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to delete";
-                db::check_voucher_deletion(conn, *id);
-                db::delete_voucher(conn, *id);
+                changing = {Change::deletion, *id, date};
+                stock_guard::check_voucher_deletion(conn, *id);
+                stock_guard::delete_voucher(conn, *id);
                 return "deletion";
             }
             default: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to un-approve";
+                changing = {Change::deletion, *id, date};
                 const qint64 pending = voucher_approval::unapprove_voucher(conn, *id);
                 if (pick(3))
                     voucher_approval::approve_pending(conn, pending);
@@ -475,6 +518,119 @@ protected:
                           << d.journal;
     }
 
+    // No value moved between the goods held and the goods gone by the change
+    // just accepted, by an independent replay of every issue (and of every
+    // later cost's and reduction's split) before and after it: a deletion,
+    // an edit or an opening moves none; a void moves what its own moves and
+    // its journal say it does, as if the voucher's receipts and value-only
+    // moves had never been.
+    void check_values(const std::map<qint64, std::vector<testing_support::ReplayMove>>& before,
+                      const std::vector<testing_support::ReplaySplit>& splits_before, const std::string& where) {
+        SCOPED_TRACE(where);
+        auto after = testing_support::replay_moves(conn);
+        std::set<qint64> items;
+        for (const auto& [item, moves] : before) items.insert(item);
+        for (const auto& [item, moves] : after) items.insert(item);
+        const auto moves_of = [](const auto& book, qint64 item) {
+            const auto found = book.find(item);
+            return found == book.end() ? std::vector<testing_support::ReplayMove>{} : found->second;
+        };
+        for (const qint64 item : items) {
+            const auto was = moves_of(before, item), now = moves_of(after, item);
+            if (changing.kind == Change::voiding) {
+                double voided = 0, reversed = 0, held = 0;
+                bool value_only = false;
+                const QString day =
+                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {changing.void_id}).toString();
+                for (const auto& m : was) {
+                    if (m.voucher_id == changing.voucher_id) {
+                        voided += m.signed_value();
+                        value_only = value_only || m.value_only;
+                    }
+                    if (m.date <= day) held += m.signed_quantity();
+                }
+                for (const auto& m : now)
+                    if (m.voucher_id == changing.void_id) reversed += m.signed_value();
+                // A later cost or a reduction with nothing held on the void's
+                // day went out with the goods whole: nothing leaves the stock.
+                const double expected =
+                    value_only && held <= 1e-6
+                        ? 0.0
+                        : -voided - testing_support::replayed_value_moved_without(was, changing.voucher_id);
+                EXPECT_NEAR(reversed, expected, 1.01)
+                    << "item " << item << ": the stock of the void of "
+                    << db::scalar(conn, "SELECT voucher_no || ' ' || voucher_type FROM vouchers WHERE id=?",
+                                  {changing.voucher_id})
+                           .toString()
+                           .toStdString();
+            } else if (changing.kind != Change::posting) {
+                EXPECT_LT(std::abs(testing_support::replayed_value_moved(was, now)), 0.51)
+                    << "item " << item << ": value moved to the goods gone";
+            }
+        }
+        // Each split standing, as it stood and as the change leaves it (an
+        // adjusting invoice's receipt can be edited under it).
+        std::map<std::pair<qint64, qint64>, testing_support::ReplaySplit> standing;
+        for (const auto& s : testing_support::replay_splits(conn))
+            standing.emplace(std::pair{s.voucher_id, s.item_id}, s);
+        for (const auto& s : splits_before) {
+            const auto left = standing.find({s.voucher_id, s.item_id});
+            if (left == standing.end()) continue;
+            EXPECT_LT(std::abs(testing_support::replayed_split_in_stock(moves_of(after, s.item_id), left->second) -
+                               testing_support::replayed_split_in_stock(moves_of(before, s.item_id), s)),
+                      1.0)
+                << "the split of voucher " << s.voucher_id << ", item " << s.item_id;
+        }
+    }
+
+    // A refusal names its way round: the void of what a deletion or an edit
+    // could not take away (or of a later cost that would leave a warehouse
+    // worth less than nothing), a later date for a void that cannot book on
+    // its own the goods that went out after it, the deletion of the later
+    // cost or reduction whose split a change would undo. It is tried, and
+    // the refusal of that again, a few times: each gets through or is
+    // refused for another reason than the one before.
+    QString way_round(QString refused) {
+        static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước, thực hiện thay đổi"));
+        static const QRegularExpression later(
+            QStringLiteral("lập hóa đơn hủy từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
+        qint64 target = changing.voucher_id;
+        QString tried;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QString day = changing.date;
+            bool void_it = false;
+            if (const auto found = later.match(refused); found.hasMatch()) {
+                void_it = true;
+                day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
+            } else if (refused.contains("Hãy hủy chứng từ bằng hóa đơn hủy")) {
+                void_it = true;
+            } else if (const auto named = split.match(refused); named.hasMatch()) {
+                target = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no=? ORDER BY id DESC LIMIT 1",
+                                    {named.captured(1)})
+                             .toLongLong();
+            } else {
+                break;
+            }
+            if (target == 0 || db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {target}).toInt() == 0)
+                break;
+            day = std::max(day, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {target}).toString());
+            changing = {void_it ? Change::voiding : Change::deletion, target, day};
+            tried += void_it ? "void; " : "deletion; ";
+            try {
+                if (void_it)
+                    changing.void_id = general_ledger_extras::void_voucher(conn, target, day, number(), "Hủy thay");
+                else
+                    stock_guard::delete_voucher(conn, target);
+                return "way round: " + tried;
+            } catch (const RefusalError& e) {
+                EXPECT_NE(e.message(), refused) << "the way round ends where it began";
+                EXPECT_FALSE(e.message().contains("không đảo ngược được")) << e.message().toStdString();
+                refused = e.message();
+            }
+        }
+        return tried.isEmpty() ? QString() : "way round refused: " + tried + refused;
+    }
+
     // The register as the engines wrote it, row by row.
     QStringList register_rows() {
         QStringList out;
@@ -497,14 +653,30 @@ protected:
         random.seed(seed);
         for (int i = 0; i < steps; ++i) {
             QString what;
+            auto moves = testing_support::replay_moves(conn);
+            auto splits = testing_support::replay_splits(conn);
+            std::optional<QString> refused;
+            changing = {};
             try {
                 what = step();
             } catch (const RefusalError& e) {
                 what = "refused: " + e.message();
+                refused = e.message();
             }
             ASSERT_FALSE(db::in_open_transaction(conn));
             std::ostringstream where;
             where << "seed " << seed << ", step " << i << " (" << what.toStdString() << ")";
+            if (!refused) check_values(moves, splits, where.str());
+            check(where.str());
+            if (HasFailure()) return;
+            if (!refused) continue;
+            moves = testing_support::replay_moves(conn);
+            splits = testing_support::replay_splits(conn);
+            const QString round = way_round(*refused);
+            if (round.isEmpty()) continue;
+            where << ", " << round.toStdString();
+            ASSERT_FALSE(db::in_open_transaction(conn));
+            if (!round.startsWith("way round refused")) check_values(moves, splits, where.str());
             check(where.str());
             if (HasFailure()) return;
         }

@@ -15,6 +15,7 @@
 #include "production/assembly.h"
 #include "production/production.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/purchase_orders.h"
 #include "trading/sales_quotes.h"
@@ -190,7 +191,7 @@ protected:
 void void_it(db::Connection& conn, qint64 id) {
     general_ledger_extras::void_voucher(conn, id, "2025-12-31", db::next_voucher_no(conn, "HDH"), "Lập sai");
 }
-void delete_it(db::Connection& conn, qint64 id) { db::delete_voucher(conn, id); }
+void delete_it(db::Connection& conn, qint64 id) { stock_guard::delete_voucher(conn, id); }
 void unapprove_it(db::Connection& conn, qint64 id) { voucher_approval::unapprove_voucher(conn, id); }
 
 const QString QUEUE = " đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt.";

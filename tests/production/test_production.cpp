@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "production/production.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -564,10 +565,10 @@ TEST_F(ProductionTest, DeletingTheReceiptReopensItsOrder) {
     const qint64 multi =
         pr::receive_finished_goods_multi(conn, o2, {{tp1, 1, 1}, {tp2, 1, 1}}, "2025-01-06", "NTP2", "x").voucher_id;
     const qint64 other_voucher = pr::add_order_cost(conn, order("LSX003", tp1), "2025-01-06", 5, "334", "CP3", "x");
-    db::delete_voucher(conn, other_voucher);
+    stock_guard::delete_voucher(conn, other_voucher);
     EXPECT_EQ(status(o1) + status(o2), "closedclosed");
 
-    for (qint64 v : {single, multi}) db::delete_voucher(conn, v);
+    for (qint64 v : {single, multi}) stock_guard::delete_voucher(conn, v);
     EXPECT_EQ(status(o1) + status(o2), "openopen");
     EXPECT_EQ(pr::order_received_quantity(conn, o1), 0);
     EXPECT_EQ(wip_balance(), 3000);  // the cost is back on work in progress
@@ -578,7 +579,7 @@ TEST_F(ProductionTest, DeletingTheReceiptReopensItsOrder) {
 
     // Finished goods already sold keep the receipt.
     inventory::record_export(conn, tp1, "2025-01-08", 4, "632", "PXK9", "Bán");
-    EXPECT_NE(refusal_message([&] { db::delete_voucher(conn, again.voucher_id); }), "");
+    EXPECT_NE(refusal_message([&] { stock_guard::delete_voucher(conn, again.voucher_id); }), "");
     EXPECT_EQ(status(o1), "closed");
 }
 

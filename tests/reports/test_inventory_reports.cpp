@@ -6,6 +6,7 @@
 #include "reports/inventory_reports.h"
 #include "reports/materials_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -256,7 +257,7 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
     // Edited: the invoice is deleted and posted again under its number and
     // date; the price rows of the first posting stay behind.
     const qint64 hd2 = sell("HD2", "2025-03-02", {line(a1, 1, 90)}, binh);
-    db::delete_voucher(conn, hd2);
+    stock_guard::delete_voucher(conn, hd2);
     sell("HD2", "2025-03-02", {line(a1, 1, 95)}, binh);
     sell("HD3", "2025-03-31", {line(a2, 4, 40)}, std::nullopt);               // on t, no customer or department
     sell("HD4", "2025-04-01", {line(a1, 1, 500)}, an);                        // after t
@@ -367,7 +368,7 @@ TEST_F(InventoryReportsTest, PriceChangesWalkOnlyPricesOfLiveSales) {
     sell("HD1", "2025-02-01", {line(a1, 1, 100)}, an);  // first price: no change
     sell("HD2", "2025-03-01", {line(a1, 1, 100)}, an);
     const qint64 gone = sell("HD3", "2025-03-02", {line(a1, 1, 80)}, an);
-    db::delete_voucher(conn, gone);  // its price row stays, but prices nothing
+    stock_guard::delete_voucher(conn, gone);  // its price row stays, but prices nothing
     sell("HD4", "2025-03-03", {line(a1, 1, 120)}, an);
     sell("HD5", "2025-03-04", {line(a1, 1, 120)}, an);
     sell("HD6", "2025-03-05", {line(a1, 1, 100)}, an);

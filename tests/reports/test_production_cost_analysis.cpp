@@ -2,6 +2,7 @@
 #include "core/db_voucher_delete.h"
 #include "production_cost_books.h"
 #include "reports/production_reports.h"
+#include "stock/stock_guard.h"
 
 #include <QStringList>
 
@@ -123,7 +124,7 @@ TEST_F(ProductionCostAnalysis, ClosingOfOnePeriodIsTheOpeningOfTheNext) {
         EXPECT_EQ(next->opening, j.closing) << j.order_no.toStdString();
     }
     // Deleting a receipt puts its value back in progress.
-    db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='NTP2'").toLongLong());
+    stock_guard::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='NTP2'").toLongLong());
     EXPECT_EQ(rows_of(pr::cost_balance_by_order(conn, "2025-02-01", "2025-02-28")).at(1),
               "LSX10|TP01|Bàn gỗ|0.00|100000.00|0.00|0.00|100000.00");
 }

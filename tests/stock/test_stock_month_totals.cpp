@@ -9,6 +9,7 @@
 #include "ledger/voucher_approval.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 #include <QDate>
@@ -261,7 +262,7 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
                 db::exec(conn, QString::fromLatin1(edits[pick(std::size(edits))]), {1 + pick(40), move});
                 tx.commit();
             } else if (what == 8) {
-                db::delete_voucher(conn, *stock_voucher());
+                stock_guard::delete_voucher(conn, *stock_voucher());
             } else if (what == 9) {
                 const qint64 id = *stock_voucher();
                 const QString date =

@@ -16,6 +16,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -190,7 +191,7 @@ TEST_F(FiledDeclarations, ASupplementaryDeclarationNeedsThePeriodOpened) {
 
     // Locked again, the invoice can no longer leave December: a void
     // reverses it in January.
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, late); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, late); }),
               "Hóa đơn ngày 31/12/2025 của chứng từ HDBH003 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày "
               "31/12/2025), không thể xóa chứng từ: tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Hãy lập "
               "chứng từ hủy trong kỳ hiện tại, hoặc mở khóa sổ kỳ đó trước để khai bổ sung.");
@@ -407,7 +408,7 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
     EXPECT_TRUE(db::init_db().isEmpty());
     const qint64 deleted = buy("PNM002", "2026-02-13", 500000);
-    db::delete_voucher(conn, deleted);
+    stock_guard::delete_voucher(conn, deleted);
     old_program("HDBH", "HDBH2602002", {{"131", "511", 300000}, {"131", "3331", 30000}}, customer);
     old_program("PNM", "PNM2602002", {{"156", "331", 200000}, {"1331", "331", 20000}}, supplier);
     const QStringList later = db::init_db();
@@ -447,7 +448,8 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
         "ngày đó: không thể %1 chứng từ %2 ngày %3 có thuế GTGT, vì số đã khấu trừ sẽ không còn khớp với sổ sách. "
         "Hãy xóa chứng từ khấu trừ KTGT001 trước, %1 chứng từ %2 rồi lập lại khấu trừ thuế GTGT (Kết chuyển cuối kỳ "
         "> 1. Khấu trừ thuế GTGT).";
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, small); }), refused.arg("xóa", "PNM002", "12/04/2025"));
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, small); }),
+              refused.arg("xóa", "PNM002", "12/04/2025"));
     EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, small); }),
               refused.arg("bỏ duyệt", "PNM002", "12/04/2025"));
     EXPECT_EQ(
@@ -458,8 +460,8 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
     EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"133"}, "2025-04-30"), 0);
     // After the offset's date, and in May, the books go on.
     buy("PNM004", "2025-05-02", 1000000);
-    EXPECT_NO_THROW(
-        db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PNM004'").toLongLong()));
+    EXPECT_NO_THROW(stock_guard::delete_voucher(
+        conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PNM004'").toLongLong()));
     const auto offset_done = [&] {
         for (const closing::ChecklistItem& item : closing::month_end_checklist(conn, "2025-04-01", "2025-04-30"))
             if (item.label == "Khấu trừ thuế GTGT đầu vào/đầu ra") return item.done;
@@ -468,8 +470,8 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
     EXPECT_TRUE(offset_done());
 
     // The offset deleted, the purchase deleted, the offset made again.
-    db::delete_voucher(conn, offset);
-    db::delete_voucher(conn, small);
+    stock_guard::delete_voucher(conn, offset);
+    stock_guard::delete_voucher(conn, small);
     EXPECT_DOUBLE_EQ(closing::post_vat_offset(conn, "2025-04-30", "KTGT002").amount, 800000);
     const closing::VatOffset april = closing::vat_offset_amount(conn, "2025-04-30");
     EXPECT_DOUBLE_EQ(april.credit_after, 0);
@@ -483,7 +485,8 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
 
     // As an older program left it: a purchase of 300,000 VAT gone after the
     // offset that took it.
-    db::delete_voucher(conn, db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'KTGT002'").toLongLong());
+    stock_guard::delete_voucher(conn,
+                                db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'KTGT002'").toLongLong());
     const qint64 late = buy("PNM005", "2025-04-13", 3000000);
     closing::post_vat_offset(conn, "2025-04-30", "KTGT003");
     db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {late});

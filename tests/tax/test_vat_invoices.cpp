@@ -10,6 +10,7 @@
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -236,7 +237,7 @@ TEST_F(VatRegister, RowsGoAndComeBackWithTheirVoucher) {
     db::exec(conn, "UPDATE partners SET tax_code = '0319999999' WHERE id = ?", {later});
     EXPECT_EQ(vat_report::output_tax_report(conn, "2025-06-03", "2025-06-03").at(0).tax_code, "0319999999");
     const qint64 again = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PKT001'").toLongLong();
-    db::delete_voucher(conn, again);
+    stock_guard::delete_voucher(conn, again);
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_invoices WHERE voucher_id = ?", {again}).toInt(), 0);
     EXPECT_EQ(db::scalar(conn, "SELECT TOTAL(rows) FROM vat_month_totals").toInt(), 1);
 }

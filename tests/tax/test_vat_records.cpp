@@ -14,6 +14,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -193,7 +194,7 @@ TEST_F(VatRecords, TheAdjustingInvoiceMovesItsInvoicesAccountsAtItsRate) {
     const QString standing =
         "Hóa đơn này đang được điều chỉnh bởi hóa đơn HDBS001. Hãy xóa (hoặc hủy) hóa đơn điều "
         "chỉnh đó trước khi xóa, bỏ duyệt hoặc hủy hóa đơn này.";
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, sale); }), standing);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, sale); }), standing);
     EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, sale, "2025-04-12", "HDH001", ""); }), standing);
     // An edit of the invoice keeps the link, and so do un-approval and
     // re-approval of the adjustment.
@@ -209,7 +210,7 @@ TEST_F(VatRecords, TheAdjustingInvoiceMovesItsInvoicesAccountsAtItsRate) {
     const qint64 hdbs = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'HDBS001'").toLongLong();
     EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE id = ?", {hdbs}).toLongLong(), edited);
     const qint64 waiting = voucher_approval::unapprove_voucher(conn, hdbs);
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, edited); }), standing);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, edited); }), standing);
     const qint64 again = voucher_approval::approve_pending(conn, waiting).voucher_id;
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_invoices WHERE voucher_id = ? AND related_voucher_id = ?",
                          {again, edited})
@@ -256,7 +257,7 @@ TEST_F(VatRecords, TheUpgradeLinksStoredAdjustingInvoicesToTheirInvoices) {
     // The link holds: once the period is open again, the adjusted invoice
     // cannot be deleted while its adjustment stands.
     db::set_locked_until(conn, "2025-03-31");
-    EXPECT_TRUE(refusal_message([&] { db::delete_voucher(conn, sale); }).contains("HDBS001"));
+    EXPECT_TRUE(refusal_message([&] { stock_guard::delete_voucher(conn, sale); }).contains("HDBS001"));
 }
 
 // The check names every corruption of a row, and the repair writes the

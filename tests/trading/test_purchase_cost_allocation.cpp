@@ -3,9 +3,11 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -77,9 +79,10 @@ protected:
         db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'PCPM')",
                  {no, date});
         const qint64 id = db::last_insert_id(conn);
-        db::exec(conn,
-                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
-                 {id, account, amount});
+        db::exec(
+            conn,
+            "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
+            {id, account, amount});
         return id;
     }
     qint64 allocate(qint64 source, double cost, const QString& date = "2025-04-01", const QString& account = "111") {
@@ -104,7 +107,9 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
          {{hh, 1, 10000}, {hh, 1, 10000}, {hh, 1, 10000}},
          100000,
          {{"156", 33333}, {"156", 33333}, {"156", 33334}}},
-        {"a receipt without value gets nothing", {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}}, 1000,
+        {"a receipt without value gets nothing",
+         {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}},
+         1000,
          {{"156", 500}, {"156", 500}}},
         {"the last receipt with a value takes the remainder",
          {{hh, 3, 10000}, {vt, 3, 20000}, {hh, 5, 0}},
@@ -127,8 +132,8 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
             db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE voucher_id=?", {id}).toDouble();
         EXPECT_DOUBLE_EQ(journal, std::nearbyint(c.cost));
         EXPECT_NEAR(stock_value() - value_before, journal, 1e-6);
-        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'",
-                             {id})
+        EXPECT_EQ(db::scalar(
+                      conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'", {id})
                       .toInt(),
                   0);
         EXPECT_EQ(
@@ -243,29 +248,29 @@ TEST_F(AllocationTest, DeletingTheCostVoucherTakesAwayOnlyWhatItPosted) {
     const qint64 second = allocate(source, 5000);
 
     // The receipts' voucher cannot go while a cost voucher names them.
-    const QString refused = refusal_message([&] { db::delete_voucher(conn, source); });
+    const QString refused = refusal_message([&] { stock_guard::delete_voucher(conn, source); });
     EXPECT_EQ(refused, "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM" + QString::number(2) +
                            "'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ.");
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, source, false); }), refused);
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, source, {}); }), refused);
     // Nor by a plain statement: the database keeps the link.
     EXPECT_ANY_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {source}));
 
     // Deleting inside an operation that is abandoned changes nothing.
     {
         db::Tx outer(conn);
-        db::delete_voucher(conn, second);
+        stock_guard::delete_voucher(conn, second);
     }
     EXPECT_NEAR(stock_value(), value + 105000, 1e-6);
 
-    db::delete_voucher(conn, second);
+    stock_guard::delete_voucher(conn, second);
     EXPECT_NEAR(stock_value(), value + 100000, 1e-6);
-    db::delete_voucher(conn, first);
+    stock_guard::delete_voucher(conn, first);
     EXPECT_NEAR(stock_value(), value, 1e-6);
     EXPECT_EQ(unit_costs(source), original);
     EXPECT_EQ(count("purchase_cost_allocations"), 0);
     EXPECT_EQ(count("inventory_moves WHERE voucher_id <> " + QString::number(source)), 0);
 
-    EXPECT_NO_THROW(db::delete_voucher(conn, source));
+    EXPECT_NO_THROW(stock_guard::delete_voucher(conn, source));
 }
 
 // An item opening whose stock took a purchase cost is kept, like any other
@@ -276,7 +281,7 @@ TEST_F(AllocationTest, AnOpeningWithAnAllocationIsReplacedOnlyOnceTheCostVoucher
     const qint64 opening =
         db::scalar(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=?", {hh}).toLongLong();
     const qint64 cost = allocate(opening, 500, "2025-01-05");
-    const QString refused = refusal_message([&] { db::delete_voucher(conn, opening); });
+    const QString refused = refusal_message([&] { stock_guard::delete_voucher(conn, opening); });
     EXPECT_TRUE(refused.startsWith("Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM")) << refused.toStdString();
 
     const int vouchers = count("vouchers");
@@ -289,7 +294,7 @@ TEST_F(AllocationTest, AnOpeningWithAnAllocationIsReplacedOnlyOnceTheCostVoucher
         EXPECT_EQ(unit_costs(opening), std::vector<double>{100}) << quantity;
     }
 
-    db::delete_voucher(conn, cost);
+    stock_guard::delete_voucher(conn, cost);
     opening_balance::set_item_opening_balance(conn, hh, 12, 100, "2025-01-01");
     EXPECT_EQ(opening_balance::get_item_opening_balance(conn, hh), opening_balance::QuantityCost(12, 100));
 }
@@ -320,15 +325,17 @@ protected:
 TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
     const auto april = month_end("2025-04-01", "2025-04-30");
     const qint64 id = allocate(receipt, 500000, "2025-05-06");
-    EXPECT_EQ(db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id",
-                        {id})
-                  .size(),
-              2u);
+    EXPECT_EQ(
+        db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id", {id})
+            .size(),
+        2u);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id}).toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id})
+            .toDouble(),
         300000);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id}).toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id})
+            .toDouble(),
         200000);
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
     EXPECT_EQ(april, std::make_pair(600000.0, 600000.0));
@@ -340,7 +347,7 @@ TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
     // April locked: deleting the cost takes away only what it posted on
     // 06/05.
     db::set_locked_until(conn, "2025-04-30");
-    db::delete_voucher(conn, id);
+    stock_guard::delete_voucher(conn, id);
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), std::make_pair(600000.0, 600000.0));
 }
@@ -348,8 +355,10 @@ TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
 // Issues after the cost take it out with the goods. While the goods it
 // raised have all gone out at the raised cost, deleting it would leave the
 // item worth less than nothing with nothing on hand: refused, naming the
-// first such day. Once the last issue goes, the cost goes with what it
-// posted and the stock still equals 156.
+// first such day. Once the last issue goes, the three units sold at the
+// raised cost still took 150,000 of it: the deletion, with no date to book
+// that on 632, is refused naming them; the void takes out of the three
+// units held only their share and gives the rest back from 632.
 TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
     const qint64 id = allocate(receipt, 500000, "2025-05-06");
     inventory::record_export(conn, hh, "2025-05-10", 3, "632", "PXK2", "Xuất bán");
@@ -357,16 +366,29 @@ TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
     const auto may = month_end("2025-05-01", "2025-05-31");
     EXPECT_EQ(may, std::make_pair(0.0, 0.0));
 
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, id); }),
-              "Hàng HH01 - HH01 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: "
-              "xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 12/05/2025. Hãy xóa hoặc sửa các phiếu xuất đó trước.");
+    EXPECT_EQ(
+        refusal_message([&] { stock_guard::delete_voucher(conn, id); }),
+        "Hàng HH01 - HH01 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: "
+        "xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 12/05/2025. Hãy hủy chứng từ bằng hóa đơn hủy (phần của hàng "
+        "đã xuất được ghi vào 632 ngày hủy), hoặc xóa/sửa các phiếu xuất đó trước.");
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
 
-    db::delete_voucher(conn, last);
-    db::delete_voucher(conn, id);
+    stock_guard::delete_voucher(conn, last);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, id); }),
+              "Không thể xóa chứng từ này: hàng 'HH01 - HH01' đã được xuất sau ngày 06/05/2025 (PXK2) theo giá vốn có "
+              "tính giá trị điều chỉnh của chứng từ này; phần 150,000 đồng thuộc hàng đã xuất phải ghi vào giá vốn "
+              "hàng bán (632). Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc xóa/sửa các "
+              "phiếu xuất đó trước.");
+    const qint64 voided = general_ledger_extras::void_voucher(conn, id, "2025-05-15", "HDH1", "Nhập nhầm");
     const auto after = month_end("2025-05-01", "2025-05-31");
     EXPECT_NEAR(after.first, after.second, 0.01);
-    EXPECT_NEAR(after.first, 150000, 0.01);  // three units left of 600,000 less the 450,000 issued
+    EXPECT_NEAR(after.first, 300000, 0.01);  // three units at what they were bought at
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(CASE WHEN credit_account='632' THEN amount ELSE -amount END) "
+                                "FROM journal_lines WHERE voucher_id=? AND '632' IN (debit_account, credit_account)",
+                                {voided})
+                         .toDouble(),
+                     200000 + 150000);
 }
 
 // A cost of an earlier version raised the receipt's unit cost on the
@@ -428,12 +450,12 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
 
     // The locked receipt keeps the cost of before, which cannot go.
     EXPECT_EQ(unit_costs(locked_receipt), std::vector<double>{22000});
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, locked_cost); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, locked_cost); }),
               "Chi phí mua của phiếu này đã được cộng vào giá nhập kho của phiếu 'PNM0' trong kỳ đã khóa sổ, nên "
               "không thể xóa: xóa sẽ làm thay đổi số liệu kỳ đã khóa.");
     EXPECT_EQ(month_end("2025-03-01", "2025-03-31"), march);
     // The moved one goes with what it posted on its own date.
-    db::delete_voucher(conn, old_cost);
+    stock_guard::delete_voucher(conn, old_cost);
     EXPECT_EQ(unit_costs(receipt), std::vector<double>{100000});
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
 }

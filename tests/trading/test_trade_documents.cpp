@@ -4,6 +4,7 @@
 #include "core/db_voucher_delete.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/purchase_orders.h"
 #include "trading/sales_quotes.h"
@@ -191,7 +192,7 @@ TEST_F(TradeDocuments, TheVoucherOfAConversionThatGoesPutsTheDocumentBack) {
     };
     const qint64 order = po::create(conn, supplier, "2025-03-01", "DH2503001", {{table, 5, 100000, 10}});
     const qint64 receipt = po::convert_to_purchase(conn, order, "PNM2503001", "2025-03-02");
-    db::delete_voucher(conn, receipt);
+    stock_guard::delete_voucher(conn, receipt);
     EXPECT_EQ(header(po::kind(), order), "moi ");
     const qint64 again = po::convert_to_purchase(conn, order, "PNM2503002", "2025-03-02");
     EXPECT_EQ(header(po::kind(), order), "da_nhan_hang " + QString::number(again));
@@ -207,17 +208,17 @@ TEST_F(TradeDocuments, TheVoucherOfAConversionThatGoesPutsTheDocumentBack) {
     const qint64 hdh = void_it(invoice, "HDH2503001");
     EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
     const qint64 second = sq::convert_to_invoice(conn, quote, "HDBH2503002", "2025-03-05");
-    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, hdh); }),
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, hdh); }),
               "Báo giá bán hàng 'BG2503001' đã được chuyển lại thành chứng từ HDBH2503002 sau khi hủy. Hãy xóa chứng "
               "từ HDBH2503002 trước khi xóa chứng từ hủy này.");
     EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, hdh); }),
               "Chứng từ này có liên kết với báo giá/đơn đặt hàng đã trả lại khi hủy đi kèm mà hàng chờ duyệt không "
               "giữ được, nên không thể bỏ duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.");
-    db::delete_voucher(conn, second);
+    stock_guard::delete_voucher(conn, second);
     EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
-    db::delete_voucher(conn, hdh);
+    stock_guard::delete_voucher(conn, hdh);
     EXPECT_EQ(header(sq::kind(), quote), "da_xuat_hoa_don " + QString::number(invoice));
-    db::delete_voucher(conn, invoice);
+    stock_guard::delete_voucher(conn, invoice);
     EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
 
     // A document made final by hand has no voucher to give back.
@@ -317,7 +318,7 @@ TEST_F(TradeDocuments, RefusedOrFailedConversionLeavesNoVoucherAndTheDocumentOpe
     EXPECT_THROW(sq::convert_to_invoice(conn, quote, "HDBH2503002", "2025-03-05"), sq::SalesQuoteError);
     EXPECT_THROW(sq::remove(conn, quote), sq::SalesQuoteError);
     // Deleting the invoice gives the quotation back, refused as it was.
-    db::delete_voucher(conn, invoice);
+    stock_guard::delete_voucher(conn, invoice);
     EXPECT_EQ(sq::get(conn, quote).header.text("status"), "tu_choi");
 }
 

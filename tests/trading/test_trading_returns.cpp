@@ -2,6 +2,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 #include "trading_books.h"
@@ -197,7 +198,7 @@ TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCo
     const qint64 reduction = tv::purchase_discount(conn, hh, 400, 10, ncc, DAY, "GGHM1", "Giảm giá");
     EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh), 900);
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).quantity, 4);
-    db::delete_voucher(conn, reduction);
+    stock_guard::delete_voucher(conn, reduction);
     EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh), 1000);
 
     const auto stock_matches_account = [&] {

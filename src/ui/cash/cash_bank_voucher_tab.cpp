@@ -13,6 +13,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ledger/voucher_print.h"
+#include "stock/stock_guard.h"
 #include "ui/cash/fund_question.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/ledger/description_suggestions.h"
@@ -324,14 +325,15 @@ void CashBankVoucherTab::view_voucher(qint64 voucher_id) {
 
 void CashBankVoucherTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
     // Asked only about a deletion that can go ahead.
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::check_voucher_deletion(conn, voucher_id); }))
+        return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
                                                "Toàn bộ định khoản của chứng từ này sẽ mất, kho hàng liên quan "
                                                "(nếu có) cũng được hoàn trả tương ứng.")))
         return;
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),
                           QStringLiteral("Đã xóa chứng từ '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();

@@ -9,6 +9,7 @@
 #include "core/vat_invoices_reading.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
+#include "stock/stock_guard.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
 #include "ui/trading/trading_tab.h"
@@ -672,7 +673,7 @@ void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no
     // go with it (the other half of a debt offset).
     QStringList with;
     if (!guard(this, QStringLiteral("Không thể xóa"), [&] {
-            db::check_voucher_deletion(conn, voucher_id);
+            stock_guard::check_voucher_deletion(conn, voucher_id);
             const std::vector<qint64> together = db::vouchers_deleted_with(conn, voucher_id);
             for (size_t i = 1; i < together.size(); ++i)
                 with << db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {together[i]})
@@ -686,7 +687,7 @@ void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no
                                 : QStringLiteral(" cùng chứng từ đi kèm %1").arg(with.join(QStringLiteral(", ")))) +
                 QStringLiteral("? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))
         return;
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),
                           QStringLiteral("Đã xóa chứng từ '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();

@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "insights/smart_assistant.h"
 #include "ledger/entered_invoices.h"
+#include "stock/stock_guard.h"
 #include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 #include "ui/cash/fund_question.h"
@@ -221,14 +222,15 @@ void PurchaseInTab::delete_current_edit() {
 
 void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
     // Asked only about a deletion that can go ahead.
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::check_voucher_deletion(conn, voucher_id); }))
+        return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn phiếu nhập mua '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
                                                "Toàn bộ định khoản và số lượng đã nhập kho của phiếu này sẽ bị hủy "
                                                "(kho hàng tự động hoàn trả tương ứng).")))
         return;
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),
                           QStringLiteral("Đã xóa phiếu '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();

@@ -1,6 +1,7 @@
 #include "ui/trading/trading_recent_list.h"
 
 #include "core/db_voucher_delete.h"
+#include "stock/stock_guard.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
@@ -61,10 +62,12 @@ void RecentVoucherList::view(qint64 voucher_id) {
 
 void RecentVoucherList::remove(qint64 voucher_id, const QString& voucher_no) {
     // Asked only about a deletion that can go ahead.
-    if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn_, voucher_id); }))
+    if (!guard(screen_, QStringLiteral("Không thể xóa"),
+               [&] { stock_guard::check_voucher_deletion(conn_, voucher_id); }))
         return;
     if (!prompts().question(screen_, QStringLiteral("Xác nhận xóa"), setup_.confirm_text.arg(voucher_no))) return;
-    if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn_, voucher_id); })) return;
+    if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn_, voucher_id); }))
+        return;
     if (!setup_.deleted_text.isEmpty())
         prompts().information(screen_, QStringLiteral("Đã xóa"), setup_.deleted_text.arg(voucher_no));
     if (loaded_id && cancel_edit && loaded_id() == voucher_id) cancel_edit();

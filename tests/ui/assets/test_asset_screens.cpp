@@ -9,6 +9,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "modal_watcher.h"
 #include "statement_watch.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/assets/assets_tab.h"
@@ -963,7 +964,7 @@ TEST_F(AssetScreens, TheSectionHoldsFivePagesAndReloadsTheListTurnedTo) {
     EXPECT_EQ(tab->edit_asset_tab->table->rowCount(), 1);
     EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);  // not turned to since
     // The disposal voucher deleted: the asset is back in the lists.
-    db::delete_voucher(conn, disposal.voucher_id);
+    stock_guard::delete_voucher(conn, disposal.voucher_id);
     tab->sub_tabs->setCurrentIndex(0);
     ui::finish_loads(tab);
     EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);

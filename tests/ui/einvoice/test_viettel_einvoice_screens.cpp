@@ -5,6 +5,7 @@
 #include "core/secure_storage.h"
 #include "einvoice/viettel_einvoice.h"
 #include "key_home.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "table_texts.h"
 #include "trading/trading_books.h"
@@ -309,7 +310,7 @@ TEST_F(PublishFromTheList, AnAnswerThatDoesNotTellLeavesTheInvoiceSending) {
 
     // It counts as sent: no deletion, and a new attempt is asked about.
     EXPECT_TRUE(testing_support::refusal_message([&] {
-                    db::delete_voucher(conn, invoice);
+                    stock_guard::delete_voucher(conn, invoice);
                 }).startsWith("Hóa đơn này đã được phát hành hóa đơn điện tử"));
     prompts.clear();
     click();

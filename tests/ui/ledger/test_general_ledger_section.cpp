@@ -7,8 +7,10 @@
 #include "key_typing.h"
 #include "ledger/debt_offset.h"
 #include "production/production.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
+#include "trading/trading_vouchers.h"
 #include "ui/ledger/debt_offset_tab.h"
 #include "ui/ledger/expense_allocation_tab.h"
 #include "ui/ledger/general_ledger_extras_tab.h"
@@ -148,6 +150,44 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     ui::finish_loads(&tab);
     EXPECT_EQ(tab.voucher_combo->count(), 2);
     EXPECT_EQ(tab.voucher_combo->currentText(), "PNK2601001 (05/01/2026) - ");
+}
+
+// A transport of 100,000 typed as 1,000,000 on 5 January, 6 of the 10 units
+// sold at the raised average on the 10th, January locked: the void on 5
+// February takes out of the 4 units held only their share, and gives back
+// from 632 what the sale took, on its own date.
+TEST_F(GeneralLedgerSection, VoidOfALaterCostTakesOutOnlyWhatTheGoodsHeldStillHoldOfIt) {
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('G', 'Gạo', 'kg', '156')");
+    item = db::last_insert_id(conn);
+    const qint64 customer = testing_support::any_partner(conn);
+    const qint64 receipt = trading_vouchers::purchase_in_multi(
+        conn, {{.item_id = item, .quantity = 10, .unit_price = 100000}}, customer, "2026-01-02", "PNM2601001", "Mua");
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 1000000, "111", "2026-01-05", "PCPM2601001", "Vận chuyển");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = item, .quantity = 6, .unit_price = 300000}}, customer,
+                                          "2026-01-10", "HDBH2601001", "Bán");
+    db::set_locked_until(conn, "2026-01-31");
+
+    ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
+    const int index = tab.voucher_combo->findText("PCPM2601001 (05/01/2026) - Vận chuyển");
+    ASSERT_GE(index, 0);
+    tab.voucher_combo->setCurrentIndex(index);
+    tab.date_input->setDate(QDate(2026, 2, 5));
+    tab.description_input->setText("Nhập nhầm số tiền");
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
+    const inventory::Balance held = inventory::current_balance(conn, item);
+    EXPECT_DOUBLE_EQ(held.quantity, 4);
+    EXPECT_NEAR(held.value, 400000, 1e-6);
+    const auto net = [&](const char* account) {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN debit_account=?1 THEN amount END) - TOTAL(CASE WHEN "
+                          "credit_account=?1 THEN amount END) FROM journal_lines WHERE line_date >= '2026-02-01'",
+                          {QString::fromLatin1(account)})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(net("156"), -400000);
+    EXPECT_DOUBLE_EQ(net("632"), -600000);
 }
 
 // A voucher owning a production order's cost cannot be voided: the screen

@@ -323,6 +323,29 @@ TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
     EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 100));
 }
 
+// 10 at 100,000 in the opening, 6 sold at it: the opening typed at 80,000
+// would leave the 4 units held worth 200,000, the sale keeping 600,000. The
+// save is refused naming the sale, and the opening stays.
+TEST_F(OpeningScreens, ItemScreenRefusesACorrectionThatGoodsSoldTookTheCostOf) {
+    const qint64 a = item("A1");
+    set_item_opening_balance(conn, a, 10, 100000, "2025-01-01");
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH1', 'Khách', 'customer')");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = a, .quantity = 6, .unit_price = 150000}},
+                                          db::last_insert_id(conn), "2025-02-10", "HDBH2502001", "Bán");
+    const qint64 before = vouchers();
+
+    ui::ItemOpeningTab screen(conn);
+    type(screen, "A1", 3, "80,000");
+    save(screen);
+    EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Không thể thay đổi tồn kho đầu kỳ: hàng 'A1 - Hàng A1' của "
+                                   "tồn kho đầu kỳ đã được xuất (HDBH2502001) theo giá vốn có tính giá tồn đầu kỳ này; "
+                                   "phần 120,000 đồng thuộc hàng đã xuất phải ghi vào giá vốn hàng bán (632). Hãy "
+                                   "xóa/sửa các phiếu xuất đó trước."});
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 100000));
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, a).value, 400000);
+}
+
 TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     db::exec(conn,
              "INSERT INTO construction_projects (code, name, start_date, status) VALUES "

@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "ledger/debt_offset.h"
 #include "modal_watcher.h"
+#include "stock/stock_guard.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -759,7 +760,7 @@ TEST_F(VoucherForm, ViewAndDelete) {
     // A loaded voucher deleted elsewhere: the toolbar only clears the form.
     const qint64 v3 = post("PKT2404003", "2024-04-03", {{"642", "111", 7, {}, {}}});
     f.edit_voucher(v3);
-    db::delete_voucher(conn, v3);
+    stock_guard::delete_voucher(conn, v3);
     prompts.clear();
     f.toolbar->delete_btn->click();
     EXPECT_TRUE(prompts.asked.empty());

@@ -556,6 +556,49 @@ TEST_F(PurchaseInForm, EditingReloadsEachLineAndReplacesTheReceiptUnderItsNumber
     EXPECT_TRUE(form->cancel_edit_btn->isHidden());
 }
 
+// The first receipt of pens (10 at 1,000,000), then 100 at 100,000, 50 sold
+// at the average of 181,818 on 5 March: the first receipt's deletion would
+// leave 50 pens worth 909,091 that cost 5,000,000. The form refuses it
+// before it asks, naming the sale and the void. Steel: 5 kg on 10 February,
+// 10 kg on 1 March, 12 kg sold on the 5th, and a reduction dated 15
+// February entered last, which the 3 kg held through take whole: the
+// receipt of 1 March saved again for another supplier passes, the split and
+// every cost as they were.
+TEST_F(PurchaseInForm, AReceiptAfterASaleTookItsCostIsNotDeletedButSavesForAnotherSupplier) {
+    const qint64 first = posted("PNM0001", "2025-03-01", "NCC01", {goods("HH01", 10, 1000000, 0)});
+    posted("PNM0002", "2025-03-02", "NCC01", {goods("HH01", 100, 100000, 0)});
+    const qint64 customer = id_of("partners", "KH01");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = id["HH01"], .quantity = 50, .unit_price = 250000}},
+                                          customer, "2025-03-05", "HDBH0001", "Bán");
+    form->delete_voucher(first, "PNM0001");
+    expect_prompt("warning", "Không thể xóa",
+                  "Không thể xóa chứng từ này: hàng 'HH01 - Bút' nhập theo chứng từ này đã được xuất sau ngày nhập "
+                  "(HDBH0001) theo giá vốn có tính giá nhập này; phần 4,090,909 đồng thuộc hàng đã xuất phải ghi vào "
+                  "giá vốn hàng bán (632). Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc "
+                  "xóa/sửa các phiếu xuất đó trước.");
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {first}), 1);
+
+    posted("PNM0003", "2025-02-10", "NCC01", {goods("VT01", 5, 100000, 0, "KHO002")});
+    posted("PNM0004", "2025-03-01", "NCC01", {goods("VT01", 10, 100000, 0, "KHO002")});
+    trading_vouchers::sales_invoice_multi(
+        conn, {{.item_id = id["VT01"], .quantity = 12, .unit_price = 150000, .warehouse_id = id["KHO002"]}}, customer,
+        "2025-03-05", "HDBH0002", "Bán");
+    const qint64 reduction = trading_vouchers::purchase_discount(conn, id["VT01"], 100000, 0, id["NCC01"], "2025-02-15",
+                                                                 "GGHM0001", "Giảm giá");
+    const QStringList split = journal(reduction);
+    EXPECT_EQ(split, QStringList{"331/152 100000"});
+    const double held = inventory::current_balance(conn, id["VT01"]).value;
+    edit_in_list("PNM0004");
+    supplier("NCC02");
+    prompts.clear();
+    prompts.answer(true);
+    form->save_btn->click();
+    expect_prompt("information", "Thành công", "Đã cập nhật phiếu nhập mua PNM0004 với 1 dòng hàng hóa.");
+    EXPECT_EQ(journal(reduction), split);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, id["VT01"]).value, held);
+}
+
 // Goods received free, first and last: only they load at 0 %, and saving
 // the loaded receipt unchanged posts it again as it was, input VAT and the
 // free goods' receipts included.

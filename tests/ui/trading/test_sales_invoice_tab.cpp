@@ -3,6 +3,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
 #include "tax/vat_report.h"
@@ -411,6 +412,37 @@ TEST_F(SalesInvoiceEditTest, EditingReloadsEveryLineAndReplacesTheInvoiceUnderIt
     EXPECT_TRUE(form->cancel_edit_btn->isHidden());
     EXPECT_EQ(form->lines_table->rowCount(), 1);
     EXPECT_EQ(list->master_table->rowCount(), 1);
+}
+
+// A transport of the first receipt dated 3 June, entered after the
+// invoice of the 5th it counted: the invoice edited for its customer and a
+// price saves, its issues keeping their cost and the cost's split in the
+// stock staying as it was.
+TEST_F(SalesInvoiceEditTest, AnEditOfCustomerAndPriceKeepsTheCostALaterCostCounted) {
+    const qint64 receipt = voucher_id("PNM2506001");
+    tv::allocate_purchase_cost(conn, receipt, 1500000, "111", "2025-06-03", "PCPM2506001",
+                               QStringLiteral("Vận chuyển"));
+    const QStringList issued = moves("HDBH2506009");
+    const auto in_stock = [&] { return entries("PCPM2506001"); };
+    const auto split = in_stock();
+    const double stock = inventory::current_balance(conn, hh).value;
+
+    ui::MaterialsGoodsTab goods(conn);
+    auto* list = dynamic_cast<ui::SalesInvoiceRecentTab*>(goods.sub_tabs->widget(11));
+    ASSERT_TRUE(list);
+    list->master_table->selectRow(0);
+    button_with_text(list, "Sửa")->click();
+    form = dynamic_cast<ui::SalesInvoiceTab*>(goods.sub_tabs->widget(10));
+    ASSERT_TRUE(form);
+    choose_customer(binh);
+    price_of(0)->setValue(12000);
+    prompts.answer(true);  // sold below the raised cost
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506009.");
+    EXPECT_EQ(moves("HDBH2506009"), issued);
+    EXPECT_EQ(in_stock(), split);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).value, stock);
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE voucher_no='HDBH2506009'").toLongLong(), binh);
 }
 
 // A line marked "KCT (Không chịu thuế)" beside lines at 0 % and 10 %: each

@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "core/db_voucher_delete.h"
 #include "modal_watcher.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "table_texts.h"
 #include "trading/purchase_orders.h"
@@ -189,7 +190,7 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     EXPECT_TRUE(noted);
 
     // Deleting the receipt gives the order back as it was sent, to be received again.
-    db::delete_voucher(conn, receipt->integer("id"));
+    stock_guard::delete_voucher(conn, receipt->integer("id"));
     tab.reload_list();
     EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã gửi nhà cung cấp");
     EXPECT_TRUE(row_button(tab, 0, "Sửa")->isEnabled());

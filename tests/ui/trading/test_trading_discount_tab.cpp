@@ -2,6 +2,7 @@
 #include "core/app_clock.h"
 #include "support.h"
 #include "table_texts.h"
+#include "trading/trading_vouchers.h"
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
@@ -123,6 +124,33 @@ TEST_F(DiscountScreens, BothScreensPostListViewAndDelete) {
         EXPECT_EQ(prompts.count("information"), 0);
         EXPECT_EQ(tab->recent_table->rowCount(), 0);
     }
+}
+
+// A reduction of 500,000 on 10 units bought at 100,000, 6 sold after it at
+// the lowered average: deleting it from the list would leave the 4 held
+// worth 700,000 and the sale at 300,000. The list refuses before it asks,
+// naming the sale and the void.
+TEST_F(DiscountScreens, AReductionWhoseGoodsPartlyWentOutIsNotDeletedFromTheList) {
+    const qint64 supplier = partner("NCC01"), customer = partner("KH01");
+    trading_vouchers::purchase_in_multi(conn, {{.item_id = item, .quantity = 10, .unit_price = 100000}}, supplier,
+                                        "2025-03-01", "PNM2503001", "Mua");
+    trading_vouchers::purchase_discount(conn, item, 500000, 0, supplier, "2025-03-05", "GGHM2503001", "Giảm giá");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = item, .quantity = 6, .unit_price = 150000}}, customer,
+                                          "2025-03-10", "HDBH2503001", "Bán");
+    ui::PurchaseDiscountTab tab(conn);
+    ASSERT_EQ(tab.recent_table->rowCount(), 1);
+    tab.recent_table->setCurrentCell(0, 0);
+    auto* remove = tab.recent_actions->button("Xóa");
+    ASSERT_TRUE(remove);
+    prompts.answer(true);
+    remove->click();
+    expect_prompt(prompts, "warning", "Không thể xóa",
+                  "Không thể xóa chứng từ này: hàng 'HH01 - Bàn' đã được xuất sau ngày 05/03/2025 (HDBH2503001) theo "
+                  "giá vốn có tính giá trị điều chỉnh của chứng từ này; phần 300,000 đồng thuộc hàng đã xuất phải ghi "
+                  "vào giá vốn hàng bán (632). Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), "
+                  "hoặc xóa/sửa các phiếu xuất đó trước.");
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(count("GGHM"), 1);
 }
 
 TEST_F(DiscountScreens, RateZeroPostsTheGoodsLineOnly) {

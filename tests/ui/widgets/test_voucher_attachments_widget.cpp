@@ -2,6 +2,7 @@
 // store's refusals.
 #include "../ledger/voucher_form_support.h"
 #include "core/db_voucher_delete.h"
+#include "stock/stock_guard.h"
 #include "ui/widgets/file_opener.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 
@@ -90,7 +91,7 @@ TEST_F(AttachmentsPanel, AttachListOpenAndTheRefusals) {
 
     // The bound voucher deleted meanwhile: the rows stay until the next
     // refresh, and attaching is refused.
-    db::delete_voucher(conn, v);
+    stock_guard::delete_voucher(conn, v);
     EXPECT_EQ(w.table->rowCount(), 2);
     prompts.answer(source_file("c.pdf"));
     w.attach_file();

@@ -1,6 +1,6 @@
 #include "core/db.h"
-#include "core/db_stock_guard.h"
 #include "core/errors.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 
 namespace {
@@ -56,9 +56,9 @@ struct StoredMove {
 
 struct ReplayCase {
     const char* name;
-    std::vector<StoredMove> stored;         // all of VT01, inserted in this order
-    QString exclude;                        // voucher tag, "" for none
-    std::vector<db::StockChange> proposed;  // item 0 stands for VT01, 1 for VT02
+    std::vector<StoredMove> stored;                  // all of VT01, inserted in this order
+    QString exclude;                                 // voucher tag, "" for none
+    std::vector<stock_guard::StockChange> proposed;  // item 0 stands for VT01, 1 for VT02
     std::optional<std::pair<QString, double>> expected;
 };
 
@@ -143,7 +143,7 @@ TEST_F(StockGuardTest, FirstNegativeStockReplaysTheTimeline) {
         for (auto& p : proposed) p.item_id = p.item_id == 0 ? vt01 : vt02;
         const auto exclude = c.exclude.isEmpty() ? std::nullopt : std::optional<qint64>(voucher.at(c.exclude));
 
-        const auto got = db::_first_negative_stock(conn, vt01, exclude, proposed);
+        const auto got = stock_guard::_first_negative_stock(conn, vt01, exclude, proposed);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
         if (got) {
             EXPECT_EQ(got->date, c.expected->first);
@@ -155,18 +155,18 @@ TEST_F(StockGuardTest, FirstNegativeStockReplaysTheTimeline) {
 TEST_F(StockGuardTest, AllWarehousesOfAnItemCountTogether) {
     move(vt01, "2024-03-01", "IN", 10, "A", wh1);
     move(vt01, "2024-03-02", "OUT", 10, "B", wh2);
-    EXPECT_EQ(db::_first_negative_stock(conn, vt01), std::nullopt);
-    EXPECT_NO_THROW(db::check_stock_timeline(conn, {vt01}, voucher.at("B")));
+    EXPECT_EQ(stock_guard::_first_negative_stock(conn, vt01), std::nullopt);
+    EXPECT_NO_THROW(stock_guard::check_stock_timeline(conn, {vt01}, voucher.at("B")));
 }
 
 // ---------------------------------------------------------------- the check and its message
 
 struct CheckCase {
     const char* name;
-    std::vector<db::StockChange> proposed;  // item 0 = VT01, 1 = VT02, other = taken as is
-    std::vector<qint64> items;              // same coding
-    QString action;                         // "" = the default words
-    QString expected;                       // "" = allowed
+    std::vector<stock_guard::StockChange> proposed;  // item 0 = VT01, 1 = VT02, other = taken as is
+    std::vector<qint64> items;                       // same coding
+    QString action;                                  // "" = the default words
+    QString expected;                                // "" = allowed
 };
 
 TEST_F(StockGuardTest, CheckStockTimelineRefusesWithTheBalanceAndDay) {
@@ -235,9 +235,9 @@ TEST_F(StockGuardTest, CheckStockTimelineRefusesWithTheBalanceAndDay) {
         QString message;
         try {
             if (c.action.isEmpty())
-                db::check_stock_timeline(conn, items, std::nullopt, proposed);
+                stock_guard::check_stock_timeline(conn, items, std::nullopt, proposed);
             else
-                db::check_stock_timeline(conn, items, std::nullopt, proposed, c.action);
+                stock_guard::check_stock_timeline(conn, items, std::nullopt, proposed, c.action);
         } catch (const RefusalError& e) {
             message = e.message();
         }
@@ -250,7 +250,7 @@ TEST_F(StockGuardTest, RemovingTheOnlyReceiptGivesTheDocumentedMessage) {
     move(vt01, "2024-03-03", "OUT", 8, "B");
     move(vt01, "2024-03-10", "IN", 20, "C");
     try {
-        db::check_stock_timeline(conn, {vt01}, voucher.at("A"), {}, "xóa chứng từ này");
+        stock_guard::check_stock_timeline(conn, {vt01}, voucher.at("A"), {}, "xóa chứng từ này");
         FAIL() << "not refused";
     } catch (const RefusalError& e) {
         EXPECT_EQ(e.message(),
@@ -259,7 +259,7 @@ TEST_F(StockGuardTest, RemovingTheOnlyReceiptGivesTheDocumentedMessage) {
                   "xuất liên quan trước.");
     }
     // Removing the later receipt is fine: the balance never falls below 0.
-    EXPECT_NO_THROW(db::check_stock_timeline(conn, {vt01}, voucher.at("C")));
+    EXPECT_NO_THROW(stock_guard::check_stock_timeline(conn, {vt01}, voucher.at("C")));
     EXPECT_FALSE(db::in_open_transaction(conn));
 }
 
@@ -272,13 +272,13 @@ TEST_F(StockGuardTest, AnOldShortfallDoesNotSwitchTheGuardOff) {
     move(vt01, "2024-02-01", "IN", 1000, "B");  // 1,005
     move(vt01, "2024-02-15", "OUT", 905);       // 100
     move(vt01, "2024-03-01", "IN", 1000, "C");  // 1,100
-    ASSERT_TRUE(db::_first_negative_stock(conn, vt01).has_value());
+    ASSERT_TRUE(stock_guard::_first_negative_stock(conn, vt01).has_value());
     const QString refused = "Không thể thay đổi này: tồn kho của 'VT01 - Thép' sẽ bị ÂM (";
 
     const struct {
         const char* name;
         QString exclude;
-        std::vector<db::StockChange> proposed;
+        std::vector<stock_guard::StockChange> proposed;
         QString expected;  // "" = allowed
     } cases[] = {
         {"deleting the February receipt leaves -900", "B", {}, refused + "-900) tại ngày 15/02/2024" + TAIL},
@@ -302,16 +302,13 @@ TEST_F(StockGuardTest, AnOldShortfallDoesNotSwitchTheGuardOff) {
          {{vt01, "2024-01-06", "OUT", 11}},
          refused + "-1) tại ngày 06/01/2024" + TAIL},
         {"a receipt that shrinks the shortfall", "", {{vt01, "2024-01-08", "IN", 3}}, ""},
-        {"a receipt dated on a stored issue's day counts before it",
-         "B",
-         {{vt01, "2024-02-15", "IN", 900}},
-         ""},
+        {"a receipt dated on a stored issue's day counts before it", "B", {{vt01, "2024-02-15", "IN", 900}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto exclude = c.exclude.isEmpty() ? std::nullopt : std::optional<qint64>(voucher.at(c.exclude));
-        const QString message =
-            testing_support::refusal_message([&] { db::check_stock_timeline(conn, {vt01}, exclude, c.proposed); });
+        const QString message = testing_support::refusal_message(
+            [&] { stock_guard::check_stock_timeline(conn, {vt01}, exclude, c.proposed); });
         EXPECT_EQ(message.toStdString(), c.expected.toStdString());
     }
 }
@@ -319,9 +316,10 @@ TEST_F(StockGuardTest, AnOldShortfallDoesNotSwitchTheGuardOff) {
 TEST_F(StockGuardTest, EachItemIsCheckedOnceWithAllItsProposedMoves) {
     move(vt01, "2024-03-01", "IN", 10, "A");
     // Ten lines of one item: each fits alone, together they do not.
-    std::vector<db::StockChange> lines(10, db::StockChange{vt01, "2024-03-05", "OUT", 1.1});
-    const QString message = testing_support::refusal_message(
-        [&] { db::check_stock_timeline(conn, std::vector<qint64>(10, vt01), std::nullopt, lines, "bán hàng"); });
+    std::vector<stock_guard::StockChange> lines(10, stock_guard::StockChange{vt01, "2024-03-05", "OUT", 1.1});
+    const QString message = testing_support::refusal_message([&] {
+        stock_guard::check_stock_timeline(conn, std::vector<qint64>(10, vt01), std::nullopt, lines, "bán hàng");
+    });
     EXPECT_EQ(message.toStdString(),
               ("Không thể bán hàng: tồn kho của 'VT01 - Thép' sẽ bị ÂM (-1) tại ngày 05/03/2024" + TAIL).toStdString());
 }

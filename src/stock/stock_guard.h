@@ -1,0 +1,194 @@
+#pragma once
+// The stock guard: what a change may do to the stock's days. Postings,
+// edits, deletions and voids call it around their writes (the writer of the
+// moves is core/stock_moves.h); nothing below the stock calls it.
+//
+// The quantities. Balances are never stored: stock is the list of dated
+// receipts and issues of `inventory_moves`. Removing a receipt or adding an
+// issue can therefore make the quantity on hand negative on some earlier day
+// even when today's balance is positive. Before such a change is written,
+// the caller asks the guard to replay each item's history (all warehouses,
+// shelves and lots together) with the change applied. Within a day every
+// receipt counts before every issue, since the stock keeps no time of day.
+// The guard blocks only what the change itself causes: where the stored
+// history already falls below zero, a change is let through as long as it
+// leaves no balance negative that was not, and none lower than it was.
+//
+// The values. The unit cost of a move is fixed when it is written and never
+// recomputed: an issue takes the average of its day over the moves written
+// before it. A change to the moves of an item (a posting, a deletion, an
+// edit that deletes and posts again, a void, an opening replaced) is
+// therefore checked, inside its own transaction, against the item's days as
+// they stood before it:
+//  - a "PCPM", "GGHM" or "HDBS" voucher of the item that is not voided
+//    split its amount by the goods it found held (a later cost, an
+//    adjusting invoice of a receipt: of its receipts' units, at most the
+//    least the item held from their date on; a reduction: from its own date
+//    on) between the stock and 632; the same split is worked
+//    out before and after the change, over the moves it could see (every
+//    move but those written after it and dated on or after its date, which
+//    took its value with them), and a change that makes them differ by a
+//    đồng or more is refused, naming that voucher;
+//  - value a change moves between the goods held and the goods gone: every
+//    issue that counted what a deletion or an edit takes away (a receipt, an
+//    opening, the value-only moves of a later cost or a reduction) is worked
+//    out again without it, and through them the issues that counted those;
+//    what they would have taken more or less is the cost of sales', and a
+//    deletion or an edit has no date of its own to book it on: it is
+//    refused, naming the issues; the void books it on its own date
+//    (gone_of_voucher). The moves an edit writes in place of the old
+//    version's take its place: an edit that changes no quantity, value,
+//    date, item or warehouse of a move moves nothing;
+//  - every day from the change on must end with a value of no less than
+//    nothing and no value on no units, and no warehouse with less than
+//    nothing of an item, where the item's days did so before.
+// Tolerance: half a đồng of value, inventory::STOCK_EPSILON of quantity.
+
+#include "core/db.h"
+#include "core/stock_moves.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace stock_guard {
+
+// ---------------------------------------------------------------- the quantities
+
+// A move not yet stored: item, date "yyyy-MM-dd", "IN" (receipt) or "OUT"
+// (issue), positive quantity.
+struct StockChange {
+    qint64 item_id = 0;
+    QString date;
+    QString type;
+    double quantity = 0;
+};
+
+// Where the balance first falls below the tolerance: the date of the issue
+// after which it did, and the balance after that issue.
+struct NegativePoint {
+    QString date;
+    double balance = 0;
+};
+
+// The action words of the refusal when the caller names none.
+inline constexpr const char* DEFAULT_STOCK_ACTION = "thay đổi này";
+
+// The item's first negative point with the moves of `exclude_voucher_id`
+// counted as removed (moves that belong to no voucher always stay) and the
+// proposed moves of this item added after the stored ones of their day and
+// type. No value when the balance never falls below the tolerance
+// (db::STOCK_TOLERANCE). Reads only.
+std::optional<NegativePoint> _first_negative_stock(db::Connection& conn, qint64 item_id,
+                                                   std::optional<qint64> exclude_voucher_id = std::nullopt,
+                                                   const std::vector<StockChange>& extra_moves = {});
+
+// Checks each item of `item_ids` once, in the order given, with the moves of
+// the voucher removed and the proposed moves added; proposed moves of items
+// not listed are not checked. The change is refused where, after an issue,
+// the balance falls below the tolerance and is lower than the stored history
+// had it at that place: a new shortfall, a deeper one, or one that begins
+// earlier. A change that touches an item's moves from some date on is
+// replayed from the item's balance before that date (the stock month totals
+// and the moves of the part-month), not from its first move. Throws
+// RefusalError naming the item, the balance and the day of the first such
+// point. Reads only; never commits.
+void check_stock_timeline(db::Connection& conn, const std::vector<qint64>& item_ids,
+                          std::optional<qint64> exclude_voucher_id = std::nullopt,
+                          const std::vector<StockChange>& extra_moves = {},
+                          const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
+
+// The same check for taking several vouchers out of the books at once: the
+// moves of every voucher of `voucher_ids` counted as removed, nothing added.
+void check_stock_timeline_removing(db::Connection& conn, const std::vector<qint64>& item_ids,
+                                   const std::vector<qint64>& voucher_ids,
+                                   const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
+
+// ---------------------------------------------------------------- the values
+
+// A value of less than this (in đồng) is nothing.
+inline constexpr double VALUE_TOLERANCE = 0.5;
+
+// An item whose moves a change touches from `from_date` on.
+struct Touched {
+    qint64 item_id = 0;
+    QString from_date;
+};
+
+// What a change does to the moves, for what it has no date to book.
+enum class Change {
+    // Moves written (a posting, a void): nothing that was counted goes.
+    posting,
+    // Vouchers deleted.
+    deletion,
+    // A voucher deleted and posted again in its place: the new moves stand
+    // where the old version's stood.
+    edit,
+    // An item's opening replaced, as an edit; no void goes round it.
+    opening,
+};
+
+// Notes the touched items' days as they stand, before a change writes. The
+// items of the moves the change writes afterwards are watched too, from
+// their first date: nothing of theirs was there before but what the stored
+// moves had. A watch opened while another is open checks nothing: the
+// outermost one checks the whole change (an edit: the deletion and the
+// posting again), in its own words.
+class Watch {
+public:
+    explicit Watch(db::Connection& conn, const std::vector<Touched>& touched = {});
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // After the change's writes, in its transaction: refuses (RefusalError,
+    // "Không thể <action>: ...") a changed split, value moved between the
+    // goods held and the goods gone (a change of `change` deletion, edit or
+    // opening; the refusal names the void as the way round when `voidable`,
+    // and the issues always), a warehouse left holding less than nothing of
+    // an item at the end of a day, then a day left worth less than nothing
+    // or holding a value on no units. Reads only.
+    void check(const QString& action, Change change = Change::posting, bool voidable = true);
+
+private:
+    struct State;
+    State* state_;
+};
+
+// What taking `voucher_id`'s receipts and value-only moves out of the stock
+// (a void) leaves the goods gone since with: per item, whole đồng, what the
+// issues that counted them took of their value beyond what they would have
+// taken without them (below zero: less). The void books it from 632 on its
+// own date and takes out of the goods held only the rest. Reads only.
+struct GoneOfVoucher {
+    std::map<qint64, double> of_item;
+    // The day of the last issue that took a share, and the numbers of those
+    // issues (at most five): a void dated before it books on its own day
+    // the share of goods that went out after it.
+    QString last_issue;
+    QString issues;
+};
+GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id);
+
+// ---------------------------------------------------------------- deleting a voucher
+
+// Deletes the voucher (and the vouchers of its assembly or disassembly) as
+// db::delete_voucher does, with the stock's checks: after the voucher's
+// existence and lock, removing its receipts makes no item's stock negative
+// on any day (check_stock_timeline, action "xóa chứng từ này"); after the
+// deletion, what the value guard refuses (Watch::check, Change::deletion). A
+// refusal throws RefusalError and leaves everything as it was. Every screen
+// and engine that deletes a voucher calls this one.
+void delete_voucher(db::Connection& conn, qint64 voucher_id);
+
+// Runs the checks of delete_voucher without keeping the deletion: refuses
+// with the deletion's own message, or returns when the deletion can go
+// ahead. The stock's checks read the books as the deletion leaves them, so
+// the deletion is made in a transaction that is rolled back: nothing stays.
+// A screen runs it before it asks the user to confirm a deletion, so that it
+// never asks about one that would then be refused.
+void check_voucher_deletion(db::Connection& conn, qint64 voucher_id);
+
+}  // namespace stock_guard
