@@ -24,6 +24,13 @@ QComboBox* tag_combo(QComboBox* combo, const QString& kind, const QString& arg) 
     return combo;
 }
 
+namespace {
+// The label of a first entry without data that a warehouse combo keeps.
+const char* const FIRST_ENTRY = "catalog_first_entry";
+}  // namespace
+
+void keep_first_entry(QComboBox* combo, const QString& text) { combo->setProperty(FIRST_ENTRY, text); }
+
 const char* const _SIGNATURE_SQL =
     "SELECT (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || COALESCE(SUM(length(code) + length(name)), 0) "
     "FROM partners) AS p, (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || "
@@ -44,8 +51,11 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
         }
     } else if (item) {
         sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
+        // The items of an account are those of its sub-accounts too (1521
+        // with 152), as a warehouse of the account takes them.
         if (!arg.isEmpty()) {
-            sql += QStringLiteral(" AND account_code=?");
+            sql += QStringLiteral(" AND substr(account_code, 1, length(?)) = ?");
+            params.emplace_back(arg);
             params.emplace_back(arg);
         }
     } else {
@@ -325,7 +335,8 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         if (kind.isEmpty()) continue;
         const QString arg = combo->property("catalog_arg").toString();
         const CatalogList& list = _rows(conn, kind, arg, cache);
-        const bool blank = kind != QLatin1String("warehouse");
+        const QVariant first_entry = combo->property(FIRST_ENTRY);
+        const bool blank = kind != QLatin1String("warehouse") || first_entry.isValid();
 
         const int wanted = static_cast<int>(list.size()) + (blank ? 1 : 0);
         bool same = combo->count() == wanted;
@@ -344,7 +355,7 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         {
             const QSignalBlocker block(combo);
             combo->clear();
-            if (blank) combo->addItem(QString(), QVariant());
+            if (blank) combo->addItem(first_entry.toString(), QVariant());
             QStringList texts;
             for (const CatalogEntry& entry : list) {
                 combo->addItem(entry.text, entry.id);

@@ -92,7 +92,8 @@ TEST_F(StockFormsTest, CombosOfferTheActiveRowsOfTheChosenAccount) {
         const char* warehouse;  // "" for none
         QStringList listed;
     } cases[] = {
-        {"KHO002", {"VT01 - Thép (kg)", "VT02 - Xi măng (bao)"}},  // 152 exactly, not 1521
+        // 152 and its sub-account 1521, as the warehouse takes them.
+        {"KHO002", {"VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
         {"KHO001", {"HH01 - Bút ()"}},
         {"KHO003", {}},
         {"KHO004", {"HH01 - Bút ()", "VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
