@@ -467,6 +467,20 @@ void read_allocations(const QJsonObject& o, const Place& at, Package& p) {
         bad_file(QStringLiteral("%1 phân bổ chi phí mua hàng %2 đồng vào các phiếu nhập, nhưng các định khoản của "
                                 "chứng từ ghi %3 đồng.")
                      .arg(at.text, numtext::money(shares), numtext::money(lines)));
+    // What the cost's own moves add to an item's goods held is part of the
+    // shares of that item's receipts (a share held inside a receipt's unit
+    // cost comes with no such moves): a share naming another item's receipt
+    // would leave the goods raised tied to none.
+    std::map<QString, double> raised, shared;
+    for (const Move& m : p.moves)
+        if (m.value_only) raised[m.item_code] += (m.type == QLatin1String("IN") ? 1 : -1) * m.quantity * m.unit_cost;
+    for (const Allocation& a : p.allocations)
+        if (!a.in_receipt_cost) shared[a.item_code] += a.amount;
+    for (const auto& [item, value] : raised)
+        if (value < -0.5 || value > shared[item] + 0.5)
+            bad_file(QStringLiteral("%1 tăng giá trị hàng tồn của mã '%2' thêm %3 đồng, nhưng chỉ phân bổ %4 đồng "
+                                    "chi phí mua hàng vào các phiếu nhập mã đó.")
+                         .arg(at.text, item, numtext::money(value), numtext::money(shared[item])));
 }
 
 // The objects of a list member; absent reads as none.
@@ -661,7 +675,8 @@ void write_allocations(db::Connection& conn, const Codes& codes, qint64 voucher_
                                    .arg(a.receipt_no));
         const std::optional<db::Row> move =
             db::query_one(conn,
-                          QStringLiteral("SELECT m.id, m.move_type, m.value_only, i.code FROM inventory_moves m "
+                          QStringLiteral("SELECT m.id, m.move_type, m.value_only, m.move_date, "
+                                         "m.quantity * m.unit_cost AS value, i.code FROM inventory_moves m "
                                          "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? "
                                          "ORDER BY m.id LIMIT 1 OFFSET ?"),
                           {*receipt, a.receipt_move - 1});
@@ -672,6 +687,20 @@ void write_allocations(db::Connection& conn, const Codes& codes, qint64 voucher_
                                    .arg(a.receipt_no)
                                    .arg(a.receipt_move)
                                    .arg(a.item_code));
+        // The cost enters goods that came in by its date; one held inside
+        // the receipt's unit cost is part of that cost.
+        const QString received = move->text(QStringLiteral("move_date"));
+        if (received > p.date)
+            throw RefusalError(
+                QStringLiteral("Phiếu nhập '%1' nhập kho ngày %2, sau ngày phân bổ chi phí mua hàng "
+                               "(%3): chi phí không phân bổ được vào hàng chưa nhập.")
+                    .arg(a.receipt_no, date_utils::format_date_vn(received), date_utils::format_date_vn(p.date)));
+        if (a.in_receipt_cost && a.amount > move->real(QStringLiteral("value")) + 0.5)
+            throw RefusalError(
+                QStringLiteral("Dòng nhập kho thứ %1 của phiếu nhập '%2' trị giá %3 đồng, nhỏ hơn phần "
+                               "chi phí mua hàng %4 đồng mà file ghi là đã tính trong giá nhập.")
+                    .arg(a.receipt_move)
+                    .arg(a.receipt_no, numtext::money(move->real(QStringLiteral("value"))), numtext::money(a.amount)));
         db::exec(conn,
                  QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount, in_receipt_cost) "
                                 "VALUES (?, ?, ?, ?)"),

@@ -680,4 +680,60 @@ TEST_F(BranchTransfer, ALaterCostArrivesTiedToItsReceipt) {
                                      "hàng) trong hệ thống đích. Hãy nhập chứng từ đó trước."});
 }
 
+// A later cost's shares must fit what the file says of it: its moves raise
+// HH01's goods by 700,000, which a share of HH02's receipt, or a share held
+// inside the receipt's unit cost, does not account for; a receipt that came
+// in after the cost cannot take it. Each is refused and nothing of it
+// written.
+TEST_F(BranchTransfer, LaterCostSharesThatDoNotFitTheCostAreRefused) {
+    app_clock::set_today(QDate(2025, 4, 10));
+    catalogues(conn);
+    items::add_item(conn, {"HH02", "Muối", "kg", "156"});
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 10, 100000, 10,
+                                      id_of(conn, "partners", "NCC01"), "2025-03-01", "PNM001", std::nullopt);
+    trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH02"), 10, 100000, 10, id_of(conn, "partners", "NCC01"),
+                                  "2025-03-01", "PNM002", std::nullopt);
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 700000, "111", "2025-03-05", "PCPM001",
+                                             QString("Vận chuyển"));
+    const QString path = tmp.path("thang3.json");
+    ASSERT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 3);
+    const QByteArray bytes = read(path);
+    const QByteArray share =
+        "\"receipt_no\": \"PNM001\",\n          \"receipt_move\": 1,\n          \"item_code\": \"HH01\"";
+    ASSERT_TRUE(bytes.contains(share));
+
+    const struct {
+        QByteArray from, to;
+        const char* refusal;
+    } cases[] = {
+        {share, "\"receipt_no\": \"PNM002\",\n          \"receipt_move\": 1,\n          \"item_code\": \"HH02\"",
+         "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 3 (PCPM001) tăng giá trị hàng tồn của mã 'HH01' "
+         "thêm 700,000 đồng, nhưng chỉ phân bổ 0 đồng chi phí mua hàng vào các phiếu nhập mã đó."},
+        {"\"amount\": 700000.0\n", "\"amount\": 700000.0,\n          \"in_receipt_cost\": true\n",
+         "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 3 (PCPM001) tăng giá trị hàng tồn của mã 'HH01' "
+         "thêm 700,000 đồng, nhưng chỉ phân bổ 0 đồng chi phí mua hàng vào các phiếu nhập mã đó."},
+    };
+    for (const auto& c : cases) {
+        QByteArray changed = bytes;
+        changed.replace(c.from, c.to);
+        EXPECT_EQ(refusal_message([&] { branch_transfer::read_branch_file(write("sai.json", changed)); }).toStdString(),
+                  c.refusal);
+    }
+
+    // The receipt dated after the cost in the head office's books.
+    auto other = second_branch();
+    catalogues(*other);
+    items::add_item(*other, {"HH02", "Muối", "kg", "156"});
+    QByteArray later = bytes;
+    later.replace("\"voucher_no\": \"PNM001\",\n      \"voucher_date\": \"2025-03-01\"",
+                  "\"voucher_no\": \"PNM001\",\n      \"voucher_date\": \"2025-03-06\"");
+    later.replace("\"move_date\": \"2025-03-01\"", "\"move_date\": \"2025-03-06\"");
+    const BranchImportResult r = branch_transfer::import_vouchers(*other, write("sau.json", later));
+    EXPECT_EQ(errors(r), QStringList{"PCPM001: Phiếu nhập 'PNM001' nhập kho ngày 06/03/2025, sau ngày phân bổ chi "
+                                     "phí mua hàng (05/03/2025): chi phí không phân bổ được vào hàng chưa nhập."});
+    EXPECT_TRUE(db::scalar(*other, "SELECT id FROM vouchers WHERE voucher_no = 'PCPM001'").isNull());
+    EXPECT_EQ(db::scalar(*other, "SELECT COUNT(*) FROM purchase_cost_allocations").toInt(), 0);
+}
+
 }  // namespace
