@@ -64,9 +64,15 @@ std::vector<inventory::IssuePart> return_parts(db::Connection& conn, qint64 item
                                                std::optional<qint64> warehouse_id) {
     const bool edit = stock_guard::in_edit();
     if (!warehouse_id) return inventory::issue_parts(conn, item_id, date, quantity, label, !edit);
-    if (!edit)
+    if (edit) return {{warehouse_id, quantity}};
+    try {
         inventory::refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = warehouse_id}, label,
                                           inventory::warehouse_words(conn, warehouse_id));
+    } catch (const RefusalError& e) {
+        // The way round: another warehouse, or the ones holding the goods.
+        throw RefusalError(e.message() +
+                           QStringLiteral(" Hãy chọn kho khác, hoặc chọn xuất từ các kho đang giữ hàng."));
+    }
     return {{warehouse_id, quantity}};
 }
 

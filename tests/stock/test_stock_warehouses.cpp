@@ -158,7 +158,8 @@ TEST_F(StockWarehousesTest, AReturnLeavesTheWarehousesThatHoldTheGoods) {
 
     const int before = vouchers();
     EXPECT_EQ(refusal_message([&] { returned("2025-03-10", 2, kho1); }),
-              "Số lượng trả lại (2.0) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 10/03/2025 (1.0).");
+              "Số lượng trả lại (2.0) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 10/03/2025 (1.0). Hãy chọn "
+              "kho khác, hoặc chọn xuất từ các kho đang giữ hàng.");
     EXPECT_EQ(vouchers(), before);
     const qint64 chosen = returned("2025-03-10", 2, k2);
     EXPECT_EQ(moves(chosen), QStringList{"K2 OUT 2 100000"});

@@ -343,8 +343,10 @@ TEST_F(ReturnScreens, SupplierReturnLeavesTheWarehouseChosenOrThoseHoldingTheGoo
     fill(tab, hh01, supplier, 2, 100000, 0);
     tab->warehouse_combo->setCurrentIndex(ui::find_entry(tab->warehouse_combo, warehouse("KHO001")));
     tab->save_btn->click();
-    expect_prompt(prompts, "warning", "Không thể lập phiếu",
-                  "Số lượng trả lại (2.0) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 10/04/2025 (0.0).");
+    expect_prompt(
+        prompts, "warning", "Không thể lập phiếu",
+        "Số lượng trả lại (2.0) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 10/04/2025 (0.0). Hãy chọn "
+        "kho khác, hoặc chọn xuất từ các kho đang giữ hàng.");
     tab->warehouse_combo->setCurrentIndex(ui::find_entry(tab->warehouse_combo, warehouse("K2")));
     tab->save_btn->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập phiếu xuất trả lại NCC XTL2504002.");
