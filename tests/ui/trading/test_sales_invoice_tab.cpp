@@ -488,8 +488,8 @@ TEST_F(SalesInvoiceTabTest, FreeLinesLoadAtPriceZeroAndSaveBackUnchanged) {
 // An earlier release let a sale leave a warehouse short (it checked the
 // item, not the warehouse): 3 pens in K2, 2 sold from it on 5 June, 3 more
 // on 7 June, which leaves it at -2. The first sale opened and saved again
-// unchanged makes no shortfall: it is accepted as it was; one more pen
-// from K2 is refused for what it adds.
+// unchanged, or at another price, makes no shortfall: it is accepted as it
+// was; one more pen from K2 is refused for what it adds.
 TEST_F(SalesInvoiceTabTest, ASaleSavedAgainUnchangedIsNotRefusedForAnOlderShortfall) {
     inventory::register_warehouse(conn, "K2", "Kho hai");
     const qint64 k2 = warehouse("K2");
@@ -510,6 +510,13 @@ TEST_F(SalesInvoiceTabTest, ASaleSavedAgainUnchangedIsNotRefusedForAnOlderShortf
     form->save();
     expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506030.");
     EXPECT_EQ(entries("HDBH2506030"), journal);
+    EXPECT_EQ(moves("HDBH2506030"), issues);
+
+    // At another price: the goods leave as they did.
+    form->edit_voucher(voucher_id("HDBH2506030"));
+    price_of(0)->setValue(12000);
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506030.");
     EXPECT_EQ(moves("HDBH2506030"), issues);
 
     form->edit_voucher(voucher_id("HDBH2506030"));
