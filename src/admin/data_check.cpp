@@ -501,7 +501,9 @@ std::vector<CheckIssue> check_negative_warehouse_stock(db::Connection& conn) {
                           .arg(r.text(QStringLiteral("warehouse_code")), r.text(QStringLiteral("warehouse_name")));
             issues.push_back(
                 {SEVERITY_ERROR, QStringLiteral("Tồn kho âm"),
-                 QStringLiteral("%1 bị âm hàng %2 - %3 (%4) vào cuối ngày %5.")
+                 QStringLiteral("%1 bị âm hàng %2 - %3 (%4) vào cuối ngày %5. Hãy sửa kho xuất của các phiếu xuất "
+                                "liên quan sang kho có hàng, hoặc lập phiếu điều chuyển hàng vào kho này từ ngày đó "
+                                "trở về trước.")
                      .arg(where, r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), negative_qty(running),
                           date_utils::format_date_vn(r.opt_text(QStringLiteral("move_date"))))});
         });

@@ -393,10 +393,15 @@ TEST_F(DataCheck, EveryShortWarehouseIsNamedWithItsItemAndDay) {
     move(item("D1"), "2025-02-03", "OUT", 1);                    // no warehouse: the item's check names it
 
     const auto issues = data_check::check_negative_warehouse_stock(conn);
-    EXPECT_EQ(messages(issues),
-              (QStringList{"Kho KHO001 - Kho Hàng hóa bị âm hàng A1 - Giấy A4 (-2.00) vào cuối ngày 03/02/2025.",
-                           "Kho KHO002 - Kho Nguyên Vật Liệu bị âm hàng A1 - Giấy A4 (-1.00) vào cuối ngày "
-                           "04/02/2025."}));
+    const QString way_round(
+        " Hãy sửa kho xuất của các phiếu xuất liên quan sang kho có hàng, hoặc lập phiếu điều "
+        "chuyển hàng vào kho này từ ngày đó trở về trước.");
+    EXPECT_EQ(
+        messages(issues),
+        (QStringList{"Kho KHO001 - Kho Hàng hóa bị âm hàng A1 - Giấy A4 (-2.00) vào cuối ngày 03/02/2025." + way_round,
+                     "Kho KHO002 - Kho Nguyên Vật Liệu bị âm hàng A1 - Giấy A4 (-1.00) vào cuối ngày "
+                     "04/02/2025." +
+                         way_round}));
     for (const CheckIssue& i : issues) {
         EXPECT_EQ(i.severity, "error");
         EXPECT_EQ(i.category, "Tồn kho âm");
