@@ -166,6 +166,18 @@ struct Move {
     bool value_only = false;
 };
 
+// What a later purchase cost ("PCPM") was spread over: a receipt move, by
+// its voucher's number and its place among that voucher's moves (1 for the
+// first, as the file lists them), with its item for a check, and the share.
+struct Allocation {
+    QString receipt_no;
+    qint64 receipt_move = 0;
+    QString item_code;
+    double amount = 0;
+    // A share of an earlier release, inside the receipt's unit cost.
+    bool in_receipt_cost = false;
+};
+
 struct Package {
     QString voucher_no, date, type;
     std::optional<QString> description, partner_code;
@@ -174,10 +186,14 @@ struct Package {
     // The voucher's rows of the register; no value in a file of a release
     // that did not carry them (the rows are then read from the lines).
     std::optional<std::vector<RegisterRow>> register_rows;
+    // A later purchase cost's shares; none in a file of a release that did
+    // not carry them.
+    std::vector<Allocation> allocations;
 };
 
 }  // namespace contents
 
+using contents::Allocation;
 using contents::Line;
 using contents::Move;
 using contents::Package;
@@ -428,6 +444,59 @@ void check_rows_against_lines(const Package& p, const Place& at) {
     }
 }
 
+QJsonArray objects_of(const QJsonObject& o, const char* key, const Place& at);
+
+// A later purchase cost's shares (`cost_allocations`), which must add up to
+// its lines, as the posting writes them.
+void read_allocations(const QJsonObject& o, const Place& at, Package& p) {
+    if (!o.contains(QLatin1String("cost_allocations"))) return;
+    if (p.type != QLatin1String("PCPM"))
+        bad_file(QStringLiteral("%1 ghi phân bổ chi phí mua hàng (cost_allocations) nhưng không phải phiếu phân bổ chi "
+                                "phí mua hàng (PCPM).")
+                     .arg(at.text));
+    const QJsonArray list = objects_of(o, "cost_allocations", at);
+    double shares = 0;
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QJsonObject a = list[k].toObject();
+        const Place a_at{QStringLiteral("dòng phân bổ chi phí thứ %1 của %2").arg(k + 1).arg(at.text)};
+        Allocation allocation;
+        allocation.receipt_no = required_string(a, "receipt_no", a_at);
+        const double ordinal = required_number(a, "receipt_move", a_at);
+        if (ordinal < 1 || ordinal > static_cast<double>(MAX_VALUES) || ordinal != std::floor(ordinal))
+            bad_file(
+                QStringLiteral("%1 phải là số thứ tự dòng kho (số nguyên từ 1).").arg(a_at.member("receipt_move")));
+        allocation.receipt_move = static_cast<qint64>(ordinal);
+        allocation.item_code = required_string(a, "item_code", a_at);
+        allocation.amount = required_amount(a, "amount", a_at);
+        const QJsonValue in_cost = a.value(QLatin1String("in_receipt_cost"));
+        if (!in_cost.isUndefined() && !in_cost.isBool())
+            bad_file(QStringLiteral("%1 phải là true hoặc false.").arg(a_at.member("in_receipt_cost")));
+        allocation.in_receipt_cost = in_cost.toBool(false);
+        shares += allocation.amount;
+        p.allocations.push_back(std::move(allocation));
+    }
+    double lines = 0;
+    for (const Line& l : p.lines) lines += l.amount;
+    if (std::fabs(shares - lines) >= 0.5)
+        bad_file(QStringLiteral("%1 phân bổ chi phí mua hàng %2 đồng vào các phiếu nhập, nhưng các định khoản của "
+                                "chứng từ ghi %3 đồng.")
+                     .arg(at.text, numtext::money(shares), numtext::money(lines)));
+    // What the cost's own moves add to an item's goods held is part of the
+    // shares of that item's receipts (a share held inside a receipt's unit
+    // cost comes with no such moves): a share naming another item's receipt
+    // would leave the goods raised tied to none.
+    std::map<QString, double> raised, shared;
+    for (const Move& m : p.moves)
+        if (m.value_only) raised[m.item_code] += (m.type == QLatin1String("IN") ? 1 : -1) * m.quantity * m.unit_cost;
+    for (const Allocation& a : p.allocations)
+        if (!a.in_receipt_cost) shared[a.item_code] += a.amount;
+    for (const auto& [item, value] : raised)
+        if (value < -0.5 || value > shared[item] + 0.5)
+            bad_file(QStringLiteral("%1 tăng giá trị hàng tồn của mã '%2' thêm %3 đồng, nhưng chỉ phân bổ %4 đồng "
+                                    "chi phí mua hàng vào các phiếu nhập mã đó.")
+                         .arg(at.text, item, numtext::money(value), numtext::money(shared[item])));
+}
+
 // The objects of a list member; absent reads as none.
 QJsonArray objects_of(const QJsonObject& o, const char* key, const Place& at) {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -537,6 +606,7 @@ std::vector<Package> read_packages(QByteArray bytes) {
                     Place{QStringLiteral("dòng sổ hóa đơn GTGT thứ %1 của %2").arg(k + 1).arg(at.text)}));
             check_rows_against_lines(p, at);
         }
+        read_allocations(o, at, p);
         packages.push_back(std::move(p));
     }
     return packages;
@@ -605,6 +675,52 @@ struct Codes {
         if (locked_until && !locked_until->isEmpty() && date <= *locked_until) db::refuse_locked_date(conn, date);
     }
 };
+
+// Ties the later purchase cost `voucher_id` to the receipt moves its shares
+// name, as the branch's books had them (purchase_cost_allocations), so that
+// these books refuse what the branch's refuse: the receipts' deletion, edit
+// or void while the cost stands.
+void write_allocations(db::Connection& conn, const Codes& codes, qint64 voucher_id, const Package& p) {
+    for (const Allocation& a : p.allocations) {
+        const std::optional<qint64> receipt = codes.voucher_id(conn, a.receipt_no);
+        if (!receipt)
+            throw RefusalError(QStringLiteral("Không tìm thấy phiếu nhập '%1' (phiếu được phân bổ chi phí mua hàng) "
+                                              "trong hệ thống đích. Hãy nhập chứng từ đó trước.")
+                                   .arg(a.receipt_no));
+        const std::optional<db::Row> move =
+            db::query_one(conn,
+                          QStringLiteral("SELECT m.id, m.move_type, m.value_only, m.move_date, "
+                                         "m.quantity * m.unit_cost AS value, i.code FROM inventory_moves m "
+                                         "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? "
+                                         "ORDER BY m.id LIMIT 1 OFFSET ?"),
+                          {*receipt, a.receipt_move - 1});
+        if (!move || move->text(QStringLiteral("move_type")) != QLatin1String("IN") ||
+            move->integer(QStringLiteral("value_only")) != 0 || move->text(QStringLiteral("code")) != a.item_code)
+            throw RefusalError(QStringLiteral("Phiếu nhập '%1' trong hệ thống đích không có dòng nhập kho thứ %2 là "
+                                              "hàng '%3' như file ghi cho phân bổ chi phí mua hàng.")
+                                   .arg(a.receipt_no)
+                                   .arg(a.receipt_move)
+                                   .arg(a.item_code));
+        // The cost enters goods that came in by its date; one held inside
+        // the receipt's unit cost is part of that cost.
+        const QString received = move->text(QStringLiteral("move_date"));
+        if (received > p.date)
+            throw RefusalError(
+                QStringLiteral("Phiếu nhập '%1' nhập kho ngày %2, sau ngày phân bổ chi phí mua hàng "
+                               "(%3): chi phí không phân bổ được vào hàng chưa nhập.")
+                    .arg(a.receipt_no, date_utils::format_date_vn(received), date_utils::format_date_vn(p.date)));
+        if (a.in_receipt_cost && a.amount > move->real(QStringLiteral("value")) + 0.5)
+            throw RefusalError(
+                QStringLiteral("Dòng nhập kho thứ %1 của phiếu nhập '%2' trị giá %3 đồng, nhỏ hơn phần "
+                               "chi phí mua hàng %4 đồng mà file ghi là đã tính trong giá nhập.")
+                    .arg(a.receipt_move)
+                    .arg(a.receipt_no, numtext::money(move->real(QStringLiteral("value"))), numtext::money(a.amount)));
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount, in_receipt_cost) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {voucher_id, move->integer(QStringLiteral("id")), a.amount, a.in_receipt_cost ? 1 : 0});
+    }
+}
 
 // Writes one voucher; `writer` holds the prepared insert of a stock move.
 void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer, const Package& p) {
@@ -714,12 +830,45 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         move.voucher_id = voucher_id;
         writer.write(move);
     }
+    write_allocations(conn, codes, voucher_id, p);
     if (watch) watch->check(action);
 }
 
 }  // namespace
 
 // ================================================================ export
+
+namespace {
+
+// Each later purchase cost's shares of the range, rendered: the receipt
+// move by its voucher's number and its place among the moves the file
+// carries of that voucher.
+QHash<qint64, QByteArray> allocations_of(db::Connection& conn, const db::Params& range) {
+    QHash<qint64, QByteArray> out;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT a.voucher_id, r.voucher_no AS receipt_no, i.code AS item_code, a.amount, "
+                       "a.in_receipt_cost, (SELECT COUNT(*) FROM inventory_moves k JOIN items ki ON ki.id = k.item_id "
+                       "WHERE k.voucher_id = m.voucher_id AND k.id <= m.id) AS receipt_move "
+                       "FROM purchase_cost_allocations a JOIN vouchers v ON v.id = a.voucher_id "
+                       "JOIN inventory_moves m ON m.id = a.move_id JOIN vouchers r ON r.id = m.voucher_id "
+                       "JOIN items i ON i.id = m.item_id WHERE v.voucher_date BETWEEN ? AND ? ORDER BY a.id"),
+        range, [&](const db::Row& r) {
+            QByteArray o("        {\n");
+            const bool in_cost = r.integer(QStringLiteral("in_receipt_cost")) == 1;
+            member(o, 10, "receipt_no", false, [&] { put_text(o, r, QStringLiteral("receipt_no")); });
+            member(o, 10, "receipt_move", false,
+                   [&] { o += QByteArray::number(r.integer(QStringLiteral("receipt_move"))); });
+            member(o, 10, "item_code", false, [&] { put_text(o, r, QStringLiteral("item_code")); });
+            member(o, 10, "amount", !in_cost, [&] { put_real(o, r.real(QStringLiteral("amount"))); });
+            if (in_cost) member(o, 10, "in_receipt_cost", true, [&] { o += "true"; });
+            o += "        }";
+            append_object(out[r.integer(QStringLiteral("voucher_id"))], o);
+        });
+    return out;
+}
+
+}  // namespace
 
 ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date) {
     session::require_admin();
@@ -807,6 +956,8 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        append_object(rows[r.integer(QStringLiteral("voucher_id"))], o);
                    });
 
+    const QHash<qint64, QByteArray> allocations = allocations_of(conn, range);
+
     ExportedFile file;
     QByteArray vouchers;
     db::query_each(conn,
@@ -827,7 +978,11 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 6, "partner_code", false, [&] { put_text(o, r, QStringLiteral("partner_code")); });
                        member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
                        member(o, 6, "moves", false, [&] { put_list(o, moves.take(id), 6); });
-                       member(o, 6, "vat_invoices", true, [&] { put_list(o, rows.take(id), 6); });
+                       // Written only for a later purchase cost that has them.
+                       const auto shares = allocations.constFind(id);
+                       const bool shared = shares != allocations.constEnd();
+                       member(o, 6, "vat_invoices", !shared, [&] { put_list(o, rows.take(id), 6); });
+                       if (shared) member(o, 6, "cost_allocations", true, [&] { put_list(o, *shares, 6); });
                        o += "    }";
                        append_object(vouchers, o);
                        ++file.count;

@@ -46,6 +46,19 @@
 // is refused, naming the voucher) and are written as they came
 // (vat_invoices::record_received).
 //
+// A later purchase cost ("PCPM") carries, after `vat_invoices`, its
+// `cost_allocations`: each share of it, the receipt move it was spread over
+// by that receipt's number (`receipt_no`) and the move's place among the
+// receipt's moves as the file lists them (`receipt_move`, 1 for the first)
+// with its `item_code`, the `amount` and, only when set,
+// "in_receipt_cost": true (a share of an earlier release, inside the
+// receipt's unit cost). The shares must add up to the voucher's lines (else
+// the file is refused); each is written against that receipt in the books
+// taking the file, which must hold it already (else the voucher is refused),
+// so that they refuse the receipt's deletion, edit or void while the cost
+// stands, as the branch's books do. A cost of a file of an earlier release
+// comes without them; the data check names it.
+//
 // A received file is untrusted. The whole file is read and every value
 // checked (kinds, finite numbers, real dates, "IN"/"OUT", positive
 // quantities) before anything is written; a bad file is refused as a whole

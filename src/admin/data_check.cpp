@@ -202,6 +202,7 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
     using Check = std::vector<CheckIssue> (*)(db::Connection&);
     static constexpr std::array<Check, CHECK_COUNT> checks = {&check_opening_balance,
                                                               &check_negative_stock,
+                                                              &check_negative_warehouse_stock,
                                                               &check_duplicate_voucher_no,
                                                               &check_empty_vouchers,
                                                               &check_asset_over_depreciation,
@@ -209,6 +210,7 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_purchase_invoice_fields,
                                                               &check_duplicate_purchase_invoices,
                                                               &check_abnormal_debt_balances,
+                                                              &check_purchase_cost_links,
                                                               &check_period_totals,
                                                               &check_vat_invoices,
                                                               &check_charges_after_disposal,
@@ -528,6 +530,67 @@ std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
                           date_utils::format_date_vn(r.opt_text(QStringLiteral("move_date"))),
                           QString::number(r.integer(QStringLiteral("id"))))});
         });
+    return issues;
+}
+
+std::vector<CheckIssue> check_negative_warehouse_stock(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    // One pass over the days of each active item in each warehouse, by date:
+    // a day ends after all its receipts and issues.
+    std::pair<qint64, qint64> place{0, -1};
+    bool reported = false;
+    double running = 0;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT m.item_id, m.warehouse_id AS place, m.move_date, "
+                       "TOTAL(CASE WHEN m.move_type = 'IN' THEN m.quantity ELSE -m.quantity END) AS net, "
+                       "i.code, i.name, w.code AS warehouse_code, w.name AS warehouse_name "
+                       "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                       "LEFT JOIN warehouses w ON w.id = m.warehouse_id WHERE i.active = 1 "
+                       "AND m.warehouse_id IS NOT NULL "
+                       "GROUP BY m.item_id, place, m.move_date ORDER BY m.item_id, place, m.move_date"),
+        {}, [&](const db::Row& r) {
+            const std::pair<qint64, qint64> at{r.integer(QStringLiteral("item_id")),
+                                               r.integer(QStringLiteral("place"))};
+            if (at != place) {
+                place = at;
+                reported = false;
+                running = 0;
+            }
+            if (reported) return;
+            running += r.real(QStringLiteral("net"));
+            if (running >= db::STOCK_TOLERANCE) return;
+            reported = true;
+            const QString where =
+                r.is_null(QStringLiteral("warehouse_code"))
+                    ? QStringLiteral("Kho (mã số %1)").arg(at.second)
+                    : QStringLiteral("Kho %1 - %2")
+                          .arg(r.text(QStringLiteral("warehouse_code")), r.text(QStringLiteral("warehouse_name")));
+            issues.push_back(
+                {SEVERITY_ERROR, QStringLiteral("Tồn kho âm"),
+                 QStringLiteral("%1 bị âm hàng %2 - %3 (%4) vào cuối ngày %5. Hãy sửa kho xuất của các phiếu xuất "
+                                "liên quan sang kho có hàng, hoặc lập phiếu điều chuyển hàng vào kho này từ ngày đó "
+                                "trở về trước.")
+                     .arg(where, r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), negative_qty(running),
+                          date_utils::format_date_vn(r.opt_text(QStringLiteral("move_date"))))});
+        });
+    return issues;
+}
+
+std::vector<CheckIssue> check_purchase_cost_links(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    for (const db::Row& r :
+         db::query(conn, QStringLiteral("SELECT v.voucher_no, v.voucher_date FROM vouchers v "
+                                        "WHERE v.voucher_type = 'PCPM' AND NOT EXISTS (SELECT 1 FROM "
+                                        "purchase_cost_allocations a WHERE a.voucher_id = v.id) "
+                                        "ORDER BY v.voucher_date, v.id")))
+        issues.push_back(
+            {SEVERITY_ERROR, QStringLiteral("Chi phí mua hàng"),
+             QStringLiteral("Phiếu phân bổ chi phí mua hàng %1 ngày %2 không ghi phân bổ vào phiếu nhập nào: phiếu "
+                            "nhập có thể bị xóa, sửa hoặc hủy mà chi phí vẫn nằm lại trên hàng tồn kho. Hãy xóa phiếu "
+                            "này rồi phân bổ lại chi phí từ phiếu nhập.")
+                 .arg(r.text(QStringLiteral("voucher_no")),
+                      date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))))});
     return issues;
 }
 

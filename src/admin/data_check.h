@@ -12,7 +12,8 @@
 //
 //   category                               severity    check
 //   "Số dư đầu kỳ"                         warning     check_opening_balance
-//   "Tồn kho âm"                           error       check_negative_stock
+//   "Tồn kho âm"                           error       check_negative_stock,
+//                                                      check_negative_warehouse_stock
 //   "Chứng từ trùng số"                    warning     check_duplicate_voucher_no
 //   "Chứng từ rỗng"                        info        check_empty_vouchers
 //   "Khấu hao vượt nguyên giá"             error       check_asset_over_depreciation
@@ -30,6 +31,7 @@
 //   "Chi phí công trình"                   error       check_project_work_in_progress
 //   "Đánh giá lại ngoại tệ"                error       check_revaluations
 //   "Công nợ"                              warning     check_debt_offsets
+//   "Chi phí mua hàng"                     error       check_purchase_cost_links
 //
 // Every check is a set-based read (one grouped statement, or one streamed
 // pass over the stock moves), never a query per item, asset or partner. A
@@ -77,7 +79,7 @@ inline constexpr int LISTED_RECEIPTS = 8;
 std::vector<CheckIssue> run_checks(db::Connection& conn);
 
 // The number of checks run_checks runs.
-inline constexpr int CHECK_COUNT = 16;
+inline constexpr int CHECK_COUNT = 18;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
@@ -92,6 +94,15 @@ std::vector<CheckIssue> check_opening_balance(db::Connection& conn);
 // timeline guard counts them: by date, a day's receipts before its issues,
 // then in the order they were entered.
 std::vector<CheckIssue> check_negative_stock(db::Connection& conn);
+// Each warehouse that ends a day holding less than nothing of an active
+// item, below the stock tolerance (moves without a warehouse left out):
+// one finding per item and warehouse, at its first such day, naming the
+// warehouse, the item, what it holds and the day.
+std::vector<CheckIssue> check_negative_warehouse_stock(db::Connection& conn);
+// Each later purchase cost ("PCPM") that records no allocation to the
+// receipts it was spread over (purchase_cost_allocations): its receipts
+// could be deleted, edited or voided with the cost left on the goods held.
+std::vector<CheckIssue> check_purchase_cost_links(db::Connection& conn);
 // Each voucher number held by more than one voucher (whatever their types),
 // the vouchers of one assembly or disassembly counting as one.
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace inventory {
@@ -306,33 +307,61 @@ std::optional<double> kept_cost(qint64 item_id, const QString& date, const QStri
 
 // ---------------------------------------------------------------- postings
 
-void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                            const BalanceFilter& position, const QString& quantity_label, const QString& place) {
-    const double held = quantity_as_of(conn, item_id, date, position);
-    if (quantity > held + STOCK_EPSILON)
-        throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3 ngày %4 (%5).")
-                               .arg(quantity_label, numtext::repr(quantity), place, date_utils::format_date_vn(date),
-                                    numtext::repr(held)));
-    // Each later day: its receipts before its issues, so the day ends at its
-    // lowest.
+namespace {
+
+// What `position` holds of the item at the end of `date` (first) and at the
+// end of every later day it moves there, each day's receipts and issues all
+// counted: the day ends at its lowest.
+std::vector<std::pair<QString, double>> position_days(db::Connection& conn, qint64 item_id, const QString& date,
+                                                      const BalanceFilter& position) {
+    std::vector<std::pair<QString, double>> days{{date, quantity_as_of(conn, item_id, date, position)}};
     QString sql = QStringLiteral(
         "SELECT move_date, SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) AS net "
         "FROM inventory_moves WHERE item_id=? AND move_date>?");
     db::Params params{item_id, date};
     add_position(position, sql, params);
     sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
-    double balance = held;
-    std::vector<db::Row> days;
-    db::query_each_kept(conn, sql, params, [&days](db::Row& day) { days.push_back(std::move(day)); });
-    for (const db::Row& day : days) {
+    double balance = days.front().second;
+    std::vector<db::Row> rows;
+    db::query_each_kept(conn, sql, params, [&rows](db::Row& day) { rows.push_back(std::move(day)); });
+    for (const db::Row& day : rows) {
         balance += day.real(QStringLiteral("net"));
-        if (quantity > balance + STOCK_EPSILON)
-            throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 chỉ còn %5 sau các phiếu "
-                                              "đã lập.")
-                                   .arg(quantity_label, numtext::repr(quantity), place,
-                                        date_utils::format_date_vn(day.text(QStringLiteral("move_date"))),
-                                        numtext::repr(std::max(balance, 0.0))));
+        days.emplace_back(day.text(QStringLiteral("move_date")), balance);
     }
+    return days;
+}
+
+}  // namespace
+
+void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                            const BalanceFilter& position, const QString& quantity_label, const QString& place) {
+    const std::vector<std::pair<QString, double>> days = position_days(conn, item_id, date, position);
+    const double held = days.front().second;
+    if (quantity > held + STOCK_EPSILON)
+        throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3 ngày %4 (%5).")
+                               .arg(quantity_label, numtext::repr(quantity), place, date_utils::format_date_vn(date),
+                                    numtext::repr(held)));
+    for (size_t i = 1; i < days.size(); ++i) {
+        const auto& [day, balance] = days[i];
+        if (quantity <= balance + STOCK_EPSILON) continue;
+        const QString when = date_utils::format_date_vn(day);
+        // A position the vouchers already made leave short says so, not
+        // that something of it is left.
+        if (balance < -STOCK_EPSILON)
+            throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 đã thiếu hàng (tồn %5) "
+                                              "sau các phiếu đã lập, chưa tính phiếu này.")
+                                   .arg(quantity_label, numtext::repr(quantity), place, when, numtext::repr(balance)));
+        throw RefusalError(
+            QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 chỉ còn %5 sau các phiếu "
+                           "đã lập.")
+                .arg(quantity_label, numtext::repr(quantity), place, when, numtext::repr(std::max(balance, 0.0))));
+    }
+}
+
+double position_can_give(db::Connection& conn, qint64 item_id, const QString& date, const BalanceFilter& position) {
+    double least = std::numeric_limits<double>::infinity();
+    for (const auto& [day, balance] : position_days(conn, item_id, date, position)) least = std::min(least, balance);
+    return least > STOCK_EPSILON ? least : 0.0;
 }
 
 QString warehouse_words(db::Connection& conn, const std::optional<qint64>& warehouse_id) {
@@ -342,29 +371,46 @@ QString warehouse_words(db::Connection& conn, const std::optional<qint64>& wareh
     return QStringLiteral("kho %1 - %2").arg(w->text(QStringLiteral("code")), w->text(QStringLiteral("name")));
 }
 
-std::optional<qint64> warehouse_holding(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                                        const QString& quantity_label) {
-    const std::optional<qint64> preferred = default_warehouse_id(conn);
-    const auto holds = [&](const std::optional<qint64>& warehouse) {
-        refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = warehouse}, quantity_label,
-                               warehouse_words(conn, warehouse));
-    };
-    try {
-        holds(preferred);
-        return preferred;
-    } catch (const RefusalError&) {
-        for (const db::Row& w :
-             db::query(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 ORDER BY id"))) {
-            const qint64 id = w.integer(QStringLiteral("id"));
-            if (id == preferred) continue;
-            try {
-                holds(id);
-                return id;
-            } catch (const RefusalError&) {
-            }
-        }
-        throw;
+std::vector<IssuePart> issue_parts(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                                   const QString& quantity_label, bool refuse_short) {
+    const std::optional<qint64> first = default_warehouse_id(conn);
+    // Without an active warehouse the issue leaves every place together.
+    if (!first) {
+        if (refuse_short)
+            refuse_beyond_position(conn, item_id, date, quantity, {}, quantity_label, warehouse_words(conn, first));
+        return {{first, quantity}};
     }
+    // The default warehouse, then the others as the warehouse lists show
+    // them (by code).
+    std::vector<qint64> order{*first};
+    for (const db::Row& w :
+         db::query(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 AND id<>? ORDER BY code"), {*first}))
+        order.push_back(w.integer(QStringLiteral("id")));
+    std::vector<IssuePart> parts;
+    QStringList given;
+    double left = quantity;
+    for (const qint64 warehouse : order) {
+        if (left <= STOCK_EPSILON) break;
+        const double can = position_can_give(conn, item_id, date, {.warehouse_id = warehouse});
+        if (can <= 0) continue;
+        // The last part takes what is left, within the tolerance.
+        const double part = can >= left - STOCK_EPSILON ? left : can;
+        parts.push_back({warehouse, part});
+        given << QStringLiteral("%1: %2").arg(warehouse_words(conn, warehouse), numtext::repr(part));
+        left -= part;
+    }
+    if (left <= STOCK_EPSILON) return parts;
+    if (refuse_short)
+        throw RefusalError(QStringLiteral("%1 (%2) vượt quá số hàng các kho còn giữ được từ ngày %3 về sau (%4). Hãy "
+                                          "chuyển kho hoặc điều chỉnh các phiếu xuất liên quan trước.")
+                               .arg(quantity_label, numtext::repr(quantity), date_utils::format_date_vn(date),
+                                    given.isEmpty() ? QStringLiteral("không kho nào còn hàng") : given.join(", ")));
+    // The rest from the first warehouse: the change's own guard judges it.
+    if (!parts.empty() && parts.front().warehouse_id == first)
+        parts.front().quantity += left;
+    else
+        parts.insert(parts.begin(), IssuePart{first, left});
+    return parts;
 }
 
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
@@ -386,8 +432,9 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
                                           {stock_guard::StockChange{item_id, date, QStringLiteral("OUT"), quantity}},
                                           action);
     }
-    // No warehouse gives what it does not hold, on the day or after.
-    if (warehouse)
+    // No warehouse gives what it does not hold, on the day or after; in an
+    // edit its watch judges that (stock_guard::Edit).
+    if (warehouse && !stock_guard::in_edit())
         refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = *warehouse}, quantity_label,
                                warehouse_words(conn, *warehouse));
     if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
@@ -453,7 +500,10 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
 
 namespace {
 
-// A warehouse kept for the goods of one account takes no item of another:
+// A warehouse kept for the goods of one account takes the items of that
+// account and of its sub-accounts (1561 into a warehouse of 156), and goods
+// coming back where they were (an item it has held before, as the postings
+// that name no place put every item into the default warehouse); no other:
 // no form would list the item there again.
 void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QString& account,
                               const std::optional<qint64>& warehouse_id) {
@@ -462,7 +512,12 @@ void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QStrin
         conn, QStringLiteral("SELECT code, name, account_code FROM warehouses WHERE id=?"), {*warehouse_id});
     if (!warehouse) return;
     const QString kept = warehouse->text(QStringLiteral("account_code")).trimmed();
-    if (kept.isEmpty() || kept == account) return;
+    if (kept.isEmpty() || account.startsWith(kept)) return;
+    const bool held_before =
+        !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND warehouse_id=? LIMIT 1"),
+                    {item_id, *warehouse_id})
+             .isNull();
+    if (held_before) return;
     const auto item = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item_id});
     throw RefusalError(
         QStringLiteral("Kho nhập %1 - %2 giữ hàng của tài khoản %3, còn %4 - %5 thuộc tài khoản %6: không thể điều "

@@ -195,7 +195,8 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // cost (issue_unit_cost), read from the same balance. Reads only.
 // With `warehouse` given, then also a quantity beyond what that warehouse
 // (no value: every warehouse together) holds on the date
-// or still holds at the end of a later day (refuse_beyond_position).
+// or still holds at the end of a later day (refuse_beyond_position), but
+// inside an edit, whose watch judges the warehouses (stock_guard::Edit).
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                          const QString& quantity_label, const QString& action,
                          const std::optional<std::optional<qint64>>& warehouse = std::nullopt);
@@ -203,17 +204,37 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
 // The stock guard's rule for issues at one position (a warehouse, a shelf):
 // refuses `quantity` beyond what the position holds on `date` ("<label>
 // (<quantity>) vượt quá tồn kho tại <place> ngày <dd/MM/yyyy> (<held>).") or
-// still holds at the end of a later day after its receipts and issues.
-// Reads only.
+// still holds at the end of a later day after its receipts and issues
+// ("...: ngày <dd/MM/yyyy> <place> chỉ còn <held> sau các phiếu đã lập.", or,
+// where the vouchers made already leave the position short, "... đã thiếu
+// hàng (tồn <held>) sau các phiếu đã lập, chưa tính phiếu này."). Reads
+// only.
 void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                             const BalanceFilter& position, const QString& quantity_label, const QString& place);
 
-// The warehouse an issue that names none leaves from: the default warehouse
-// when it holds `quantity` on `date` and after (refuse_beyond_position),
-// else the first active one that does; refuses with the default
-// warehouse's words when none does. Reads only.
-std::optional<qint64> warehouse_holding(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                                        const QString& quantity_label);
+// What `position` can give of the item on `date`: the least it holds at the
+// end of that day and of every later day it moves there (what an issue of
+// it may take, refuse_beyond_position's rule), never below 0. Reads only.
+double position_can_give(db::Connection& conn, qint64 item_id, const QString& date, const BalanceFilter& position);
+
+// A part of an issue spread over the warehouses that hold the goods.
+struct IssuePart {
+    std::optional<qint64> warehouse_id;
+    double quantity = 0;
+};
+
+// The warehouses an issue that names none leaves from (a return to the
+// supplier), and how much from each: the default warehouse first, then the
+// other active warehouses in the order of their codes (as the forms list
+// them), each giving what it can (position_can_give) until `quantity` is
+// made up; no active warehouse: one part with none, every place together.
+// When all of them cannot give it, refuses naming what each gives
+// ("<label> (<quantity>) vượt quá số hàng các kho còn giữ được từ ngày
+// <dd/MM/yyyy> về sau (...)"), or with `refuse_short` false (an edit, whose
+// own guard judges what the whole change leaves) puts the rest on the
+// default warehouse. Reads only.
+std::vector<IssuePart> issue_parts(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                                   const QString& quantity_label, bool refuse_short = true);
 
 // "kho <code> - <name>", the words of a warehouse in a refusal.
 QString warehouse_words(db::Connection& conn, const std::optional<qint64>& warehouse_id);
@@ -284,7 +305,9 @@ struct TransferShelves {
 // journal line, and the item's total stock stays as it was. Refuses, in this
 // order: a locked date; the same warehouse and the same shelf on both sides
 // (two missing shelves are the same); an unknown item; another warehouse
-// than the source kept for another account than the item's; a quantity above the
+// than the source kept for another account than the item's (a warehouse of
+// an account takes the items of its sub-accounts too, and an item it has
+// held before: goods coming back); a quantity above the
 // stock of the source position on the transfer date, or above what the
 // position still holds at the end of a later day (the stock guard's rule for
 // issues, at the source).

@@ -317,6 +317,13 @@ void check_stock_timeline_removing(db::Connection& conn, const std::vector<qint6
     check_timeline(conn, item_ids, QSet<qint64>(voucher_ids.begin(), voucher_ids.end()), {}, action);
 }
 
+// The edits open on this thread.
+thread_local int open_edits = 0;
+
+Edit::Edit() { ++open_edits; }
+Edit::~Edit() { --open_edits; }
+bool in_edit() { return open_edits > 0; }
+
 // ================================================================ the values
 
 namespace {
@@ -880,6 +887,7 @@ struct Shortfall {
     qint64 warehouse_id = 0;
     QString date;
     double quantity = 0;
+    double before = 0;  // what it held at the end of that day before the change
 };
 
 std::map<qint64, std::vector<DayEnd>> warehouse_days(const Timeline& t) {
@@ -911,11 +919,25 @@ std::optional<Shortfall> first_shortfall(const Timeline& before, const Timeline&
                     before_held = o.quantity;
                 }
             if (d.quantity >= before_held - STOCK_EPSILON) continue;
-            if (!first || d.date < first->date) first = Shortfall{warehouse, d.date, d.quantity};
+            if (!first || d.date < first->date) first = Shortfall{warehouse, d.date, d.quantity, before_held};
             break;
         }
     }
     return first;
+}
+
+// The refusal of a warehouse the change leaves short; one short already
+// before it says by how much.
+QString shortfall_text(db::Connection& conn, const QString& action, qint64 item_id, const Shortfall& s) {
+    const std::optional<qint64> warehouse = s.warehouse_id == 0 ? std::nullopt : std::optional<qint64>(s.warehouse_id);
+    const QString before = s.before < -STOCK_EPSILON
+                               ? QStringLiteral(", trước thay đổi này đã thiếu (tồn %1)").arg(numtext::repr(s.before))
+                               : QString();
+    return QStringLiteral(
+               "Không thể %1: %2 sẽ thiếu '%3' (tồn %4) vào cuối ngày %5%6. Hãy điều chỉnh các phiếu xuất "
+               "liên quan trước.")
+        .arg(action, inventory::warehouse_words(conn, warehouse), item_label(conn, item_id), numtext::repr(s.quantity),
+             date_utils::format_date_vn(s.date), before);
 }
 
 // The voucher numbers of the item's moves of the day.
@@ -1150,14 +1172,8 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             if (std::nearbyint(moved.amount) != 0)
                 throw RefusalError(moved_refusal(conn, action, item_id, item.before, after, change, voidable, moved));
         }
-        if (const auto short_of = first_shortfall(item.before, after, item.from)) {
-            const std::optional<qint64> warehouse =
-                short_of->warehouse_id == 0 ? std::nullopt : std::optional<qint64>(short_of->warehouse_id);
-            throw RefusalError(QStringLiteral("Không thể %1: %2 sẽ thiếu '%3' (tồn %4) vào cuối ngày %5. Hãy điều "
-                                              "chỉnh các phiếu xuất liên quan trước.")
-                                   .arg(action, inventory::warehouse_words(conn, warehouse), item_label(conn, item_id),
-                                        numtext::repr(short_of->quantity), date_utils::format_date_vn(short_of->date)));
-        }
+        if (const auto short_of = first_shortfall(item.before, after, item.from))
+            throw RefusalError(shortfall_text(conn, action, item_id, *short_of));
         if (const auto day = first_bad_day(item.before, after, item.from)) {
             const QString label = item_label(conn, item_id);
             const QString date = date_utils::format_date_vn(day->date);

@@ -106,6 +106,27 @@ void check_stock_timeline_removing(db::Connection& conn, const std::vector<qint6
                                    const std::vector<qint64>& voucher_ids,
                                    const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
 
+// An edit: a voucher deleted and posted again as one change (an edited
+// sale or return), open from before the deletion to after the posting, with
+// the Watch that checks the whole change. The postings inside it test what
+// their warehouses hold on the books the deletion left, which lack the old
+// voucher's moves: a sale saved again unchanged would be refused for a
+// shortfall older vouchers made (a warehouse an earlier release let go
+// short). While an edit is open on this thread they leave the tests of
+// their warehouses to the edit's Watch, which refuses only a shortfall the
+// change makes: a warehouse ending a day below nothing where the books
+// before it did not, or lower than they did.
+class Edit {
+public:
+    Edit();
+    ~Edit();
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+};
+
+// Whether an Edit is open on this thread.
+bool in_edit();
+
 // ---------------------------------------------------------------- the values
 
 // A value of less than this (in đồng) is nothing.

@@ -16,7 +16,8 @@ qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& in, const
         return trading_vouchers::sales_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
                                               in.date, voucher_no, in.description, QStringLiteral("131"), in.vat_mark);
     return trading_vouchers::purchase_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
-                                             in.date, voucher_no, in.description, QStringLiteral("331"), in.vat_mark);
+                                             in.date, voucher_no, in.description, QStringLiteral("331"), in.vat_mark,
+                                             in.warehouse_id);
 }
 
 qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& in) {
@@ -44,8 +45,18 @@ std::optional<LoadedReturn> load_return(db::Connection& conn, qint64 voucher_id)
     const std::vector<posted_lines::Line> lines = posted_lines::read(conn, voucher_id);
     if (lines.empty() || !lines.front().has_goods) return std::nullopt;
     const posted_lines::Line& line = lines.front();
-    return LoadedReturn{line.move.integer(QStringLiteral("item_id")), line.move.real(QStringLiteral("quantity")),
-                        line.goods, line.vat, line.move.opt_text(QStringLiteral("vat_mark"))};
+    LoadedReturn loaded{
+        line.move.integer(QStringLiteral("item_id")),         0, 0, 0, line.move.opt_text(QStringLiteral("vat_mark")),
+        line.move.opt_integer(QStringLiteral("warehouse_id"))};
+    // A return to the supplier spread over warehouses has a move in each,
+    // the journal lines with the first.
+    for (const posted_lines::Line& l : lines) {
+        loaded.quantity += l.move.real(QStringLiteral("quantity"));
+        loaded.goods_value += l.goods;
+        loaded.vat_amount += l.vat;
+        if (l.move.opt_integer(QStringLiteral("warehouse_id")) != loaded.warehouse_id) loaded.warehouse_id.reset();
+    }
+    return loaded;
 }
 
 }  // namespace return_vouchers

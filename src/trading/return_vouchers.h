@@ -38,6 +38,10 @@ struct ReturnInput {
     qint64 partner_id = 0;
     QString date;  // "yyyy-MM-dd"
     QString description;
+    // The warehouse a return to the supplier leaves from; no value: the
+    // warehouses that hold the goods (trading_vouchers::purchase_return).
+    // A sales return comes into the default warehouse.
+    std::optional<qint64> warehouse_id;
 };
 
 // The replacement was refused before anything changed: the old voucher is
@@ -57,7 +61,7 @@ qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const Retu
 // A posted return as the form reloads it.
 struct LoadedReturn {
     qint64 item_id = 0;
-    double quantity = 0;
+    double quantity = 0;  // of all its moves (a return may leave several warehouses)
     // The goods value before VAT as posted (posted_lines): the sales return's
     // line on 521; the supplier return's lines debiting the supplier other
     // than its VAT line (the line at stock cost plus, above the cost, the
@@ -66,6 +70,8 @@ struct LoadedReturn {
     double vat_amount = 0;  // 0 without a VAT line
     // The mark the return was posted at, as its stock move keeps it.
     std::optional<QString> vat_mark;
+    // The one warehouse its moves are in; no value when they are in several.
+    std::optional<qint64> warehouse_id;
 };
 
 // The item and amounts of a posted return, read as its voucher type was

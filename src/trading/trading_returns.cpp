@@ -57,6 +57,26 @@ void record_reduction(db::Connection& conn, qint64 voucher_id, vat_invoices::Sid
     vat_invoices::stamp_document(conn, voucher_id, rate_written(vat_rate, vat_mark), goods);
 }
 
+// Where a return to the supplier leaves from: the warehouse chosen, which
+// must hold it on the date and after, or the warehouses holding the goods
+// (inventory::issue_parts). Inside an edit its watch judges the warehouses.
+std::vector<inventory::IssuePart> return_parts(db::Connection& conn, qint64 item_id, const QString& date,
+                                               double quantity, const QString& label,
+                                               std::optional<qint64> warehouse_id) {
+    const bool edit = stock_guard::in_edit();
+    if (!warehouse_id) return inventory::issue_parts(conn, item_id, date, quantity, label, !edit);
+    if (edit) return {{warehouse_id, quantity}};
+    try {
+        inventory::refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = warehouse_id}, label,
+                                          inventory::warehouse_words(conn, warehouse_id));
+    } catch (const RefusalError& e) {
+        // The way round: another warehouse, or the ones holding the goods.
+        throw RefusalError(e.message() +
+                           QStringLiteral(" Hãy chọn kho khác, hoặc chọn xuất từ các kho đang giữ hàng."));
+    }
+    return {{warehouse_id, quantity}};
+}
+
 const QString OUTPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu ra");
 const QString INPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu vào");
 
@@ -149,7 +169,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
 qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                        const QString& description, const QString& payable_account,
-                       const std::optional<QString>& vat_mark) {
+                       const std::optional<QString>& vat_mark, std::optional<qint64> warehouse_id) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id,
@@ -160,8 +180,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     const QString action = QStringLiteral("xuất trả lại người bán");
     const QString label = QStringLiteral("Số lượng trả lại");
     const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, label, action);
-    // Out of the default warehouse, or of the first that holds the goods.
-    const std::optional<qint64> warehouse = inventory::warehouse_holding(conn, item_id, date, quantity, label);
+    const std::vector<inventory::IssuePart> parts = return_parts(conn, item_id, date, quantity, label, warehouse_id);
     stock_guard::Watch watch(conn);
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
@@ -187,8 +206,9 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
                      goods_value * vat_rate / 100);
-    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
-                    QStringLiteral("Xuất trả lại NCC"), vat_mark, warehouse);
+    for (const inventory::IssuePart& part : parts)
+        add_return_move(conn, item_id, date, QStringLiteral("OUT"), part.quantity, unit_cost, voucher_id,
+                        QStringLiteral("Xuất trả lại NCC"), vat_mark, part.warehouse_id);
     watch.check(action);
     tx.commit();
     return voucher_id;

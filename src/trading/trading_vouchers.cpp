@@ -305,7 +305,8 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     for (const TradingLine& line : lines) _refuse_invalid_line(line);
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     check_sales_stock(conn, lines, date);
-    refuse_beyond_warehouses(conn, lines, date);
+    // In an edit the edit's watch judges the warehouses (stock_guard::Edit).
+    if (!stock_guard::in_edit()) refuse_beyond_warehouses(conn, lines, date);
     stock_guard::Watch watch(conn);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
@@ -447,6 +448,8 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     stock_guard::Watch watch(conn, touched);
     inventory::ReplacedMoves replaced(conn, old_id);
+    // The posting again leaves the tests of its warehouses to this watch.
+    const stock_guard::Edit edit;
     db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();

@@ -143,7 +143,8 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
 // carrying the line's rate and mark, and one sale-price row tied to the
 // invoice by its id (deleted with it). Refuses too, before any write, a line
 // beyond what its warehouse holds on the date or after (the lines of one
-// item and warehouse together), and, after its writes, what the value guard
+// item and warehouse together; inside an edit the edit's watch judges that,
+// stock_guard::Edit), and, after its writes, what the value guard
 // refuses (stock/stock_guard.h: a sale dated before a later purchase cost
 // or price reduction that would change its split, a day left worth less
 // than nothing). Returns the voucher id.
@@ -199,7 +200,9 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // then `post(number)`, whose refusals pass on as they are, and the value
 // guard over the whole change (stock/stock_guard.h, action "sửa chứng từ
 // này": a receipt replaced by one of another value after its goods partly
-// went out is refused). A quotation or
+// went out is refused; a warehouse left short where it was not, or shorter
+// than it was: the posting inside is an edit, stock_guard::Edit). A
+// quotation or
 // purchase order converted into the old voucher stays converted, into the
 // new one. A refusal or failure anywhere leaves the old voucher as it was.
 // Returns what `post` returns, the new voucher's id.
@@ -248,7 +251,7 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(
 // item's weighted-average cost of the voucher date. Every one refuses first
 // a locked date ("Ngày <date> nằm trong kỳ đã khóa sổ."), then its own
 // checks, all before the first write. The journal lines carry no department
-// and no cost item; the stock movement goes to the default warehouse.
+// and no cost item; a sales return comes into the default warehouse.
 
 namespace trading_vouchers {
 
@@ -288,18 +291,23 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
                          const std::optional<QString>& vat_mark = std::nullopt);
 
 // Return to the supplier "XTL": the goods leave at the issue cost of the
-// date (inventory::issue_unit_cost), out of the default warehouse or, when
-// it does not hold them on the date and after, the first warehouse that does
-// (inventory::warehouse_holding); the supplier is debited with the goods
+// date (inventory::issue_unit_cost) out of `warehouse_id` when given, else
+// out of the warehouses that hold them, the default one first and then the
+// others in the order of their codes (inventory::issue_parts: one "OUT" move
+// per warehouse); the supplier is debited with the goods
 // value and its VAT, the item account credited with the stock-out value and
 // the difference goes to 632, each in whole đồng. Refuses a quantity above
 // the stock of all warehouses on the date, then a return that would take the
 // item's stock below zero on a later day (the stock timeline guard), then
-// one no warehouse holds, then an unknown item.
+// one beyond what the warehouse given holds on the date or after
+// (inventory::refuse_beyond_position), or beyond what all of them together
+// can give (the warehouses are the edit's watch's to judge inside an edit),
+// then an unknown item.
 qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                        const QString& description, const QString& payable_account = QStringLiteral("331"),
-                       const std::optional<QString>& vat_mark = std::nullopt);
+                       const std::optional<QString>& vat_mark = std::nullopt,
+                       std::optional<qint64> warehouse_id = std::nullopt);
 
 // ---------------------------------------------------------------- purchase cost allocation
 //

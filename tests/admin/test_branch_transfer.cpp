@@ -1,6 +1,7 @@
 // The branch exchange file: its layout, a round trip into a second database,
 // vouchers refused one by one, and files refused as a whole.
 #include "admin/branch_transfer.h"
+#include "admin/data_check.h"
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
 #include "core/db.h"
@@ -8,9 +9,12 @@
 #include "core/vat_invoices_check.h"
 #include "core/vat_invoices_declaration.h"
 #include "ledger/general_ledger_extras.h"
+#include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "reports/inventory_reports.h"
+#include "stock/inventory.h"
 #include "stock/stock_card.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -621,8 +625,7 @@ TEST_F(BranchTransfer, AVoucherLeavingAWarehouseShortOrGoodsBelowNothingIsRefuse
 // the goods held through an out and an in of the same units, which every
 // report of quantities counts as none: the head office reads them as the
 // branch did, in its stock in/out summary, on its stock card and in the
-// value check of a later change (a reduction's split; a cost's shares of
-// its receipts stay with the branch).
+// value check of a later change (a reduction's split).
 TEST_F(BranchTransfer, ValueOnlyMovesArriveAsTheBranchRecordedThem) {
     app_clock::set_today(QDate(2025, 4, 10));
     catalogues(conn);
@@ -688,6 +691,160 @@ TEST_F(BranchTransfer, ValueOnlyMovesArriveAsTheBranchRecordedThem) {
     };
     EXPECT_TRUE(back_dated_sale(conn).contains("GGHM001")) << back_dated_sale(conn).toStdString();
     EXPECT_EQ(back_dated_sale(*other).toStdString(), back_dated_sale(conn).toStdString());
+}
+
+// A later purchase cost travels with its shares of the receipts: at the head
+// office, whose opening holds 100 units of the item, the receipt cannot be
+// deleted while the cost stands, as at the branch, and the data check finds
+// nothing. A file of an earlier release brings the cost without them, which
+// the data check names; shares that do not add up to the cost's lines, or a
+// receipt the books lack, are refused.
+TEST_F(BranchTransfer, ALaterCostArrivesTiedToItsReceipt) {
+    app_clock::set_today(QDate(2025, 4, 10));
+    catalogues(conn);
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 10, 100000, 10,
+                                      id_of(conn, "partners", "NCC01"), "2025-03-01", "PNM001", std::nullopt);
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 700000, "111", "2025-03-05", "PCPM001",
+                                             QString("Vận chuyển"));
+    const QString path = tmp.path("thang3.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 2);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(
+        bytes.contains("      \"vat_invoices\": [],\n"
+                       "      \"cost_allocations\": [\n"
+                       "        {\n"
+                       "          \"receipt_no\": \"PNM001\",\n"
+                       "          \"receipt_move\": 1,\n"
+                       "          \"item_code\": \"HH01\",\n"
+                       "          \"amount\": 700000.0\n"
+                       "        }\n"
+                       "      ]\n"
+                       "    }"))
+        << bytes.toStdString();
+    EXPECT_EQ(bytes.count("cost_allocations"), 1);
+
+    const auto head_office = [this] {
+        auto c = second_branch();
+        catalogues(*c);
+        opening_balance::set_item_opening_balance(*c, id_of(*c, "items", "HH01"), 100, 50000, "2024-12-31",
+                                                  inventory::default_warehouse_id(*c));
+        return c;
+    };
+    const auto deletion = [](db::Connection& c) {
+        return refusal_message([&] {
+            stock_guard::delete_voucher(
+                c, db::scalar(c, "SELECT id FROM vouchers WHERE voucher_no='PNM001'").toLongLong());
+        });
+    };
+    auto other = head_office();
+    BranchImportResult r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(db::scalar(*other,
+                         "SELECT r.voucher_no || ' ' || a.amount || ' ' || a.in_receipt_cost FROM "
+                         "purchase_cost_allocations a JOIN vouchers v ON v.id = a.voucher_id "
+                         "JOIN inventory_moves m ON m.id = a.move_id JOIN vouchers r ON r.id = m.voucher_id "
+                         "WHERE v.voucher_no = 'PCPM001'")
+                  .toString(),
+              "PNM001 700000.0 0");
+    EXPECT_EQ(deletion(conn).toStdString(),
+              "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM001'. Hãy xóa phiếu chi phí mua đó trước khi xóa, "
+              "sửa hoặc hủy chứng từ.");
+    EXPECT_EQ(deletion(*other).toStdString(), deletion(conn).toStdString());
+    EXPECT_TRUE(data_check::check_purchase_cost_links(*other).empty());
+
+    // The same file as an earlier release wrote it.
+    QByteArray earlier = bytes;
+    const qsizetype from = earlier.indexOf(",\n      \"cost_allocations\"");
+    earlier.remove(from, earlier.indexOf("      ]\n", from) + 8 - from);
+    earlier.insert(from, "\n");
+    ASSERT_FALSE(earlier.contains("cost_allocations"));
+    {
+        other.reset();
+        QFile::remove(tmp.path("chi_nhanh_2.db"));
+        auto old_file = head_office();
+        r = branch_transfer::import_vouchers(*old_file, write("cu.json", earlier));
+        EXPECT_EQ(r.imported, 2);
+        const auto found = data_check::check_purchase_cost_links(*old_file);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(
+            found[0].message.startsWith("Phiếu phân bổ chi phí mua hàng PCPM001 ngày 05/03/2025 không ghi "
+                                        "phân bổ"));
+    }
+
+    // Shares that say another figure than the lines: the file is refused.
+    QByteArray other_share = bytes;
+    other_share.replace("\"amount\": 700000.0\n", "\"amount\": 600000.0\n");
+    EXPECT_EQ(refusal_message([&] { branch_transfer::read_branch_file(write("sai.json", other_share)); }).toStdString(),
+              "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 2 (PCPM001) phân bổ chi phí mua hàng 600,000 "
+              "đồng vào các phiếu nhập, nhưng các định khoản của chứng từ ghi 700,000 đồng.");
+
+    // The cost alone, into books without its receipt.
+    const QString cost_only = tmp.path("chi_phi.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-05", "2025-03-31", cost_only), 1);
+    QFile::remove(tmp.path("chi_nhanh_2.db"));
+    auto bare = head_office();
+    r = branch_transfer::import_vouchers(*bare, cost_only);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(errors(r), QStringList{"PCPM001: Không tìm thấy phiếu nhập 'PNM001' (phiếu được phân bổ chi phí mua "
+                                     "hàng) trong hệ thống đích. Hãy nhập chứng từ đó trước."});
+}
+
+// A later cost's shares must fit what the file says of it: its moves raise
+// HH01's goods by 700,000, which a share of HH02's receipt, or a share held
+// inside the receipt's unit cost, does not account for; a receipt that came
+// in after the cost cannot take it. Each is refused and nothing of it
+// written.
+TEST_F(BranchTransfer, LaterCostSharesThatDoNotFitTheCostAreRefused) {
+    app_clock::set_today(QDate(2025, 4, 10));
+    catalogues(conn);
+    items::add_item(conn, {"HH02", "Muối", "kg", "156"});
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 10, 100000, 10,
+                                      id_of(conn, "partners", "NCC01"), "2025-03-01", "PNM001", std::nullopt);
+    trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH02"), 10, 100000, 10, id_of(conn, "partners", "NCC01"),
+                                  "2025-03-01", "PNM002", std::nullopt);
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 700000, "111", "2025-03-05", "PCPM001",
+                                             QString("Vận chuyển"));
+    const QString path = tmp.path("thang3.json");
+    ASSERT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 3);
+    const QByteArray bytes = read(path);
+    const QByteArray share =
+        "\"receipt_no\": \"PNM001\",\n          \"receipt_move\": 1,\n          \"item_code\": \"HH01\"";
+    ASSERT_TRUE(bytes.contains(share));
+
+    const struct {
+        QByteArray from, to;
+        const char* refusal;
+    } cases[] = {
+        {share, "\"receipt_no\": \"PNM002\",\n          \"receipt_move\": 1,\n          \"item_code\": \"HH02\"",
+         "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 3 (PCPM001) tăng giá trị hàng tồn của mã 'HH01' "
+         "thêm 700,000 đồng, nhưng chỉ phân bổ 0 đồng chi phí mua hàng vào các phiếu nhập mã đó."},
+        {"\"amount\": 700000.0\n", "\"amount\": 700000.0,\n          \"in_receipt_cost\": true\n",
+         "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 3 (PCPM001) tăng giá trị hàng tồn của mã 'HH01' "
+         "thêm 700,000 đồng, nhưng chỉ phân bổ 0 đồng chi phí mua hàng vào các phiếu nhập mã đó."},
+    };
+    for (const auto& c : cases) {
+        QByteArray changed = bytes;
+        changed.replace(c.from, c.to);
+        EXPECT_EQ(refusal_message([&] { branch_transfer::read_branch_file(write("sai.json", changed)); }).toStdString(),
+                  c.refusal);
+    }
+
+    // The receipt dated after the cost in the head office's books.
+    auto other = second_branch();
+    catalogues(*other);
+    items::add_item(*other, {"HH02", "Muối", "kg", "156"});
+    QByteArray later = bytes;
+    later.replace("\"voucher_no\": \"PNM001\",\n      \"voucher_date\": \"2025-03-01\"",
+                  "\"voucher_no\": \"PNM001\",\n      \"voucher_date\": \"2025-03-06\"");
+    later.replace("\"move_date\": \"2025-03-01\"", "\"move_date\": \"2025-03-06\"");
+    const BranchImportResult r = branch_transfer::import_vouchers(*other, write("sau.json", later));
+    EXPECT_EQ(errors(r), QStringList{"PCPM001: Phiếu nhập 'PNM001' nhập kho ngày 06/03/2025, sau ngày phân bổ chi "
+                                     "phí mua hàng (05/03/2025): chi phí không phân bổ được vào hàng chưa nhập."});
+    EXPECT_TRUE(db::scalar(*other, "SELECT id FROM vouchers WHERE voucher_no = 'PCPM001'").isNull());
+    EXPECT_EQ(db::scalar(*other, "SELECT COUNT(*) FROM purchase_cost_allocations").toInt(), 0);
 }
 
 }  // namespace

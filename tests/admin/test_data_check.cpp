@@ -6,6 +6,7 @@
 #include "production/assembly.h"
 #include "stock/inventory.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,73 @@ TEST_F(DataCheck, RunChecksKeepsTheOrderOfTheChecksAndTheSummaryCountsBySeverity
     EXPECT_EQ(data_check::summary(issues), "Tìm thấy 4 mục: 1 lỗi, 2 cảnh báo, 1 thông tin.");
     EXPECT_EQ(data_check::summary({{"error", "x", "y"}, {"note", "x", "y"}}),
               "Tìm thấy 2 mục: 1 lỗi, 0 cảnh báo, 0 thông tin.");
+}
+
+// Each warehouse that ends a day below nothing is named with its item and
+// that day, once per item and warehouse, though the item's total stays
+// above it; a day's receipts count before its issues.
+TEST_F(DataCheck, EveryShortWarehouseIsNamedWithItsItemAndDay) {
+    const auto place = [this](qint64 item_id, const QString& date, const QString& type, double qty,
+                              const QString& warehouse) {
+        db::exec(conn,
+                 "UPDATE inventory_moves SET warehouse_id = (SELECT id FROM warehouses WHERE code = ?) WHERE id = ?",
+                 {warehouse, move(item_id, date, type, qty)});
+    };
+    const qint64 a = item("A1");
+    place(a, "2025-02-01", "IN", 5, "KHO001");
+    place(a, "2025-02-01", "IN", 5, "KHO003");
+    place(a, "2025-02-03", "OUT", 7, "KHO001");  // KHO001 at -2, the item at 10
+    place(a, "2025-02-03", "IN", 7, "KHO002");
+    place(a, "2025-02-04", "OUT", 8, "KHO002");  // KHO002 at -1
+    place(a, "2025-02-05", "OUT", 1, "KHO001");  // KHO001 again: its first day alone
+    const qint64 b = item("B1");
+    place(b, "2025-02-03", "OUT", 3, "KHO003");  // out and in the same day
+    place(b, "2025-02-03", "IN", 3, "KHO003");
+    place(b, "2025-02-04", "OUT", 0.000001, "KHO003");           // the tolerance
+    place(item("C1", false), "2025-02-03", "OUT", 9, "KHO001");  // an inactive item
+    move(item("D1"), "2025-02-03", "OUT", 1);                    // no warehouse: the item's check names it
+
+    const auto issues = data_check::check_negative_warehouse_stock(conn);
+    const QString way_round(
+        " Hãy sửa kho xuất của các phiếu xuất liên quan sang kho có hàng, hoặc lập phiếu điều "
+        "chuyển hàng vào kho này từ ngày đó trở về trước.");
+    EXPECT_EQ(
+        messages(issues),
+        (QStringList{"Kho KHO001 - Kho Hàng hóa bị âm hàng A1 - Giấy A4 (-2.00) vào cuối ngày 03/02/2025." + way_round,
+                     "Kho KHO002 - Kho Nguyên Vật Liệu bị âm hàng A1 - Giấy A4 (-1.00) vào cuối ngày "
+                     "04/02/2025." +
+                         way_round}));
+    for (const CheckIssue& i : issues) {
+        EXPECT_EQ(i.severity, "error");
+        EXPECT_EQ(i.category, "Tồn kho âm");
+    }
+    EXPECT_EQ(data_check::check_negative_stock(conn).size(), 1u);  // D1 alone
+}
+
+// A later purchase cost tied to its receipt is sound; one whose ties to the
+// receipts are gone (a branch file of an earlier release carried none) is
+// named: its receipts could go with the cost left on the goods.
+TEST_F(DataCheck, ALaterPurchaseCostWithoutItsReceiptIsNamed) {
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Gạo', 'kg', '156')");
+    const qint64 rice = db::last_insert_id(conn);
+    const qint64 receipt = inventory::record_import(conn, rice, "2025-03-01", 10, 100000, "111", "PNK1", "Nhập");
+    inventory::register_warehouse(conn, "K2", "Kho hai");
+    inventory::warehouse_transfer(conn, rice, "2025-03-02", 4, inventory::default_warehouse_id(conn),
+                                  db::scalar(conn, "SELECT id FROM warehouses WHERE code='K2'").toLongLong(), "PXDC1",
+                                  "Chuyển");
+    trading_vouchers::allocate_purchase_cost(conn, receipt, 700000, "111", "2025-03-05", "PCPM1", "Vận chuyển");
+    EXPECT_TRUE(data_check::check_purchase_cost_links(conn).empty());
+    EXPECT_TRUE(data_check::check_negative_warehouse_stock(conn).empty());
+
+    db::exec(conn, "DELETE FROM purchase_cost_allocations");
+    const auto issues = data_check::check_purchase_cost_links(conn);
+    EXPECT_EQ(messages(issues),
+              QStringList{"Phiếu phân bổ chi phí mua hàng PCPM1 ngày 05/03/2025 không ghi phân bổ vào phiếu nhập nào: "
+                          "phiếu nhập có thể bị xóa, sửa hoặc hủy mà chi phí vẫn nằm lại trên hàng tồn kho. Hãy xóa "
+                          "phiếu này rồi phân bổ lại chi phí từ phiếu nhập."});
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].severity, "error");
+    EXPECT_EQ(issues[0].category, "Chi phí mua hàng");
 }
 
 }  // namespace

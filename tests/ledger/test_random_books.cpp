@@ -200,10 +200,13 @@ protected:
                 tv::purchase_discount(conn, item(), pick(10) == 0 ? 0.4 : amount(1, 20) * 1000 + 0.4, 10, any(partners),
                                       date, number(), "Giảm giá");
                 return "purchase price reduction";
-            case 8:
+            case 8: {
+                // Out of a warehouse chosen, or of those holding the goods.
+                const std::optional<qint64> warehouse = pick(2) ? std::optional(any(warehouses)) : std::nullopt;
                 tv::purchase_return(conn, item(), amount(1, 2), amount(1, 30) * 1000, 10, any(partners), date, number(),
-                                    "Trả lại");
+                                    "Trả lại", "331", std::nullopt, warehouse);
                 return "return to the supplier";
+            }
             case 9:
             case 16:
                 return production_step(date);

@@ -48,7 +48,7 @@ std::optional<QString> warehouse_account_code(db::Connection& conn, const std::o
 void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optional<qint64>& warehouse_id);
 
 // Refills `item_combo` with the active items of the warehouse's inventory
-// account (every active item when the warehouse has none, or no warehouse is
+// account and its sub-accounts (every active item when the warehouse has none, or no warehouse is
 // given), "code - name (unit)" by code, data the item id. Signals stay live,
 // so the first item ends current (noted as the filling's, not the user's);
 // nothing chosen before is kept.

@@ -84,6 +84,9 @@ const ReturnTexts& texts(Kind kind) {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
+// The supplier screen's choice of no particular warehouse.
+const QString WAREHOUSES_HOLDING = QStringLiteral("(Các kho đang giữ hàng)");
+
 // The listed amount: the goods line of the return, before VAT (on the
 // supplier screen the line at the lower of price and stock cost).
 recent_vouchers::AmountRule listed_amount(Kind kind) {
@@ -123,6 +126,10 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     description_input = new QLineEdit;
 
     form->addRow(QStringLiteral("Vật tư/Hàng hóa:"), item_combo);
+    if (kind == Kind::purchase) {
+        warehouse_combo = trading_tab::make_warehouse_choice_combo(conn, WAREHOUSES_HOLDING);
+        form->addRow(QStringLiteral("Xuất từ kho:"), warehouse_combo);
+    }
     form->addRow(u8(t.partner_label), _partner_row);
     partner_tax_code_display = new QLineEdit;
     read_only_display(partner_tax_code_display);
@@ -273,6 +280,7 @@ void ReturnTab::save() {
     in.date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString description = description_input->text().trimmed();
     in.description = description.isEmpty() ? u8(t.default_description) : description;
+    if (warehouse_combo) in.warehouse_id = current_id(warehouse_combo);
     const std::optional<qint64> editing_id = _editing_voucher_id;
 
     QString voucher_no;
@@ -340,6 +348,11 @@ void ReturnTab::edit_voucher(qint64 voucher_id) {
     trading_tab::show_vat_rate(vat_combo, rate, loaded->vat_mark);
 
     description_input->setText(voucher->text(QStringLiteral("description")));
+    if (warehouse_combo) {
+        // Spread over several warehouses: leaving them as it did.
+        const int warehouse_index = loaded->warehouse_id ? find_entry(warehouse_combo, *loaded->warehouse_id) : 0;
+        warehouse_combo->setCurrentIndex(warehouse_index >= 0 ? warehouse_index : 0);
+    }
     update_stock_info();
 
     _editing_voucher_id = voucher_id;

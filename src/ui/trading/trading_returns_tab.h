@@ -3,8 +3,8 @@
 // customer sends back (SalesReturnTab, "HBTL") and goods sent back to the
 // supplier (PurchaseReturnTab, "XTL"). One item per voucher. The two differ
 // only in their texts, their partner type, the posting and, on the supplier
-// screen, the line showing the item's stock: one class, ReturnTab, serves
-// both, configured by its kind.
+// screen, the warehouse the goods leave and the line showing the item's
+// stock: one class, ReturnTab, serves both, configured by its kind.
 //
 // A posted return is loaded back with "Sửa" in the list, changed and saved
 // again under its old number (return_vouchers::replace_return, one unit);
@@ -74,6 +74,10 @@ public:
     QComboBox* vat_combo = nullptr;
     QLineEdit* description_input = nullptr;
     QLabel* stock_label = nullptr;  // supplier screen only
+    // Supplier screen only: the warehouse the goods leave, or
+    // "(Các kho đang giữ hàng)" (no data): the default warehouse first, then
+    // the others in the order listed.
+    QComboBox* warehouse_combo = nullptr;
     QPushButton* save_btn = nullptr;
     QPushButton* cancel_edit_btn = nullptr;
     QTableWidget* recent_table = nullptr;

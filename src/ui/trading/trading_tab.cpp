@@ -152,6 +152,16 @@ QComboBox* make_warehouse_combo(db::Connection& conn) {
     return combo;
 }
 
+QComboBox* make_warehouse_choice_combo(db::Connection& conn, const QString& none_text) {
+    auto* combo = new QComboBox;
+    combo->addItem(none_text, QVariant());
+    ui::add_catalog_entries(combo, conn, QStringLiteral("warehouse"));
+    ui::tag_combo(combo, QStringLiteral("warehouse"));
+    ui::keep_first_entry(combo, none_text);
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
 QComboBox* make_department_combo(db::Connection& conn) {
     return dictionary_combo(conn, QStringLiteral("departments"), QStringLiteral("(Không xác định)"));
 }

@@ -92,6 +92,11 @@ QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& a
 // "warehouse". Empty, with no entry current, when none is active.
 QComboBox* make_warehouse_combo(db::Connection& conn);
 
+// `none_text` without data, current (no particular warehouse), then the
+// active warehouses as "code - name" by code; tagged "warehouse", the first
+// entry kept by the catalogue refresh.
+QComboBox* make_warehouse_choice_combo(db::Connection& conn, const QString& none_text);
+
 // "(Không xác định)" without data, then the active departments, each name
 // as text and data.
 QComboBox* make_department_combo(db::Connection& conn);

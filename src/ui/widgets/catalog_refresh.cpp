@@ -102,6 +102,13 @@ void drop_stored_partner(QComboBox* combo) {
     combo->setCurrentIndex(blank >= 0 ? blank : (combo->count() > 1 ? 0 : -1));
 }
 
+namespace {
+// The label of a first entry without data that a warehouse combo keeps.
+const char* const FIRST_ENTRY = "catalog_first_entry";
+}  // namespace
+
+void keep_first_entry(QComboBox* combo, const QString& text) { combo->setProperty(FIRST_ENTRY, text); }
+
 const char* const _SIGNATURE_SQL =
     "SELECT (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || COALESCE(SUM(length(code) + length(name)), 0) "
     "|| '-' || COALESCE(SUM(CASE WHEN active = 0 THEN id END), 0) FROM partners) AS p, "
@@ -123,8 +130,11 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
         }
     } else if (item) {
         sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
+        // The items of an account are those of its sub-accounts too (1521
+        // with 152), as a warehouse of the account takes them.
         if (!arg.isEmpty()) {
-            sql += QStringLiteral(" AND account_code=?");
+            sql += QStringLiteral(" AND substr(account_code, 1, length(?)) = ?");
+            params.emplace_back(arg);
             params.emplace_back(arg);
         }
     } else {
@@ -404,7 +414,8 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         if (kind.isEmpty()) continue;
         const QString arg = combo->property("catalog_arg").toString();
         const CatalogList& list = _rows(conn, kind, arg, cache);
-        const bool blank = kind != QLatin1String("warehouse");
+        const QVariant first_entry = combo->property(FIRST_ENTRY);
+        const bool blank = kind != QLatin1String("warehouse") || first_entry.isValid();
 
         // The entry of a stored record the list does not offer stays while
         // it is chosen.
@@ -430,7 +441,7 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         {
             const QSignalBlocker block(combo);
             combo->clear();
-            if (blank) combo->addItem(QString(), QVariant());
+            if (blank) combo->addItem(first_entry.toString(), QVariant());
             QStringList texts;
             for (const CatalogEntry& entry : list) {
                 combo->addItem(entry.text, entry.id);

@@ -41,6 +41,11 @@ namespace ui {
 // then the records by code.
 QComboBox* tag_combo(QComboBox* combo, const QString& kind, const QString& arg = QString());
 
+// Gives a tagged warehouse combo a first entry without data, labelled
+// `text` (a choice of none: "(Các kho đang giữ hàng)"), which the refresh
+// keeps. The maker adds that entry before the records.
+void keep_first_entry(QComboBox* combo, const QString& text);
+
 // One entry of a catalogue combo.
 struct CatalogEntry {
     QString text;
@@ -50,8 +55,8 @@ using CatalogList = std::vector<CatalogEntry>;
 using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
 
 // The entries of a kind and filter: partners followed (all, or of the type
-// `arg`) as "code - name"; active items (all, or of the account `arg`) as "code - name
-// (unit)"; any other kind the active warehouses as "code - name" (no
+// `arg`) as "code - name"; active items (all, or of the account `arg` and its
+// sub-accounts) as "code - name (unit)"; any other kind the active warehouses as "code - name" (no
 // filter). Ordered by code; cached in `cache` per (kind, filter).
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache);
 

@@ -92,7 +92,8 @@ TEST_F(StockFormsTest, CombosOfferTheActiveRowsOfTheChosenAccount) {
         const char* warehouse;  // "" for none
         QStringList listed;
     } cases[] = {
-        {"KHO002", {"VT01 - Thép (kg)", "VT02 - Xi măng (bao)"}},  // 152 exactly, not 1521
+        // 152 and its sub-account 1521, as the warehouse takes them.
+        {"KHO002", {"VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
         {"KHO001", {"HH01 - Bút ()"}},
         {"KHO003", {}},
         {"KHO004", {"HH01 - Bút ()", "VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
@@ -597,6 +598,45 @@ TEST_F(StockFormsTest, TransferOpensOnTheSamePlaceAndMovesStock) {
     choose(form.from_warehouse_combo, wh["KHO003"]);
     EXPECT_EQ(form.item_combo->count(), 0);
     EXPECT_TRUE(form.stock_label->text().isEmpty());
+}
+
+// A warehouse of an account takes the goods of its sub-accounts, and goods
+// coming back where they were: VT10 (1521) into KHO002 (152), and VT01
+// (152), which a posting put into KHO001 (156), back from KHO002.
+TEST_F(StockFormsTest, TransferIntoAWarehouseOfTheAccountOrBackWhereTheGoodsWere) {
+    const qint64 vt10 = id_of("items", "VT10");
+    inventory::record_import(conn, vt10, "2025-03-01", 4, 1000, "111", "N1", "N", {.warehouse_id = wh["KHO004"]});
+    inventory::record_import(conn, item["VT01"], "2025-03-01", 5, 2000, "111", "N2", "N",
+                             {.warehouse_id = wh["KHO001"]});
+    inventory::warehouse_transfer(conn, item["VT01"], "2025-03-02", 5, wh["KHO001"], wh["KHO002"], "C1", "Chuyển");
+    ui::WarehouseTransferTab form(conn);
+    form.show();
+    const auto transfer = [&](const char* from, qint64 what, const char* to, double qty) {
+        choose(form.from_warehouse_combo, wh[from]);
+        choose(form.item_combo, what);
+        choose(form.to_warehouse_combo, wh[to]);
+        form.qty_input->setValue(qty);
+        QTest::mouseClick(form.save_button, Qt::LeftButton);
+    };
+    transfer("KHO004", vt10, "KHO002", 4);
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất điều chuyển PXDC2503001.");
+    transfer("KHO002", item["VT01"], "KHO001", 3);
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất điều chuyển PXDC2503002.");
+    // VT02 was never in KHO001.
+    inventory::record_import(conn, item["VT02"], "2025-03-01", 1, 3000, "111", "N3", "N",
+                             {.warehouse_id = wh["KHO002"]});
+    transfer("KHO002", item["VT02"], "KHO001", 1);
+    expect_prompt("warning", "Không thể lập phiếu",
+                  "Kho nhập KHO001 - Kho Hàng hóa giữ hàng của tài khoản 156, còn VT02 - Xi măng thuộc tài khoản 152: "
+                  "không thể điều chuyển vào kho này.");
+    const auto held = [&](qint64 what, const char* where) {
+        return inventory::current_balance(conn, what, {.warehouse_id = wh[where]});
+    };
+    EXPECT_DOUBLE_EQ(held(vt10, "KHO002").quantity, 4);
+    EXPECT_DOUBLE_EQ(held(vt10, "KHO002").value, 4000);
+    EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO001").quantity, 3);
+    EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO001").value, 6000);
+    EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO002").quantity, 2);
 }
 
 // A derived screen that lists a fixed set of items from the start.

@@ -517,6 +517,49 @@ TEST_F(SalesInvoiceTabTest, FreeLinesLoadAtPriceZeroAndSaveBackUnchanged) {
     EXPECT_EQ(moves("HDBH2506021"), (QStringList{"HH01 KHO001 OUT 1.0 5000.0 "}));
 }
 
+// An earlier release let a sale leave a warehouse short (it checked the
+// item, not the warehouse): 3 pens in K2, 2 sold from it on 5 June, 3 more
+// on 7 June, which leaves it at -2. The first sale opened and saved again
+// unchanged, or at another price, makes no shortfall: it is accepted as it
+// was; one more pen from K2 is refused for what it adds.
+TEST_F(SalesInvoiceTabTest, ASaleSavedAgainUnchangedIsNotRefusedForAnOlderShortfall) {
+    inventory::register_warehouse(conn, "K2", "Kho hai");
+    const qint64 k2 = warehouse("K2");
+    tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 3, .unit_price = 5000, .warehouse_id = k2}},
+                          testing_support::any_partner(conn), "2025-06-01", "PNM2506003", QStringLiteral("Nhập mua"));
+    const qint64 first =
+        post("HDBH2506030", "2025-06-05", an,
+             {{.item_id = hh, .quantity = 2, .unit_price = 10000, .vat_rate = 10, .warehouse_id = k2}});
+    const qint64 later =
+        post("HDBH2506031", "2025-06-07", an,
+             {{.item_id = hh, .quantity = 3, .unit_price = 10000, .vat_rate = 10, .warehouse_id = kho1}});
+    db::exec(conn, "UPDATE inventory_moves SET warehouse_id=? WHERE voucher_id=?", {k2, later});
+    const std::vector<Entry> journal = entries("HDBH2506030");
+    const QStringList issues = moves("HDBH2506030");
+
+    make_form();
+    form->edit_voucher(first);
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506030.");
+    EXPECT_EQ(entries("HDBH2506030"), journal);
+    EXPECT_EQ(moves("HDBH2506030"), issues);
+
+    // At another price: the goods leave as they did.
+    form->edit_voucher(voucher_id("HDBH2506030"));
+    price_of(0)->setValue(12000);
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506030.");
+    EXPECT_EQ(moves("HDBH2506030"), issues);
+
+    form->edit_voucher(voucher_id("HDBH2506030"));
+    qty_of(0)->setValue(3);
+    form->save();
+    expect_prompt(prompts, "warning", "Không thể lập hóa đơn",
+                  "Không thể sửa chứng từ này: kho K2 - Kho hai sẽ thiếu 'HH01 - Bút bi' (tồn -3.0) vào cuối ngày "
+                  "07/06/2025, trước thay đổi này đã thiếu (tồn -2.0). Hãy điều chỉnh các phiếu xuất liên quan trước.");
+    EXPECT_EQ(moves("HDBH2506030"), issues);
+}
+
 TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     make_form();
     fill(0, hh, kho1, 7, 1000);

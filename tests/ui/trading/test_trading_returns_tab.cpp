@@ -6,6 +6,7 @@
 #include "table_texts.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -305,6 +306,69 @@ TEST_F(ReturnScreens, DeletingTheLoadedReturnLeavesTheEditingState) {
     EXPECT_FALSE(tab->_editing_voucher_id);
     EXPECT_EQ(tab->recent_table->rowCount(), 0);
     EXPECT_EQ(tab->stock_label->text(), "Tồn kho hiện tại: 10.00");
+}
+
+// The supplier screen chooses the warehouse the goods leave, or none: the
+// warehouses holding them, the default one first. 10 held, 3 in KHO001 and
+// 7 in K2.
+TEST_F(ReturnScreens, SupplierReturnLeavesTheWarehouseChosenOrThoseHoldingTheGoods) {
+    inventory::register_warehouse(conn, "K2", "Kho hai");
+    const auto warehouse = [this](const QString& code) {
+        return db::scalar(conn, "SELECT id FROM warehouses WHERE code=?", {code}).toLongLong();
+    };
+    inventory::warehouse_transfer(conn, hh01, "2025-03-02", 7, warehouse("KHO001"), warehouse("K2"), "PXDC1", "Chuyển");
+    const auto moves = [this](qint64 voucher) {
+        QStringList out;
+        for (const auto& r : db::query(conn,
+                                       "SELECT w.code, m.quantity FROM inventory_moves m JOIN warehouses w "
+                                       "ON w.id = m.warehouse_id WHERE m.voucher_id=? ORDER BY m.id",
+                                       {voucher}))
+            out << r.text("code") + ' ' + QString::number(r.real("quantity"));
+        return out;
+    };
+    auto* tab = open<ui::PurchaseReturnTab>();
+    ASSERT_TRUE(tab->warehouse_combo);
+    QStringList listed;
+    for (int i = 0; i < tab->warehouse_combo->count(); ++i) listed << tab->warehouse_combo->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"(Các kho đang giữ hàng)", "K2 - Kho hai", "KHO001 - Kho Hàng hóa",
+                                   "KHO002 - Kho Nguyên Vật Liệu", "KHO003 - Kho Thành Phẩm"}));
+    EXPECT_EQ(tab->warehouse_combo->currentIndex(), 0);
+
+    fill(tab, hh01, supplier, 5, 100000, 0);
+    tab->save_btn->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập phiếu xuất trả lại NCC XTL2504001.");
+    const qint64 spread = voucher_id("XTL2504001");
+    EXPECT_EQ(moves(spread), (QStringList{"KHO001 3", "K2 2"}));
+    EXPECT_EQ(lines(spread), (std::vector<Line>{{"331", "156", 500000}}));
+
+    fill(tab, hh01, supplier, 2, 100000, 0);
+    tab->warehouse_combo->setCurrentIndex(ui::find_entry(tab->warehouse_combo, warehouse("KHO001")));
+    tab->save_btn->click();
+    expect_prompt(
+        prompts, "warning", "Không thể lập phiếu",
+        "Số lượng trả lại (2.0) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 10/04/2025 (0.0). Hãy chọn "
+        "kho khác, hoặc chọn xuất từ các kho đang giữ hàng.");
+    tab->warehouse_combo->setCurrentIndex(ui::find_entry(tab->warehouse_combo, warehouse("K2")));
+    tab->save_btn->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập phiếu xuất trả lại NCC XTL2504002.");
+    EXPECT_EQ(moves(voucher_id("XTL2504002")), QStringList{"K2 2"});
+
+    // Loaded back: the one warehouse it left, or none for a spread one; the
+    // spread one saved again leaves as it did.
+    tab->edit_voucher(voucher_id("XTL2504002"));
+    EXPECT_EQ(ui::current_id(tab->warehouse_combo), warehouse("K2"));
+    tab->edit_voucher(spread);
+    EXPECT_EQ(tab->warehouse_combo->currentIndex(), 0);
+    EXPECT_EQ(tab->qty_input->value(), 5);
+    tab->save_btn->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật phiếu xuất trả lại NCC XTL2504001.");
+    EXPECT_EQ(moves(voucher_id("XTL2504001")), (QStringList{"KHO001 3", "K2 2"}));
+
+    // A warehouse added elsewhere joins the list; the choice of none stays first.
+    inventory::register_warehouse(conn, "K3", "Kho ba");
+    ui::refresh_catalog_combos(tab, conn);
+    EXPECT_EQ(tab->warehouse_combo->itemText(0), "(Các kho đang giữ hàng)");
+    EXPECT_EQ(tab->warehouse_combo->count(), 6);
 }
 
 }  // namespace
