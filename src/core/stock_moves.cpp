@@ -66,8 +66,10 @@ bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, do
     if (quantity <= -STOCK_TOLERANCE || places.empty()) return false;
     // Out at the day's average and back in at it plus the change per unit:
     // the pair moves `change` whatever the cost it goes out at, and neither
-    // cost is below zero (a lowering never takes more than the goods hold).
+    // cost is below zero. A lowering beyond what the goods hold would be cut
+    // at nothing and move less than `change`: none of it is written.
     const double average = std::max(0.0, value / quantity);
+    if (change < 0 && average * placed + change < -0.5) return false;
     const double in_cost = std::max(0.0, average + change / placed);
     StockMoveWriter moves(conn);
     for (const auto& [warehouse, held] : places) {

@@ -83,7 +83,8 @@ qint64 write_stock_move(Connection& conn, const StockMove& move);
 // `voucher_id` (a later purchase cost, a purchase price reduction), both
 // marked value-only (StockMove::value_only). The one writer of such pairs:
 // a posting that changes the value of goods held calls it. Writes
-// nothing and answers false when nothing is on hand on the day.
+// nothing and answers false when nothing is on hand on the day, or when a
+// lowering is more than the goods on hand are worth.
 bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
                        const QString& note);
 

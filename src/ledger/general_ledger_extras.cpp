@@ -203,12 +203,29 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
                       .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
     }
-    for (const auto& [item, amount] : still_held)
-        if (amount != 0 && !db::shift_stock_value(conn, item, date, -amount, id,
-                                                  QStringLiteral("Hủy: giá trị của chứng từ ") + number))
+    for (const auto& [item, amount] : still_held) {
+        if (amount == 0 ||
+            db::shift_stock_value(conn, item, date, -amount, id, QStringLiteral("Hủy: giá trị của chứng từ ") + number))
+            continue;
+        const inventory::Balance on_hand = inventory::current_balance(conn, item, {.as_of_date = date});
+        if (on_hand.quantity <= inventory::STOCK_EPSILON)
             throw RefusalError(QStringLiteral("Không thể hủy chứng từ: không còn hàng trong kho ngày %1 để ghi giảm "
                                               "giá trị %2 đồng.")
                                    .arg(date_utils::format_date_vn(date), numtext::money(amount)));
+        // Later lowerings (a price reduction, an adjusting invoice) took the
+        // value the goods held had of this voucher.
+        const auto named = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item});
+        throw RefusalError(
+            QStringLiteral("Không thể hủy chứng từ ngày %1: hàng '%2' còn giữ %3 đồng giá trị của chứng từ này, nhưng "
+                           "hàng tồn ngày đó chỉ còn giá trị %4 đồng (các chứng từ giảm giá trị hàng sau chứng từ này "
+                           "đã ghi giảm phần còn lại). Hãy lập hóa đơn hủy vào ngày trước các chứng từ giảm giá trị "
+                           "đó, hoặc hủy các chứng từ đó trước.")
+                .arg(date_utils::format_date_vn(date),
+                     named ? named->text(QStringLiteral("code")) + QStringLiteral(" - ") +
+                                 named->text(QStringLiteral("name"))
+                           : QString::number(item),
+                     numtext::money(amount), numtext::money(std::max(0.0, on_hand.value))));
+    }
     try {
         watch.check(QStringLiteral("hủy chứng từ"));
     } catch (const RefusalError& refusal) {

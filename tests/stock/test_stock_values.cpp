@@ -645,6 +645,34 @@ TEST_F(StockValuesTest, AWrongLaterCostInALockedMonthIsVoidedInAnOpenOne) {
     EXPECT_DOUBLE_EQ(account("632"), 600000 + 60000);
 }
 
+// 10 at 1,000 with a later cost of 2,000, then a price reduction of 12,000
+// taking the goods to nothing: the cost's void would take 2,000 more off
+// goods worth nothing, leaving 156 below the stock. It is refused, naming
+// what the goods are worth and the way round; the reduction voided first,
+// the cost's void takes its 2,000 off.
+TEST_F(StockValuesTest, AVoidTakesNoMoreOffTheGoodsThanALaterReductionLeftThem) {
+    const qint64 receipt = bought("2025-03-01", 10, 1000);
+    const qint64 cost = later_cost(receipt, "2025-03-05", 2000);
+    const qint64 lowered = reduction("2025-03-10", 12000);
+    EXPECT_NEAR(stock().value, 0, 1e-6);
+    const int before = vouchers();
+    const QString refused =
+        refusal_message([&] { general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH1", "Nhầm"); });
+    EXPECT_TRUE(refused.startsWith("Không thể hủy chứng từ ngày 15/03/2025: hàng '")) << refused.toStdString();
+    EXPECT_TRUE(
+        refused.contains("còn giữ 2,000 đồng giá trị của chứng từ này, nhưng hàng tồn ngày đó chỉ còn giá "
+                         "trị 0 đồng"))
+        << refused.toStdString();
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_NEAR(account("156"), stock().value, 0.5);
+
+    general_ledger_extras::void_voucher(conn, lowered, "2025-03-15", "HDH1", "Nhầm");
+    general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH2", "Nhầm");
+    EXPECT_DOUBLE_EQ(stock().quantity, 10);
+    EXPECT_NEAR(stock().value, 10000, 1e-6);
+    EXPECT_NEAR(account("156"), 10000, 0.5);
+}
+
 // Corrections that change nothing a split counted pass: a sale on a later
 // cost's own day entered after it, at the day's average with the cost in
 // it (as the next day's); a receipt posted before a back-dated reduction
