@@ -204,6 +204,27 @@ const Rule RULES[] = {
      "Lệnh sản xuất %1 đã nhập lại %2 ngày %3 (chứng từ %4): xóa chứng từ xuất này sẽ để lệnh trả lại nhiều hơn số "
      "đã nhận. Hãy xóa chứng từ nhập lại đó trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng "
      "từ %4 rồi bấm \"Xóa chứng từ đã chọn\")."},
+    // A return goes back at the average of what the order was issued of the
+    // material before it: an issue counted in that average that goes would
+    // leave the return at a value the order no longer holds (its cost, and
+    // 154, below what it was charged; the stock above it).
+    {DELETION,
+     "WITH returns AS (SELECT r.id, r.production_order_id AS o, r.item_id, r.move_date, r.voucher_id, r.quantity "
+     "FROM inventory_moves r WHERE r.move_type = 'IN' AND r.note = 'Nhập lại NVL thừa' AND EXISTS (SELECT 1 "
+     "FROM inventory_moves g WHERE g.voucher_id = ? AND g.move_type = 'OUT' AND g.production_order_id = "
+     "r.production_order_id AND g.item_id = r.item_id AND g.id < r.id)), "
+     "changes AS (SELECT t.id, t.quantity * (TOTAL(m.quantity * m.unit_cost) / TOTAL(m.quantity) - COALESCE("
+     "TOTAL(CASE WHEN m.voucher_id IS NOT ? THEN m.quantity * m.unit_cost END) / "
+     "NULLIF(TOTAL(CASE WHEN m.voucher_id IS NOT ? THEN m.quantity END), 0), 0)) AS amount "
+     "FROM returns t JOIN inventory_moves m ON m.production_order_id = t.o AND m.item_id = t.item_id "
+     "AND m.move_type = 'OUT' AND m.id < t.id GROUP BY t.id) "
+     "SELECT po.order_no, i.code, t.move_date AS day, v.voucher_no FROM returns t JOIN changes c ON c.id = t.id "
+     "JOIN vouchers v ON v.id = t.voucher_id JOIN production_orders po ON po.id = t.o JOIN items i ON i.id = t.item_id "
+     "WHERE ABS(c.amount) >= 0.5 ORDER BY t.move_date, t.id LIMIT 1",
+     "Lệnh sản xuất %1 đã nhập lại %2 ngày %3 (chứng từ %4) theo giá xuất bình quân có tính cả chứng từ xuất này: "
+     "xóa chứng từ xuất này sẽ để giá trị nhập lại khác với giá lệnh đã nhận. Hãy xóa chứng từ nhập lại đó trước "
+     "(Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ %4 rồi bấm \"Xóa chứng từ đã chọn\"), xóa "
+     "chứng từ xuất này, rồi lập lại chứng từ nhập lại."},
     // A receipt's closing work in progress opened a follow-on order, which
     // goes with the receipt: not while it holds vouchers of its own, whose
     // order would be left without the cost it was carried.
