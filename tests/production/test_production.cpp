@@ -1,6 +1,7 @@
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/voucher_approval.h"
 #include "production/production.h"
 #include "stock/inventory.h"
 #include "support.h"
@@ -636,6 +637,12 @@ TEST_F(ProductionTest, AnOrdersVouchersAreDeletedOneAtATimeThroughTheGuards) {
     EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, second); }),
               "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
     db::set_locked_until(conn, "");
+    // Un-approval, which the queue cannot carry either, names the same page.
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, labour); }),
+              "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
+              "Hãy xóa chứng từ này (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX001, chọn chứng từ ở \"Chứng "
+              "từ của lệnh đang chọn\" rồi bấm \"Xóa chứng từ đã chọn\"), rồi lập lại chứng từ đúng; nếu lệnh LSX001 "
+              "đã nhập thành phẩm, hãy xóa chứng từ nhập thành phẩm đó trước, ở cùng nơi.");
     EXPECT_EQ(counts(), before);
 
     // The second issue goes: 20 of 10,000 off the order and 154.

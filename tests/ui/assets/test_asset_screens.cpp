@@ -831,8 +831,7 @@ TEST_F(AssetScreens, TheEditListDeletesADisposalSoThatItsItemIsHeldAgain) {
                                "rồi bấm \"Xóa chứng từ thanh lý\")");
         const QString void_refusal = testing_support::refusal_message(
             [&] { general_ledger_extras::void_voucher(conn, disposal.voucher_id, "2025-03-31", "HDH1", "Sai"); });
-        EXPECT_TRUE(
-            void_refusal.endsWith("Hãy xóa chứng từ thanh lý thay cho hủy " + way + ", rồi thanh lý lại nếu cần."))
+        EXPECT_TRUE(void_refusal.endsWith("Hãy xóa chứng từ thanh lý " + way + ", rồi thanh lý lại nếu cần."))
             << void_refusal.toStdString();
         monthly->period_input->setDate(QDate(2025, 3, 1));
         QPushButton* remove_month =
