@@ -37,41 +37,42 @@ struct Rule {
     const char* sql;
     const char* message;
     const char* label = nullptr;
-    // What to do instead of a void the reversal cannot carry, added to the
-    // owned-rows refusal of voiding.
-    const char* instead_of_void = nullptr;
+    // What to do instead of a void the reversal cannot carry, or an
+    // un-approval the queue cannot, added to the owned-rows refusal of
+    // either in place of the general advice.
+    const char* instead = nullptr;
 };
 
 // Rows the voucher owns: the queue never carries them, the reversal of a
 // void only when `reversed` says so, deletion always (cascades and triggers).
-constexpr Rule owned(const char* sql, const char* label, bool reversed = false, const char* instead_of_void = nullptr) {
-    return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label, instead_of_void};
+constexpr Rule owned(const char* sql, const char* label, bool reversed = false, const char* instead = nullptr) {
+    return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label, instead};
 }
 
 // A production voucher goes by deletion, from its order's list of
 // vouchers: its order's cost and goods go with it, which no reversal
 // carries. %1 is the order's number.
 const char* const DELETE_PRODUCTION_INSTEAD =
-    "Hãy xóa chứng từ này thay cho hủy (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ ở "
+    "Hãy xóa chứng từ này (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ ở "
     "\"Chứng từ của lệnh đang chọn\" rồi bấm \"Xóa chứng từ đã chọn\"), rồi lập lại chứng từ đúng; nếu lệnh %1 đã "
     "nhập thành phẩm, hãy xóa chứng từ nhập thành phẩm đó trước, ở cùng nơi.";
 
 // A disposal goes by deletion, from the list of items disposed of under the
 // edit list: the item is held again. %1 is the item's code.
 const char* const DELETE_ASSET_DISPOSAL_INSTEAD =
-    "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > Sửa tài sản: chọn %1 ở \"Tài sản đã thanh "
+    "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa tài sản: chọn %1 ở \"Tài sản đã thanh "
     "lý\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.";
 const char* const DELETE_TOOL_DISPOSAL_INSTEAD =
-    "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn %1 ở \"Công cụ "
+    "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn %1 ở \"Công cụ "
     "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.";
 
 // A month's depreciation or allocation goes whole, from the monthly page.
 // %1 is the month.
 const char* const DELETE_DEPRECIATION_INSTEAD =
-    "Hãy xóa chứng từ khấu hao kỳ %1 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: "
+    "Hãy xóa chứng từ khấu hao kỳ %1 (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: "
     "chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"), rồi trích lại khấu hao kỳ đó.";
 const char* const DELETE_ALLOCATION_INSTEAD =
-    "Hãy xóa chứng từ phân bổ kỳ %1 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: "
+    "Hãy xóa chứng từ phân bổ kỳ %1 (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: "
     "chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"), rồi phân bổ lại kỳ đó.";
 
 // The two halves of a debt offset between two partner records (Dr 331 / Cr
@@ -203,6 +204,27 @@ const Rule RULES[] = {
      "Lệnh sản xuất %1 đã nhập lại %2 ngày %3 (chứng từ %4): xóa chứng từ xuất này sẽ để lệnh trả lại nhiều hơn số "
      "đã nhận. Hãy xóa chứng từ nhập lại đó trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng "
      "từ %4 rồi bấm \"Xóa chứng từ đã chọn\")."},
+    // A return goes back at the average of what the order was issued of the
+    // material before it: an issue counted in that average that goes would
+    // leave the return at a value the order no longer holds (its cost, and
+    // 154, below what it was charged; the stock above it).
+    {DELETION,
+     "WITH returns AS (SELECT r.id, r.production_order_id AS o, r.item_id, r.move_date, r.voucher_id, r.quantity "
+     "FROM inventory_moves r WHERE r.move_type = 'IN' AND r.note = 'Nhập lại NVL thừa' AND EXISTS (SELECT 1 "
+     "FROM inventory_moves g WHERE g.voucher_id = ? AND g.move_type = 'OUT' AND g.production_order_id = "
+     "r.production_order_id AND g.item_id = r.item_id AND g.id < r.id)), "
+     "changes AS (SELECT t.id, t.quantity * (TOTAL(m.quantity * m.unit_cost) / TOTAL(m.quantity) - COALESCE("
+     "TOTAL(CASE WHEN m.voucher_id IS NOT ? THEN m.quantity * m.unit_cost END) / "
+     "NULLIF(TOTAL(CASE WHEN m.voucher_id IS NOT ? THEN m.quantity END), 0), 0)) AS amount "
+     "FROM returns t JOIN inventory_moves m ON m.production_order_id = t.o AND m.item_id = t.item_id "
+     "AND m.move_type = 'OUT' AND m.id < t.id GROUP BY t.id) "
+     "SELECT po.order_no, i.code, t.move_date AS day, v.voucher_no FROM returns t JOIN changes c ON c.id = t.id "
+     "JOIN vouchers v ON v.id = t.voucher_id JOIN production_orders po ON po.id = t.o JOIN items i ON i.id = t.item_id "
+     "WHERE ABS(c.amount) >= 0.5 ORDER BY t.move_date, t.id LIMIT 1",
+     "Lệnh sản xuất %1 đã nhập lại %2 ngày %3 (chứng từ %4) theo giá xuất bình quân có tính cả chứng từ xuất này: "
+     "xóa chứng từ xuất này sẽ để giá trị nhập lại khác với giá lệnh đã nhận. Hãy xóa chứng từ nhập lại đó trước "
+     "(Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh %1, chọn chứng từ %4 rồi bấm \"Xóa chứng từ đã chọn\"), xóa "
+     "chứng từ xuất này, rồi lập lại chứng từ nhập lại."},
     // A receipt's closing work in progress opened a follow-on order, which
     // goes with the receipt: not while it holds vouchers of its own, whose
     // order would be left without the cost it was carried.
@@ -342,14 +364,15 @@ QString filled(const char* text_utf8, const Row& row) {
     if (rule.message) throw RefusalError(filled(rule.message, row));
     const QString label = QString::fromUtf8(rule.label);
     if (removal == Removal::voiding)
-        throw RefusalError(
-            QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
-                           "thể hủy.")
-                .arg(label) +
-            (rule.instead_of_void ? QStringLiteral(" ") + filled(rule.instead_of_void, row) : QString()));
+        throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
+                                          "thể hủy.")
+                               .arg(label) +
+                           (rule.instead ? QStringLiteral(" ") + filled(rule.instead, row) : QString()));
     throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ "
-                                      "duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")
-                           .arg(label));
+                                      "duyệt. ")
+                           .arg(label) +
+                       (rule.instead ? filled(rule.instead, row)
+                                     : QStringLiteral("Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 // posted together go together. Deletion refuses what would leave the books
 // and those registers apart: a cost of an order already received or of a
 // project already handed over, an issue to an order that returned the
-// material since, a receipt whose follow-on order holds vouchers of its own,
+// material since (or valued a return with it), a receipt whose follow-on order holds vouchers of its own,
 // a depreciation or allocation of an item disposed of since, a revaluation
 // followed by a later one of the account. The refusals of a void of what
 // only deletion carries name the page that deletes it.

@@ -310,8 +310,9 @@ struct OrderVoucherDeletion {
 // ("Chứng từ PXK2503001 không thuộc lệnh sản xuất LSX2."), and what
 // db::delete_voucher refuses: a locked date, a cost, issue or return of an
 // order received since (naming the receipt to delete first), finished goods
-// that went out since, an issue under a later return of the order, a
-// receipt whose follow-on order has vouchers of its own.
+// that went out since, an issue under a later return of the order or
+// counted in the value of one, a receipt whose follow-on order has vouchers
+// of its own.
 OrderVoucherDeletion check_order_voucher_deletion(db::Connection& conn, qint64 order_id, qint64 voucher_id);
 // Deletes the voucher through db::delete_voucher, as one unit: the orders'
 // cost without it, the orders it received open again, and the follow-on

@@ -798,17 +798,16 @@ TEST_F(FixedAssets, ADisposalDeletedLeavesTheItemHeldAndChargedAgain) {
         EXPECT_EQ(void_of(disposal.voucher_id),
                   "Chứng từ này có " +
                       QString(c.kind == Kind::asset ? "tài sản cố định đã thanh lý" : "công cụ dụng cụ đã thanh lý") +
-                      reversal + "Hãy xóa chứng từ thanh lý thay cho hủy (Tài sản, công cụ, chi phí > " + c.page +
-                      ": chọn " + c.code + " ở \"" + c.list +
-                      "\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.");
+                      reversal + "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > " + c.page + ": chọn " +
+                      c.code + " ở \"" + c.list + "\" rồi bấm \"Xóa chứng từ thanh lý\"), rồi thanh lý lại nếu cần.");
         EXPECT_EQ(void_of(march),
                   c.kind == Kind::asset
                       ? "Chứng từ này có khấu hao tài sản cố định" + reversal +
-                            "Hãy xóa chứng từ khấu hao kỳ 03/2025 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ "
+                            "Hãy xóa chứng từ khấu hao kỳ 03/2025 (Tài sản, công cụ, chi phí > Chứng từ "
                             "phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"), rồi trích "
                             "lại khấu hao kỳ đó."
                       : "Chứng từ này có phân bổ công cụ dụng cụ" + reversal +
-                            "Hãy xóa chứng từ phân bổ kỳ 03/2025 thay cho hủy (Tài sản, công cụ, chi phí > Chứng từ "
+                            "Hãy xóa chứng từ phân bổ kỳ 03/2025 (Tài sản, công cụ, chi phí > Chứng từ "
                             "phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"), rồi phân bổ "
                             "lại kỳ đó.");
 

@@ -1,6 +1,7 @@
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/voucher_approval.h"
 #include "production/production.h"
 #include "stock/inventory.h"
 #include "stock/stock_guard.h"
@@ -637,6 +638,12 @@ TEST_F(ProductionTest, AnOrdersVouchersAreDeletedOneAtATimeThroughTheGuards) {
     EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, second); }),
               "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
     db::set_locked_until(conn, "");
+    // Un-approval, which the queue cannot carry either, names the same page.
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, labour); }),
+              "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
+              "Hãy xóa chứng từ này (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX001, chọn chứng từ ở \"Chứng "
+              "từ của lệnh đang chọn\" rồi bấm \"Xóa chứng từ đã chọn\"), rồi lập lại chứng từ đúng; nếu lệnh LSX001 "
+              "đã nhập thành phẩm, hãy xóa chứng từ nhập thành phẩm đó trước, ở cùng nơi.");
     EXPECT_EQ(counts(), before);
 
     // The second issue goes: 20 of 10,000 off the order and 154.
@@ -691,6 +698,40 @@ TEST_F(ProductionTest, AnOrdersVouchersAreDeletedOneAtATimeThroughTheGuards) {
     EXPECT_EQ(status(o1), "closed");
     EXPECT_EQ(listed(o1).size(), 4);
     (void)returned;
+}
+
+// A return goes back at the average of the issues before it: 10 issued at
+// 100 on 02/01 and 10 at 200 on 04/01, 10 returned on 05/01 at 150. Either
+// issue gone would leave the return's 1,500 against what the order holds
+// (the order's cost and 154 at -500): refused, naming the return to delete
+// first; that done, the issue goes and the return posted again is at 100.
+TEST_F(ProductionTest, AnIssueCountedInALatersReturnsValueGoesAfterTheReturn) {
+    receive_stock(vt1, 10, 100);
+    receive_stock(vt1, 10, 200, "2025-01-03");
+    const qint64 first = pr::issue_material(conn, o1, vt1, 10, "2025-01-02", "PXK1", "Xuất").voucher_id;
+    const qint64 second = pr::issue_material(conn, o1, vt1, 10, "2025-01-04", "PXK2", "Xuất").voucher_id;
+    const qint64 returned = pr::return_material(conn, o1, vt1, 10, "2025-01-05", "NL1", "Trả");
+    EXPECT_EQ(pr::order_material_cost(conn, o1), 1500);
+    const QString before = counts();
+    for (const qint64 issue : {first, second})
+        EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, issue); }),
+                  "Lệnh sản xuất LSX001 đã nhập lại VT01 ngày 05/01/2025 (chứng từ NL1) theo giá xuất bình quân có "
+                  "tính cả chứng từ xuất này: xóa chứng từ xuất này sẽ để giá trị nhập lại khác với giá lệnh đã "
+                  "nhận. Hãy xóa chứng từ nhập lại đó trước (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX001, "
+                  "chọn chứng từ NL1 rồi bấm \"Xóa chứng từ đã chọn\"), xóa chứng từ xuất này, rồi lập lại chứng từ "
+                  "nhập lại.");
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(wip_balance(), 1500);
+
+    pr::delete_order_voucher(conn, o1, returned);
+    pr::delete_order_voucher(conn, o1, second);
+    pr::return_material(conn, o1, vt1, 5, "2025-01-05", "NL2", "Trả");
+    EXPECT_EQ(pr::order_material_cost(conn, o1), 500);
+    EXPECT_EQ(wip_balance(), 500);
+    // A return recorded before an issue was not valued with it.
+    const qint64 later = pr::issue_material(conn, o1, vt1, 2, "2025-01-06", "PXK3", "Xuất").voucher_id;
+    pr::delete_order_voucher(conn, o1, later);
+    EXPECT_EQ(wip_balance(), 500);
 }
 
 // What the order gives back is what it holds on the return's day and keeps

@@ -120,6 +120,9 @@ void EditListTab::delete_disposal() {
         return;
     if (!guard(this, QStringLiteral("Không thể xóa"), [&] { found = fixed_assets::delete_disposal(conn, kind, id); }))
         return;
+    // Gone from the list at once: a second press finds nothing chosen.
+    disposed_combo->removeItem(disposed_combo->findData(id));
+    disposed_combo->setCurrentIndex(-1);
     prompts().information(this, QStringLiteral("Đã xóa"), texts.disposal_deleted.arg(found.voucher_no, found.code));
     reload();
 }

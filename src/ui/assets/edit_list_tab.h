@@ -38,7 +38,8 @@ public:
     // selected item, then a reload when it posted.
     void dispose_selected();
     // The button "Xóa chứng từ thanh lý": after the question, deletes the
-    // disposal of the item chosen among those disposed of, then reloads.
+    // disposal of the item chosen among those disposed of, takes it out of
+    // the list, then reloads.
     void delete_disposal();
 
     const fixed_assets::Kind kind;

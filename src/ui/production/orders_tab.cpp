@@ -125,19 +125,22 @@ std::optional<qint64> OrdersTab::current_order() const {
 
 void OrdersTab::load_vouchers() {
     const std::optional<qint64> order = current_order();
+    // Another order's list is never shown under this one, not even while
+    // this one's is read.
+    if (order != vouchers_order) show_vouchers({}, order);
     if (!order) {
         vouchers_loader->cancel();
-        show_vouchers({});
         return;
     }
     start_read<std::vector<db::Row>>(
         *vouchers_loader, [id = *order](db::Connection& conn) { return production::list_order_vouchers(conn, id); },
-        [this](std::vector<db::Row>& rows) { show_vouchers(std::move(rows)); },
+        [this, order](std::vector<db::Row>& rows) { show_vouchers(std::move(rows), order); },
         [this](const std::function<void()>& shown) { guard(this, LOAD_FAILED_TITLE, shown); });
 }
 
-void OrdersTab::show_vouchers(std::vector<db::Row> rows) {
+void OrdersTab::show_vouchers(std::vector<db::Row> rows, std::optional<qint64> order) {
     voucher_rows = std::move(rows);
+    vouchers_order = order;
     vouchers_table->setRowCount(0);
     vouchers_table->setRowCount(static_cast<int>(voucher_rows.size()));
     for (int r = 0; r < vouchers_table->rowCount(); ++r) {
@@ -153,9 +156,10 @@ void OrdersTab::show_vouchers(std::vector<db::Row> rows) {
 }
 
 void OrdersTab::delete_voucher() {
-    const std::optional<qint64> order = current_order();
+    // The order whose list is shown, which the row belongs to.
+    const std::optional<qint64> order = vouchers_order;
     const int r = vouchers_table->currentRow();
-    if (!order || r < 0 || r >= static_cast<int>(voucher_rows.size())) {
+    if (!order || order != current_order() || r < 0 || r >= static_cast<int>(voucher_rows.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn"),
                           QStringLiteral("Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa."));
         return;
@@ -183,6 +187,15 @@ void OrdersTab::delete_voucher() {
     if (!guard(this, QStringLiteral("Không thể xóa"),
                [&] { found = production::delete_order_voucher(conn, *order, voucher_id); }))
         return;
+    // Gone from the list at once (which a read may have refilled while the
+    // question was open): a second press finds nothing chosen.
+    for (size_t i = 0; i < voucher_rows.size(); ++i)
+        if (voucher_rows[i].integer(QStringLiteral("id")) == voucher_id) {
+            voucher_rows.erase(voucher_rows.begin() + static_cast<std::ptrdiff_t>(i));
+            vouchers_table->removeRow(static_cast<int>(i));
+            break;
+        }
+    vouchers_table->setCurrentCell(-1, -1);
     QString done = QStringLiteral("Đã xóa chứng từ %1.").arg(found.voucher_no);
     if (!found.reopened.isEmpty()) done += QStringLiteral(" Lệnh %1 đã được mở lại.").arg(found.reopened.join(joined));
     if (!found.removed.isEmpty()) done += QStringLiteral(" Lệnh %1 đã được xóa.").arg(found.removed.join(joined));

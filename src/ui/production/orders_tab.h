@@ -41,10 +41,12 @@ public:
     // The order of the list's current row, none without one.
     std::optional<qint64> current_order() const;
     // Starts reading the vouchers of the current order off the GUI thread
-    // (production::list_order_vouchers); none without an order.
+    // (production::list_order_vouchers); none without an order. The list of
+    // another order is emptied at once.
     void load_vouchers();
     // The button "Xóa chứng từ đã chọn": after the question, deletes the
-    // chosen voucher of the current order, then reads both lists again.
+    // chosen voucher of the current order, takes its row out, then reads both
+    // lists again.
     void delete_voucher();
 
     db::Connection& conn;
@@ -56,15 +58,17 @@ public:
     QLineEdit* note_input = nullptr;
     QPushButton* create_button = nullptr;
     // The vouchers of the current order: date, number, kind, description and
-    // what it moved of the order's cost; row i shows voucher_rows[i].
+    // what it moved of the order's cost; row i shows voucher_rows[i], of the
+    // order vouchers_order.
     QTableWidget* vouchers_table = nullptr;
     QPushButton* delete_button = nullptr;
     std::vector<db::Row> voucher_rows;
+    std::optional<qint64> vouchers_order;
 
 private:
     void start_reload(ShowRunner run);
     void show_orders(const std::vector<db::Row>& orders);
-    void show_vouchers(std::vector<db::Row> rows);
+    void show_vouchers(std::vector<db::Row> rows, std::optional<qint64> order);
 
     // The orders' ids, row by row.
     std::vector<qint64> order_ids;

@@ -832,8 +832,7 @@ TEST_F(AssetScreens, TheEditListDeletesADisposalSoThatItsItemIsHeldAgain) {
                                "rồi bấm \"Xóa chứng từ thanh lý\")");
         const QString void_refusal = testing_support::refusal_message(
             [&] { general_ledger_extras::void_voucher(conn, disposal.voucher_id, "2025-03-31", "HDH1", "Sai"); });
-        EXPECT_TRUE(
-            void_refusal.endsWith("Hãy xóa chứng từ thanh lý thay cho hủy " + way + ", rồi thanh lý lại nếu cần."))
+        EXPECT_TRUE(void_refusal.endsWith("Hãy xóa chứng từ thanh lý " + way + ", rồi thanh lý lại nếu cần."))
             << void_refusal.toStdString();
         monthly->period_input->setDate(QDate(2025, 3, 1));
         QPushButton* remove_month =
@@ -881,6 +880,10 @@ TEST_F(AssetScreens, TheEditListDeletesADisposalSoThatItsItemIsHeldAgain) {
         expect_prompt(prompts, "information", "Đã xóa",
                       QString("Đã xóa chứng từ thanh lý TL-W1, %1 W1 được đưa lại vào sử dụng.")
                           .arg(asset ? "tài sản" : "công cụ"));
+        // Pressed again before the lists are read again: nothing is chosen.
+        list->delete_disposal_button->click();
+        expect_prompt(prompts, "warning", "Chưa chọn",
+                      asset ? "Vui lòng chọn 1 tài sản đã thanh lý." : "Vui lòng chọn 1 công cụ đã thanh lý.");
         list->finish_load();
         EXPECT_EQ(list->disposed_combo->count(), 0);
         ASSERT_EQ(list->table->rowCount(), 2);

@@ -204,7 +204,7 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "warning", "Không thể hủy",
                   "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể "
-                  "hủy. Hãy xóa chứng từ này thay cho hủy (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX01, "
+                  "hủy. Hãy xóa chứng từ này (Sản xuất - giá thành > Lệnh sản xuất: chọn lệnh LSX01, "
                   "chọn chứng từ ở \"Chứng từ của lệnh đang chọn\" rồi bấm \"Xóa chứng từ đã chọn\"), rồi lập lại "
                   "chứng từ đúng; nếu lệnh LSX01 đã nhập thành phẩm, hãy xóa chứng từ nhập thành phẩm đó trước, ở "
                   "cùng nơi.");

@@ -225,6 +225,46 @@ TEST_F(ProductionScreens, TheOrdersPageDeletesTheChosenVoucherOfTheChosenOrder) 
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {first}).toInt(), 0);
 }
 
+// The list of vouchers is read on a worker: while LSX10's is read after
+// LSX2's, LSX2's is not shown, so that its shared PB1 (3,000 to LSX2, 2,000
+// to LSX10) cannot be deleted from LSX10 by a row of LSX2's list. The
+// button pressed twice deletes once: the row goes at once.
+TEST_F(ProductionScreens, TheOrdersPageNeverDeletesFromTheListOfAnotherOrder) {
+    production::issue_material(conn, lsx2, vt1, 6, "2025-03-05", "PXK1", "Xuất");
+    production::allocate_order_cost(conn, {{lsx2, 3000}, {lsx10, 2000}}, "2025-03-07", "334", "PB1", "Chung", "labor");
+    pt::OrdersTab tab(conn);
+    tab.finish_load();
+    const auto choose_order = [&](const QString& no) {
+        tab.table->setCurrentCell(static_cast<int>(column(tab.table, 0).indexOf(no)), 0);
+    };
+    choose_order("LSX2");
+    tab.finish_load();
+    EXPECT_EQ(column(tab.vouchers_table, 1), (QStringList{"PXK1", "PB1"}));
+    choose_order("LSX10");
+    EXPECT_EQ(tab.vouchers_table->rowCount(), 0);
+    tab.vouchers_table->setCurrentCell(1, 0);
+    prompts.answer(true);
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("warning", "Chưa chọn", "Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa.");
+    EXPECT_EQ(prompts.count("question"), 0);
+
+    tab.finish_load();
+    EXPECT_EQ(column(tab.vouchers_table, 1), QStringList{"PB1"});
+    tab.vouchers_table->setCurrentCell(0, 0);
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("information", "Đã xóa", "Đã xóa chứng từ PB1.");
+    QTest::mouseClick(tab.delete_button, Qt::LeftButton);
+    expect_prompt("warning", "Chưa chọn", "Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa.");
+    EXPECT_EQ(prompts.count("question"), 1);
+    tab.finish_load();
+    EXPECT_EQ(tab.vouchers_table->rowCount(), 0);
+    EXPECT_EQ(production::order_total_cost(conn, lsx2), 600);
+    EXPECT_EQ(production::order_total_cost(conn, lsx10), 0);
+    choose_order("LSX2");
+    tab.finish_load();
+    EXPECT_EQ(column(tab.vouchers_table, 1), QStringList{"PXK1"});
+}
+
 TEST_F(ProductionScreens, TheOpenOrderPickerShowsEachOrderWithItsProduct) {
     db::exec(conn, "UPDATE items SET active=0 WHERE id=?", {tp1});
     std::unique_ptr<QComboBox> picker(pt::make_open_order_combo(conn));
