@@ -43,10 +43,6 @@ using vat_rates::VAT_RATES;
 // The label of the not-subject-to-VAT entry of the VAT chooser (rate 0).
 QString vat_exempt_label();
 
-// The inventory account stored on the warehouse, or no value (no warehouse
-// given, none with that id, or none stored).
-std::optional<QString> warehouse_account_code(db::Connection& conn, std::optional<qint64> warehouse_id);
-
 // The VAT chooser: "0%", "5%", "8%", "10%" then the exempt entry, each
 // carrying its rate in percent (looking up the data 0 finds "0%"); the
 // exempt entry also stands for the mark "KCT".
@@ -82,10 +78,10 @@ void show_rate_text(QComboBox* combo, const std::optional<QString>& rate);
 // "partner" with the type.
 QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>& partner_type = std::nullopt);
 
-// Blank first entry, then the active items (only those of the inventory
-// account `account_code` when it is given and not empty) as
-// "code - name (unit)" by code; searchable; tagged "item" with the account.
-QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& account_code = std::nullopt);
+// Blank first entry, then the active items (only those `filter` names when
+// it is given and not empty: an inventory account, or ui::warehouse_items_filter)
+// as "code - name (unit)" by code; searchable; tagged "item" with the filter.
+QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& filter = std::nullopt);
 
 // The active warehouses as "code - name" by code, no blank entry; the
 // default warehouse (the active one of lowest id) current; tagged

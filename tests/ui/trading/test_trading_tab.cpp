@@ -73,22 +73,6 @@ TEST(TradingChoosers, TheVatComboShowsEachLinesRateOrMark) {
     }
 }
 
-class WarehouseAccount : public testing_support::DbTest {};
-
-TEST_F(WarehouseAccount, IsTheStoredAccountOrNothing) {
-    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K1', 'Kho 1', '152')");
-    const qint64 with = db::last_insert_id(conn);
-    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K2', 'Kho 2', NULL)");
-    const qint64 without = db::last_insert_id(conn);
-    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K3', 'Kho 3', '')");
-    const qint64 empty = db::last_insert_id(conn);
-    EXPECT_EQ(trading_tab::warehouse_account_code(conn, with), "152");
-    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, without));
-    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, empty));
-    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, 999999));
-    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, std::nullopt));
-}
-
 class TradingCombos : public testing_support::DbTest {
 protected:
     qint64 partner(const QString& code, const QString& name, const QString& type) {
@@ -214,13 +198,14 @@ TEST_F(TradingCombos, ArrowsOpenTheListOfTheTypedText) {
 }
 
 TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {
-    // The seeded warehouses KHO001..KHO003; the lowest id made inactive.
+    // The seeded warehouses KHO001..KHO003; the lowest id made inactive. The
+    // default one comes first, then the others by code.
     const qint64 lowest = db::query_one(conn, "SELECT MIN(id) AS id FROM warehouses")->integer("id");
     db::exec(conn, "UPDATE warehouses SET active=0 WHERE id=?", {lowest});
     db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('A00', 'Kho đầu bảng')");
     std::unique_ptr<QComboBox> combo(trading_tab::make_warehouse_combo(conn));
     EXPECT_EQ(texts(combo.get()),
-              (QStringList{"A00 - Kho đầu bảng", "KHO002 - Kho Nguyên Vật Liệu", "KHO003 - Kho Thành Phẩm"}));
+              (QStringList{"KHO002 - Kho Nguyên Vật Liệu", "A00 - Kho đầu bảng", "KHO003 - Kho Thành Phẩm"}));
     EXPECT_EQ(combo->currentText(), "KHO002 - Kho Nguyên Vật Liệu");
     EXPECT_EQ(combo->property("catalog").toString(), "warehouse");
     EXPECT_FALSE(combo->isEditable());
