@@ -37,6 +37,14 @@ QComboBox* make_warehouse_combo(db::Connection& conn) {
     return combo;
 }
 
+std::optional<QString> warehouse_account_code(db::Connection& conn, const std::optional<qint64>& warehouse_id) {
+    if (!warehouse_id) return std::nullopt;
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT account_code FROM warehouses WHERE id=?"), {*warehouse_id});
+    if (!row) return std::nullopt;
+    return row->opt_text(QStringLiteral("account_code"));
+}
+
 void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optional<qint64>& warehouse_id) {
     combo->clear();
     combo->addItem(QStringLiteral("(Không chọn kệ)"), QVariant());
@@ -51,7 +59,8 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id) {
     item_combo->clear();
-    add_catalog_entries(item_combo, conn, QStringLiteral("item"), warehouse_items_filter(warehouse_id));
+    add_catalog_entries(item_combo, conn, QStringLiteral("item"),
+                        warehouse_items_filter(warehouse_account_code(conn, warehouse_id), warehouse_id));
     note_filled_entry(item_combo);
 }
 

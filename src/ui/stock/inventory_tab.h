@@ -39,6 +39,10 @@ namespace inventory_tab {
 // current and there is no blank entry.
 QComboBox* make_warehouse_combo(db::Connection& conn);
 
+// The warehouse's inventory account as stored (possibly empty), hidden
+// warehouses included; no value without a warehouse or for an unknown id.
+std::optional<QString> warehouse_account_code(db::Connection& conn, const std::optional<qint64>& warehouse_id);
+
 // Refills `combo` with "(Không chọn kệ)" (no value) and the warehouse's
 // active shelves "code - name" by code; the no-shelf entry ends current.
 void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optional<qint64>& warehouse_id);

@@ -112,7 +112,10 @@ QComboBox* narrow_item_combo(db::Connection& conn, QTableWidget* table, int row)
     // the warehouse does not hold stays shown, marked, and the save names
     // the line.
     const ComboChoice choice = take_choice(item_combo);
-    QComboBox* fresh = put_item_combo(conn, table, row, warehouse_items_filter(current_id(wh_combo)), std::nullopt);
+    const std::optional<qint64> warehouse = current_id(wh_combo);
+    QComboBox* fresh = put_item_combo(
+        conn, table, row, warehouse_items_filter(trading_tab::warehouse_account_code(conn, warehouse), warehouse),
+        std::nullopt);
     choose_again(fresh, choice, item_not_in_warehouse_text(choice.shown));
     return fresh;
 }

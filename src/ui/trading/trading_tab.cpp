@@ -25,6 +25,16 @@ namespace trading_tab {
 
 QString vat_exempt_label() { return QStringLiteral("KCT (Không chịu thuế)"); }
 
+std::optional<QString> warehouse_account_code(db::Connection& conn, std::optional<qint64> warehouse_id) {
+    if (!warehouse_id) return std::nullopt;
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT account_code FROM warehouses WHERE id=?"), {*warehouse_id});
+    if (!row || row->is_null(QStringLiteral("account_code"))) return std::nullopt;
+    const QString code = row->text(QStringLiteral("account_code"));
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
+
 namespace {
 
 // The role of a VAT entry's mark, and of the flag of an entry added for a

@@ -43,6 +43,10 @@ using vat_rates::VAT_RATES;
 // The label of the not-subject-to-VAT entry of the VAT chooser (rate 0).
 QString vat_exempt_label();
 
+// The inventory account stored on the warehouse, or no value (no warehouse
+// given, none with that id, or none stored).
+std::optional<QString> warehouse_account_code(db::Connection& conn, std::optional<qint64> warehouse_id);
+
 // The VAT chooser: "0%", "5%", "8%", "10%" then the exempt entry, each
 // carrying its rate in percent (looking up the data 0 finds "0%"); the
 // exempt entry also stands for the mark "KCT".

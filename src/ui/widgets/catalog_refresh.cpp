@@ -118,17 +118,22 @@ const char* const _SIGNATURE_SQL =
     // An item's first move into a warehouse lists it there.
     "|| '-' || (SELECT COUNT(*) FROM stock_year_totals WHERE moves > 0) AS i";
 
-QString warehouse_items_filter(const std::optional<qint64>& warehouse_id) {
-    return warehouse_id ? QStringLiteral("warehouse:%1").arg(*warehouse_id) : QString();
+QString warehouse_items_filter(const std::optional<QString>& account, const std::optional<qint64>& warehouse_id) {
+    const QString kept = account.value_or(QString()).trimmed();
+    if (!warehouse_id || kept.isEmpty()) return QString();
+    return QStringLiteral("%1@%2").arg(kept).arg(*warehouse_id);
 }
 
 namespace {
-// The warehouse an item filter of warehouse_items_filter names.
-std::optional<qint64> warehouse_of_filter(const QString& arg) {
-    if (!arg.startsWith(QLatin1String("warehouse:"))) return std::nullopt;
+// The account and the warehouse an item filter of warehouse_items_filter
+// names, or no value for a filter of an account alone.
+std::optional<std::pair<QString, qint64>> warehouse_of_filter(const QString& arg) {
+    const qsizetype at = arg.indexOf(QLatin1Char('@'));
+    if (at < 0) return std::nullopt;
     bool ok = false;
-    const qint64 id = arg.mid(10).toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
+    const qint64 id = arg.mid(at + 1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return std::pair{arg.left(at), id};
 }
 }  // namespace
 
@@ -148,20 +153,17 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
             sql += QStringLiteral(" AND partner_type=?");
             params.emplace_back(arg);
         }
-    } else if (const std::optional<qint64> warehouse = warehouse_of_filter(arg)) {
+    } else if (const auto warehouse = warehouse_of_filter(arg)) {
         // The items a warehouse takes: those of its account and of its
-        // sub-accounts (1521 with 152; every item for a warehouse kept for no
-        // account) and every item it has a move of, whatever its account
-        // (goods a posting that names no place put there, which go on from
-        // there), as the stock engine takes them into it.
+        // sub-accounts (1521 with 152) and every item it has a move of,
+        // whatever its account (goods a posting that names no place put
+        // there, which go on from there), as the stock engine takes them.
         sql = QStringLiteral(
-            "SELECT i.id, i.code AS code, i.name, i.unit FROM items i "
-            "LEFT JOIN warehouses w ON w.id = ?1 WHERE i.active=1 AND ("
-            "COALESCE(TRIM(w.account_code), '') = '' "
-            "OR substr(i.account_code, 1, length(TRIM(w.account_code))) = TRIM(w.account_code) "
-            "OR EXISTS (SELECT 1 FROM stock_year_totals y WHERE y.item_id = i.id AND y.warehouse_id = ?1 "
+            "SELECT id, code, name, unit FROM items i WHERE active=1 AND (substr(account_code, 1, length(?1)) = ?1 "
+            "OR EXISTS (SELECT 1 FROM stock_year_totals y WHERE y.item_id = i.id AND y.warehouse_id = ?2 "
             "AND y.moves > 0))");
-        params.emplace_back(*warehouse);
+        params.emplace_back(warehouse->first);
+        params.emplace_back(warehouse->second);
     } else {
         sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
         // The items of an account are those of its sub-accounts too (1521

@@ -54,15 +54,16 @@ struct CatalogEntry {
 using CatalogList = std::vector<CatalogEntry>;
 using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
 
-// The filter of an item list that follows warehouse `warehouse_id` (the
-// empty text, every item, for none): the items the warehouse takes.
-QString warehouse_items_filter(const std::optional<qint64>& warehouse_id);
+// The filter of an item list that follows warehouse `warehouse_id`, kept for
+// `account` (its warehouse_account_code): the items the warehouse takes. The
+// empty text, every item, without a warehouse or an account.
+QString warehouse_items_filter(const std::optional<QString>& account, const std::optional<qint64>& warehouse_id);
 
 // The entries of a kind and filter: partners followed (all, or of the type
 // `arg`) as "code - name"; active items as "code - name (unit)": all, those
 // of the account `arg` and its sub-accounts, or for a warehouse_items_filter
-// those of the warehouse's account and its sub-accounts (all for a warehouse
-// kept for no account) with every item it has a move of; these ordered by
+// those of the warehouse's account and its sub-accounts with every item it
+// has a move of; these ordered by
 // code. Any other kind the active warehouses as "code - name", in the order
 // of inventory::listed_warehouses (the default one first; no filter). Cached
 // in `cache` per (kind, filter).

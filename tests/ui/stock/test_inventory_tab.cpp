@@ -109,8 +109,12 @@ TEST_F(StockFormsTest, CombosOfferTheActiveRowsOfTheChosenAccount) {
         EXPECT_EQ(items.currentIndex(), c.listed.isEmpty() ? -1 : 0) << c.warehouse;
     }
 
-    // A hidden warehouse still follows its account; an unknown one lists all.
     db::exec(conn, "UPDATE warehouses SET active=0 WHERE code='KHO002'");
+    EXPECT_EQ(ui::inventory_tab::warehouse_account_code(conn, wh["KHO002"]), QString("152"));  // hidden still answers
+    EXPECT_EQ(ui::inventory_tab::warehouse_account_code(conn, wh["KHO004"]), QString(""));
+    EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, std::nullopt));
+    EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, 987654));
+    // A hidden warehouse still follows its account; an unknown one lists all.
     ui::inventory_tab::load_item_list(conn, &items, wh["KHO002"]);
     EXPECT_EQ(entries(&items), cases[0].listed);
     ui::inventory_tab::load_item_list(conn, &items, 987654);

@@ -6,7 +6,6 @@
 #include "trading/trading_vouchers.h"
 #include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/purchase_in_tab.h"
-#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"
@@ -190,7 +189,7 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
     // ... never unseen: the line still shows it, without entry, so that the save names the line.
     EXPECT_EQ(combo(2, 0)->currentText(), "HH01 - Bút (cái)");
     EXPECT_EQ(combo(2, 0)->count(), 2);
-    EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), ui::warehouse_items_filter(id["KHO002"]));
+    EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), QString("152@%1").arg(id["KHO002"]));
     EXPECT_EQ(spin(2, 3)->value(), 100);
 
     // After the first line is removed, the former third line's widgets act on it.

@@ -73,6 +73,22 @@ TEST(TradingChoosers, TheVatComboShowsEachLinesRateOrMark) {
     }
 }
 
+class WarehouseAccount : public testing_support::DbTest {};
+
+TEST_F(WarehouseAccount, IsTheStoredAccountOrNothing) {
+    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K1', 'Kho 1', '152')");
+    const qint64 with = db::last_insert_id(conn);
+    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K2', 'Kho 2', NULL)");
+    const qint64 without = db::last_insert_id(conn);
+    db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('K3', 'Kho 3', '')");
+    const qint64 empty = db::last_insert_id(conn);
+    EXPECT_EQ(trading_tab::warehouse_account_code(conn, with), "152");
+    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, without));
+    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, empty));
+    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, 999999));
+    EXPECT_FALSE(trading_tab::warehouse_account_code(conn, std::nullopt));
+}
+
 class TradingCombos : public testing_support::DbTest {
 protected:
     qint64 partner(const QString& code, const QString& name, const QString& type) {
