@@ -108,6 +108,11 @@ std::optional<qint64> default_warehouse_id(db::Connection& conn) {
     return id.toLongLong();
 }
 
+std::vector<db::Row> listed_warehouses(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1 "
+                                          "ORDER BY id <> (SELECT MIN(id) FROM warehouses WHERE active=1), code"));
+}
+
 namespace {
 
 // A balance and the cost of the latest receipt with a cost above zero among
@@ -380,17 +385,13 @@ std::vector<IssuePart> issue_parts(db::Connection& conn, qint64 item_id, const Q
             refuse_beyond_position(conn, item_id, date, quantity, {}, quantity_label, warehouse_words(conn, first));
         return {{first, quantity}};
     }
-    // The default warehouse, then the others as the warehouse lists show
-    // them (by code).
-    std::vector<qint64> order{*first};
-    for (const db::Row& w :
-         db::query(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 AND id<>? ORDER BY code"), {*first}))
-        order.push_back(w.integer(QStringLiteral("id")));
     std::vector<IssuePart> parts;
     QStringList given;
     double left = quantity;
-    for (const qint64 warehouse : order) {
+    // In the order the warehouse lists show them: the default one first.
+    for (const db::Row& w : listed_warehouses(conn)) {
         if (left <= STOCK_EPSILON) break;
+        const qint64 warehouse = w.integer(QStringLiteral("id"));
         const double can = position_can_give(conn, item_id, date, {.warehouse_id = warehouse});
         if (can <= 0) continue;
         // The last part takes what is left, within the tolerance.

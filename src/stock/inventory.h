@@ -79,6 +79,10 @@ struct BalanceFilter {
 // The warehouse that takes a movement posted without one: the active
 // warehouse with the smallest id, or no value when none is active.
 std::optional<qint64> default_warehouse_id(db::Connection& conn);
+// The active warehouses (id, code, name) in the one order every warehouse
+// list shows them and an issue spread over them takes them: the default
+// warehouse (default_warehouse_id) first, then the others by code.
+std::vector<db::Row> listed_warehouses(db::Connection& conn);
 // Stores a move of a posting that names no place for it (a return, finished
 // goods, a one-line purchase) in default_warehouse_id, through the writer of
 // moves (db::write_stock_move, which refuses what no posting may store);
@@ -224,9 +228,8 @@ struct IssuePart {
 };
 
 // The warehouses an issue that names none leaves from (a return to the
-// supplier), and how much from each: the default warehouse first, then the
-// other active warehouses in the order of their codes (as the forms list
-// them), each giving what it can (position_can_give) until `quantity` is
+// supplier), and how much from each: the warehouses in the order the forms
+// list them (listed_warehouses: the default one first), each giving what it can (position_can_give) until `quantity` is
 // made up; no active warehouse: one part with none, every place together.
 // When all of them cannot give it, refuses naming what each gives
 // ("<label> (<quantity>) vượt quá số hàng các kho còn giữ được từ ngày

@@ -60,7 +60,7 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id) {
     item_combo->clear();
     add_catalog_entries(item_combo, conn, QStringLiteral("item"),
-                        warehouse_account_code(conn, warehouse_id).value_or(QString()));
+                        warehouse_items_filter(warehouse_account_code(conn, warehouse_id), warehouse_id));
     note_filled_entry(item_combo);
 }
 

@@ -47,9 +47,10 @@ std::optional<QString> warehouse_account_code(db::Connection& conn, const std::o
 // active shelves "code - name" by code; the no-shelf entry ends current.
 void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optional<qint64>& warehouse_id);
 
-// Refills `item_combo` with the active items of the warehouse's inventory
-// account and its sub-accounts (every active item when the warehouse has none, or no warehouse is
-// given), "code - name (unit)" by code, data the item id. Signals stay live,
+// Refills `item_combo` with the active items the warehouse takes
+// (ui::warehouse_items_filter: those of its account and its sub-accounts,
+// and every item it has a move of; every active item when the warehouse has
+// no account, or no warehouse is given), "code - name (unit)" by code, data the item id. Signals stay live,
 // so the first item ends current (noted as the filling's, not the user's);
 // nothing chosen before is kept.
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id);

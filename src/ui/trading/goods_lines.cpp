@@ -92,9 +92,9 @@ int append_row(db::Connection& conn, QTableWidget* table, QObject* context,
     return row;
 }
 
-QComboBox* put_item_combo(db::Connection& conn, QTableWidget* table, int row,
-                          const std::optional<QString>& account_code, std::optional<qint64> item_id) {
-    QComboBox* combo = trading_tab::make_item_combo(conn, account_code);
+QComboBox* put_item_combo(db::Connection& conn, QTableWidget* table, int row, const std::optional<QString>& filter,
+                          std::optional<qint64> item_id) {
+    QComboBox* combo = trading_tab::make_item_combo(conn, filter);
     if (item_id) {
         const int index = combo->findData(*item_id);
         if (index >= 0) combo->setCurrentIndex(index);
@@ -112,8 +112,10 @@ QComboBox* narrow_item_combo(db::Connection& conn, QTableWidget* table, int row)
     // the warehouse does not hold stays shown, marked, and the save names
     // the line.
     const ComboChoice choice = take_choice(item_combo);
-    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, current_id(wh_combo));
-    QComboBox* fresh = put_item_combo(conn, table, row, account, std::nullopt);
+    const std::optional<qint64> warehouse = current_id(wh_combo);
+    QComboBox* fresh = put_item_combo(
+        conn, table, row, warehouse_items_filter(trading_tab::warehouse_account_code(conn, warehouse), warehouse),
+        std::nullopt);
     choose_again(fresh, choice, item_not_in_warehouse_text(choice.shown));
     return fresh;
 }

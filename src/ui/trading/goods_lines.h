@@ -51,13 +51,15 @@ int append_row(db::Connection& conn, QTableWidget* table, QObject* context,
                const std::function<void(QComboBox*)>& on_warehouse_changed,
                const std::function<void()>& on_amount_changed);
 
-// Puts a new item combo into column ITEM of `row`: the active items of
-// `account_code` (all when no value), `item_id` chosen when listed. Returns
+// Puts a new item combo into column ITEM of `row`: the active items
+// `filter` names (trading_tab::make_item_combo; all when no value), `item_id`
+// chosen when listed. Returns
 // the combo, not yet connected to anything.
-QComboBox* put_item_combo(db::Connection& conn, QTableWidget* table, int row,
-                          const std::optional<QString>& account_code, std::optional<qint64> item_id);
+QComboBox* put_item_combo(db::Connection& conn, QTableWidget* table, int row, const std::optional<QString>& filter,
+                          std::optional<qint64> item_id);
 
-// Narrows the item list of `row` to the account of the row's warehouse,
+// Narrows the item list of `row` to the items the row's warehouse takes
+// (ui::warehouse_items_filter),
 // keeping the chosen item when it is still listed. Returns the new combo, or
 // nullptr when the row or its item or warehouse cell is missing.
 QComboBox* narrow_item_combo(db::Connection& conn, QTableWidget* table, int row);

@@ -139,8 +139,8 @@ QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>
     return searchable_catalog_combo(conn, QStringLiteral("partner"), partner_type);
 }
 
-QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& account_code) {
-    return searchable_catalog_combo(conn, QStringLiteral("item"), account_code);
+QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& filter) {
+    return searchable_catalog_combo(conn, QStringLiteral("item"), filter);
 }
 
 QComboBox* make_warehouse_combo(db::Connection& conn) {

@@ -82,10 +82,10 @@ void show_rate_text(QComboBox* combo, const std::optional<QString>& rate);
 // "partner" with the type.
 QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>& partner_type = std::nullopt);
 
-// Blank first entry, then the active items (only those of the inventory
-// account `account_code` when it is given and not empty) as
-// "code - name (unit)" by code; searchable; tagged "item" with the account.
-QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& account_code = std::nullopt);
+// Blank first entry, then the active items (only those `filter` names when
+// it is given and not empty: an inventory account, or ui::warehouse_items_filter)
+// as "code - name (unit)" by code; searchable; tagged "item" with the filter.
+QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& filter = std::nullopt);
 
 // The active warehouses as "code - name" by code, no blank entry; the
 // default warehouse (the active one of lowest id) current; tagged

@@ -1,6 +1,7 @@
 #include "ui/widgets/catalog_refresh.h"
 
 #include "core/cell_text.h"
+#include "stock/inventory.h"
 
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/typed_entries.h"
@@ -113,7 +114,28 @@ const char* const _SIGNATURE_SQL =
     "SELECT (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || COALESCE(SUM(length(code) + length(name)), 0) "
     "|| '-' || COALESCE(SUM(CASE WHEN active = 0 THEN id END), 0) FROM partners) AS p, "
     "(SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || "
-    "COALESCE(SUM(length(code) + length(name)), 0) FROM items) AS i";
+    "COALESCE(SUM(length(code) + length(name)), 0) FROM items) "
+    // An item's first move into a warehouse lists it there.
+    "|| '-' || (SELECT COUNT(*) FROM stock_year_totals WHERE moves > 0) AS i";
+
+QString warehouse_items_filter(const std::optional<QString>& account, const std::optional<qint64>& warehouse_id) {
+    const QString kept = account.value_or(QString()).trimmed();
+    if (!warehouse_id || kept.isEmpty()) return QString();
+    return QStringLiteral("%1@%2").arg(kept).arg(*warehouse_id);
+}
+
+namespace {
+// The account and the warehouse an item filter of warehouse_items_filter
+// names, or no value for a filter of an account alone.
+std::optional<std::pair<QString, qint64>> warehouse_of_filter(const QString& arg) {
+    const qsizetype at = arg.indexOf(QLatin1Char('@'));
+    if (at < 0) return std::nullopt;
+    bool ok = false;
+    const qint64 id = arg.mid(at + 1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return std::pair{arg.left(at), id};
+}
+}  // namespace
 
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache) {
     const QPair<QString, QString> key(kind, arg);
@@ -122,13 +144,27 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
     QString sql;
     db::Params params;
     const bool item = kind == QLatin1String("item");
-    if (kind == QLatin1String("partner")) {
+    std::vector<db::Row> rows;
+    if (kind != QLatin1String("partner") && !item) {
+        rows = inventory::listed_warehouses(conn);
+    } else if (kind == QLatin1String("partner")) {
         sql = QStringLiteral("SELECT id, code, name FROM partners WHERE active=1");
         if (!arg.isEmpty()) {
             sql += QStringLiteral(" AND partner_type=?");
             params.emplace_back(arg);
         }
-    } else if (item) {
+    } else if (const auto warehouse = warehouse_of_filter(arg)) {
+        // The items a warehouse takes: those of its account and of its
+        // sub-accounts (1521 with 152) and every item it has a move of,
+        // whatever its account (goods a posting that names no place put
+        // there, which go on from there), as the stock engine takes them.
+        sql = QStringLiteral(
+            "SELECT id, code, name, unit FROM items i WHERE active=1 AND (substr(account_code, 1, length(?1)) = ?1 "
+            "OR EXISTS (SELECT 1 FROM stock_year_totals y WHERE y.item_id = i.id AND y.warehouse_id = ?2 "
+            "AND y.moves > 0))");
+        params.emplace_back(warehouse->first);
+        params.emplace_back(warehouse->second);
+    } else {
         sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
         // The items of an account are those of its sub-accounts too (1521
         // with 152), as a warehouse of the account takes them.
@@ -137,13 +173,11 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
             params.emplace_back(arg);
             params.emplace_back(arg);
         }
-    } else {
-        sql = QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1");
     }
-    sql += QStringLiteral(" ORDER BY code");
+    if (!sql.isEmpty()) rows = db::query(conn, sql + QStringLiteral(" ORDER BY code"), params);
 
     CatalogList list;
-    for (const db::Row& row : db::query(conn, sql, params)) {
+    for (const db::Row& row : rows) {
         QString text = row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name"));
         if (item) text += QStringLiteral(" (") + row.text(QStringLiteral("unit")) + QStringLiteral(")");
         list.push_back({text, row.integer(QStringLiteral("id"))});

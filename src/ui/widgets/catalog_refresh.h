@@ -54,10 +54,19 @@ struct CatalogEntry {
 using CatalogList = std::vector<CatalogEntry>;
 using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
 
+// The filter of an item list that follows warehouse `warehouse_id`, kept for
+// `account` (its warehouse_account_code): the items the warehouse takes. The
+// empty text, every item, without a warehouse or an account.
+QString warehouse_items_filter(const std::optional<QString>& account, const std::optional<qint64>& warehouse_id);
+
 // The entries of a kind and filter: partners followed (all, or of the type
-// `arg`) as "code - name"; active items (all, or of the account `arg` and its
-// sub-accounts) as "code - name (unit)"; any other kind the active warehouses as "code - name" (no
-// filter). Ordered by code; cached in `cache` per (kind, filter).
+// `arg`) as "code - name"; active items as "code - name (unit)": all, those
+// of the account `arg` and its sub-accounts, or for a warehouse_items_filter
+// those of the warehouse's account and its sub-accounts with every item it
+// has a move of; these ordered by
+// code. Any other kind the active warehouses as "code - name", in the order
+// of inventory::listed_warehouses (the default one first; no filter). Cached
+// in `cache` per (kind, filter).
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache);
 
 // Appends the entries _rows lists for `kind` and `arg` to `combo` (no blank
@@ -66,7 +75,8 @@ void add_catalog_entries(QComboBox* combo, db::Connection& conn, const QString& 
 
 // The aggregate over partners (`p`) and items (`i`) that tells a form its
 // catalogue changed: row count, highest id and summed lengths of code and
-// name; for partners also the sum of the ids of those not followed.
+// name; for partners also the sum of the ids of those not followed, for
+// items also the count of item, warehouse and year totals with moves.
 extern const char* const _SIGNATURE_SQL;
 
 // Rebuilds the tagged combos under `root` whose ids differ from their

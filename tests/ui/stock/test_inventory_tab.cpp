@@ -3,8 +3,10 @@
 #include "statement_watch.h"
 #include "stock/inventory.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stocktake_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
@@ -112,6 +114,11 @@ TEST_F(StockFormsTest, CombosOfferTheActiveRowsOfTheChosenAccount) {
     EXPECT_EQ(ui::inventory_tab::warehouse_account_code(conn, wh["KHO004"]), QString(""));
     EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, std::nullopt));
     EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, 987654));
+    // A hidden warehouse still follows its account; an unknown one lists all.
+    ui::inventory_tab::load_item_list(conn, &items, wh["KHO002"]);
+    EXPECT_EQ(entries(&items), cases[0].listed);
+    ui::inventory_tab::load_item_list(conn, &items, 987654);
+    EXPECT_EQ(entries(&items), cases[3].listed);
 
     QComboBox shelves;
     ui::inventory_tab::load_shelf_combo(conn, &shelves, wh["KHO001"]);
@@ -637,6 +644,46 @@ TEST_F(StockFormsTest, TransferIntoAWarehouseOfTheAccountOrBackWhereTheGoodsWere
     EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO001").quantity, 3);
     EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO001").value, 6000);
     EXPECT_DOUBLE_EQ(held(item["VT01"], "KHO002").quantity, 2);
+}
+
+// Goods of another account that a posting naming no place put into a
+// warehouse (a sales return of VT01, 152, into the default KHO001, 156) are
+// listed there: issued from it, and moved back to the materials' warehouse,
+// also on forms built before they came.
+TEST_F(StockFormsTest, GoodsOfAnotherAccountHeldInAWarehouseAreListedThere) {
+    QWidget section;
+    ui::ExportTab issue(conn);
+    ui::WarehouseTransferTab transfer(conn);
+    issue.setParent(&section);
+    transfer.setParent(&section);
+    section.show();
+    const auto listed = [](QComboBox* combo, qint64 what) { return combo->findData(what) >= 0; };
+    EXPECT_FALSE(listed(issue.item_combo, item["VT01"]));
+    trading_vouchers::sales_return(conn, item["VT01"], 3, 2000, 0, testing_support::any_partner(conn), "2025-03-10",
+                                   "TL1", "Khách trả lại");
+    ui::refresh_catalog_forms(&section, conn);
+
+    choose(issue.warehouse_combo, wh["KHO001"]);
+    ASSERT_TRUE(listed(issue.item_combo, item["VT01"]));
+    EXPECT_TRUE(listed(issue.item_combo, item["HH01"]));
+    EXPECT_FALSE(listed(issue.item_combo, item["VT02"]));  // never there
+    choose(issue.item_combo, item["VT01"]);
+    issue.qty_input->setValue(1);
+    QTest::mouseClick(issue.save_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->kind, "information") << prompts.last()->text.toStdString();
+
+    choose(transfer.from_warehouse_combo, wh["KHO001"]);
+    ASSERT_TRUE(listed(transfer.item_combo, item["VT01"]));
+    choose(transfer.item_combo, item["VT01"]);
+    choose(transfer.to_warehouse_combo, wh["KHO002"]);
+    transfer.qty_input->setValue(2);
+    QTest::mouseClick(transfer.save_button, Qt::LeftButton);
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất điều chuyển PXDC2503001.");
+    const auto held = [&](const char* where) {
+        return inventory::current_balance(conn, item["VT01"], {.warehouse_id = wh[where]}).quantity;
+    };
+    EXPECT_DOUBLE_EQ(held("KHO001"), 0);
+    EXPECT_DOUBLE_EQ(held("KHO002"), 2);
 }
 
 // A derived screen that lists a fixed set of items from the start.

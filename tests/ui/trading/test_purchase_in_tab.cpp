@@ -189,7 +189,7 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
     // ... never unseen: the line still shows it, without entry, so that the save names the line.
     EXPECT_EQ(combo(2, 0)->currentText(), "HH01 - Bút (cái)");
     EXPECT_EQ(combo(2, 0)->count(), 2);
-    EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), "152");
+    EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), QString("152@%1").arg(id["KHO002"]));
     EXPECT_EQ(spin(2, 3)->value(), 100);
 
     // After the first line is removed, the former third line's widgets act on it.

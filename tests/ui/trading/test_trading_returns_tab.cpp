@@ -309,8 +309,9 @@ TEST_F(ReturnScreens, DeletingTheLoadedReturnLeavesTheEditingState) {
 }
 
 // The supplier screen chooses the warehouse the goods leave, or none: the
-// warehouses holding them, the default one first. 10 held, 3 in KHO001 and
-// 7 in K2.
+// warehouses holding them, in the order its list shows (the default one
+// first, though K2 comes before it by code). 10 held, 3 in KHO001 and 7 in
+// K2.
 TEST_F(ReturnScreens, SupplierReturnLeavesTheWarehouseChosenOrThoseHoldingTheGoods) {
     inventory::register_warehouse(conn, "K2", "Kho hai");
     const auto warehouse = [this](const QString& code) {
@@ -330,7 +331,7 @@ TEST_F(ReturnScreens, SupplierReturnLeavesTheWarehouseChosenOrThoseHoldingTheGoo
     ASSERT_TRUE(tab->warehouse_combo);
     QStringList listed;
     for (int i = 0; i < tab->warehouse_combo->count(); ++i) listed << tab->warehouse_combo->itemText(i);
-    EXPECT_EQ(listed, (QStringList{"(Các kho đang giữ hàng)", "K2 - Kho hai", "KHO001 - Kho Hàng hóa",
+    EXPECT_EQ(listed, (QStringList{"(Các kho đang giữ hàng)", "KHO001 - Kho Hàng hóa", "K2 - Kho hai",
                                    "KHO002 - Kho Nguyên Vật Liệu", "KHO003 - Kho Thành Phẩm"}));
     EXPECT_EQ(tab->warehouse_combo->currentIndex(), 0);
 

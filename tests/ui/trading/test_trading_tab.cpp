@@ -214,13 +214,14 @@ TEST_F(TradingCombos, ArrowsOpenTheListOfTheTypedText) {
 }
 
 TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {
-    // The seeded warehouses KHO001..KHO003; the lowest id made inactive.
+    // The seeded warehouses KHO001..KHO003; the lowest id made inactive. The
+    // default one comes first, then the others by code.
     const qint64 lowest = db::query_one(conn, "SELECT MIN(id) AS id FROM warehouses")->integer("id");
     db::exec(conn, "UPDATE warehouses SET active=0 WHERE id=?", {lowest});
     db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('A00', 'Kho đầu bảng')");
     std::unique_ptr<QComboBox> combo(trading_tab::make_warehouse_combo(conn));
     EXPECT_EQ(texts(combo.get()),
-              (QStringList{"A00 - Kho đầu bảng", "KHO002 - Kho Nguyên Vật Liệu", "KHO003 - Kho Thành Phẩm"}));
+              (QStringList{"KHO002 - Kho Nguyên Vật Liệu", "A00 - Kho đầu bảng", "KHO003 - Kho Thành Phẩm"}));
     EXPECT_EQ(combo->currentText(), "KHO002 - Kho Nguyên Vật Liệu");
     EXPECT_EQ(combo->property("catalog").toString(), "warehouse");
     EXPECT_FALSE(combo->isEditable());

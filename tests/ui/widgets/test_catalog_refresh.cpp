@@ -297,7 +297,7 @@ TEST_F(CatalogRefresh, OneQueryPerKindAndFilter) {
 
     const auto sig = db::query_one(conn, ui::_SIGNATURE_SQL);
     EXPECT_EQ(sig->text("p"), "0-0-0-0");
-    EXPECT_EQ(sig->text("i"), "0-0-0");
+    EXPECT_EQ(sig->text("i"), "0-0-0-0");  // the last: item, warehouse and year totals with moves
 }
 
 }  // namespace
