@@ -118,13 +118,20 @@ const Rule RULES[] = {
      "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
      "duyệt hoặc hủy hóa đơn này."},
     // A purchase cost spread over its receipts would lose the receipts it
-    // raised, or a reversal would take them out at the raised cost: that
-    // voucher goes first.
-    {EVERY_REMOVAL,
+    // raised: that voucher goes first. A reversal would take them out at the
+    // raised cost unless the cost is voided first: a voided cost's own void
+    // has taken back what it gave the goods held.
+    {DELETION | UNAPPROVAL,
      "SELECT v.voucher_no FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
      "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1",
      "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc "
      "hủy chứng từ."},
+    {VOIDING,
+     "SELECT v.voucher_no FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
+     "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? AND NOT EXISTS "
+     "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) ORDER BY v.id LIMIT 1",
+     "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy hủy (hoặc xóa) phiếu chi phí mua đó trước khi hủy "
+     "chứng từ này."},
     // A purchase cost of an earlier version sits in the unit cost of its
     // receipts: deleting it would change their value on their own day, which
     // a locked period must keep.

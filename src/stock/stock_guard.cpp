@@ -1196,6 +1196,23 @@ void Watch::check(const QString& action, Change change, bool voidable) {
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     GoneOfVoucher out;
     const QSet<qint64> voids = voids_of(conn);
+    // A later cost of its receipts voided before it, and that cost's void,
+    // settled between them what the goods held and gone took of the cost:
+    // the receipts are judged as if neither had been.
+    QSet<qint64> settled;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT DISTINCT a.voucher_id, h.id AS void_id FROM inventory_moves im "
+                                  "JOIN purchase_cost_allocations a ON a.move_id = im.id "
+                                  "JOIN vouchers h ON h.voided_voucher_id = a.voucher_id WHERE im.voucher_id = ?"),
+                   {voucher_id})) {
+        settled.insert(r.integer(QStringLiteral("voucher_id")));
+        settled.insert(r.integer(QStringLiteral("void_id")));
+    }
+    const auto unsettled = [&settled](Timeline& timeline) {
+        std::erase_if(timeline.moves,
+                      [&settled](const Move& m) { return m.value_only && settled.contains(m.voucher_id); });
+    };
     std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
@@ -1204,7 +1221,8 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
                                   "GROUP BY item_id ORDER BY item_id"),
                    {voucher_id})) {
         const qint64 item_id = r.integer(QStringLiteral("item_id"));
-        const Timeline before = load(conn, item_id, r.text(QStringLiteral("first_date")));
+        Timeline before = load(conn, item_id, r.text(QStringLiteral("first_date")));
+        unsettled(before);
         Timeline after = before;
         // Its receipts and value-only moves go; its issues stay.
         std::erase_if(after.moves,

@@ -645,6 +645,32 @@ TEST_F(StockValuesTest, AWrongLaterCostInALockedMonthIsVoidedInAnOpenOne) {
     EXPECT_DOUBLE_EQ(account("632"), 600000 + 60000);
 }
 
+// Receipt A of 10 at 200,000 and B of 10 at 100,000, A's transport of
+// 1,000,000 on 05/03 all to the stock, 6 sold on 10/03 at 200,000, March
+// locked. A's void names the cost's void first; once the cost is voided
+// (632 -300,000, the stock -700,000), A's void is judged as if neither the
+// cost nor its void had been: the sale would have taken 100,000 a unit, so
+// 300,000 comes back from 632, and the 4 units held are B's at 100,000.
+TEST_F(StockValuesTest, AReceiptUnderAVoidedLaterCostIsVoidedAsIfNeitherHadBeen) {
+    const qint64 a = bought("2025-03-01", 10, 200000);
+    bought("2025-03-02", 10, 100000);
+    const qint64 cost = later_cost(a, "2025-03-05", 1000000);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 6)), 1200000);
+    db::set_locked_until(conn, "2025-03-31");
+    EXPECT_EQ(refusal_message([&] { general_ledger_extras::void_voucher(conn, a, "2025-04-05", "HDH1", "Nhầm"); }),
+              "Chứng từ này đã được phân bổ chi phí mua ở phiếu '" + number_of(cost) +
+                  "'. Hãy hủy (hoặc xóa) phiếu chi phí mua đó trước khi hủy chứng từ này.");
+    const qint64 cost_void = general_ledger_extras::void_voucher(conn, cost, "2025-04-05", "HDH1", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", cost_void), -300000);
+    const qint64 a_void = general_ledger_extras::void_voucher(conn, a, "2025-04-06", "HDH2", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", a_void), -300000);
+    EXPECT_DOUBLE_EQ(account("156", a_void), -1700000);
+    EXPECT_DOUBLE_EQ(stock().quantity, 4);
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
+    EXPECT_NEAR(account("156"), 400000, 0.5);
+    EXPECT_NEAR(account("632"), 600000, 0.5);
+}
+
 // 10 at 1,000 with a later cost of 2,000, then a price reduction of 12,000
 // taking the goods to nothing: the cost's void would take 2,000 more off
 // goods worth nothing, leaving 156 below the stock. It is refused, naming
