@@ -1160,8 +1160,9 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             throw RefusalError(
                 QStringLiteral("Không thể %1: phiếu %2 %3 ngày %4 đã chia giá trị của '%5' giữa hàng còn trong kho "
                                "(%6 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi này "
-                               "làm phần của hàng còn trong kho thành %7 đồng. Hãy xóa phiếu %3 trước, thực hiện "
-                               "thay đổi rồi lập lại phiếu đó.")
+                               "làm phần của hàng còn trong kho thành %7 đồng. Hãy xóa phiếu %3 trước (hoặc hủy "
+                               "phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi "
+                               "lập lại phiếu đó.")
                     .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date),
                          item_label(conn, item_id), numtext::money(was), numtext::money(now)));
         }

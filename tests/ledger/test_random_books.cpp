@@ -594,7 +594,7 @@ protected:
     // the refusal of that again, a few times: each gets through or is
     // refused for another reason than the one before.
     QString way_round(QString refused) {
-        static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước, thực hiện thay đổi"));
+        static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước \\(hoặc hủy"));
         static const QRegularExpression later(
             QStringLiteral("lập hóa đơn hủy từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
         qint64 target = changing.voucher_id;
