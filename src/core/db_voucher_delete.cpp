@@ -108,6 +108,17 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // The void of a later purchase cost goes only after the void of a receipt
+    // the cost was spread over: that void took the receipt out as if the
+    // cost had never been, and the cost back alone would rest on goods that
+    // are not its own.
+    {DELETION | UNAPPROVAL,
+     "SELECT rv.voucher_no, r.voucher_no FROM vouchers h JOIN purchase_cost_allocations a "
+     "ON a.voucher_id = h.voided_voucher_id JOIN inventory_moves im ON im.id = a.move_id "
+     "JOIN vouchers r ON r.id = im.voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id "
+     "WHERE h.id = ? ORDER BY rv.id LIMIT 1",
+     "Chứng từ hủy này hủy chi phí mua của phiếu nhập %2, mà phiếu nhập đó đã được hủy bằng chứng từ %1. Hãy xóa "
+     "chứng từ hủy %1 trước khi xóa chứng từ hủy này."},
     // An invoice goes only after the adjusting invoices that stand against
     // it (in the books or waiting in the queue): alone, they would adjust an
     // invoice no longer there. An edit keeps them (KeptAdjustments).

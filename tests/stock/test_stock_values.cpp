@@ -704,6 +704,36 @@ TEST_F(StockValuesTest, AReceiptUnderAVoidedLaterCostIsVoidedAsIfNeitherHadBeen)
     EXPECT_NEAR(stock().value, 400000, 1e-6);
     EXPECT_NEAR(account("156"), 400000, 0.5);
     EXPECT_NEAR(account("632"), 600000, 0.5);
+    // The cost's void goes only after A's: back alone, the cost would rest on
+    // B's units.
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, cost_void); }),
+              "Chứng từ hủy này hủy chi phí mua của phiếu nhập " + number_of(a) +
+                  ", mà phiếu nhập đó đã được hủy bằng chứng từ HDH2. Hãy xóa chứng từ hủy HDH2 trước khi xóa "
+                  "chứng từ hủy này.");
+    stock_guard::delete_voucher(conn, a_void);
+    stock_guard::delete_voucher(conn, cost_void);
+    EXPECT_NEAR(stock().value, 2800000, 1e-6);
+    EXPECT_NEAR(account("156"), 2800000, 0.5);
+}
+
+// Receipt A of 10 at 200,000 voided on 04/03, B of 10 at 100,000 held: a
+// transport of A on 05/03 would rest on B's units, worth 2,000,000 for
+// what cost 1,000,000. A is no longer offered, and the cost is refused.
+TEST_F(StockValuesTest, ALaterCostOfAVoidedReceiptIsRefused) {
+    const qint64 a = bought("2025-03-01", 10, 200000);
+    const qint64 b = bought("2025-03-02", 10, 100000);
+    general_ledger_extras::void_voucher(conn, a, "2025-03-04", "HDH1", "Nhầm");
+    std::vector<qint64> offered;
+    for (const db::Row& r : tv::purchase_vouchers_with_stock_in(conn))
+        if (r.text("voucher_no").startsWith("PNM")) offered.push_back(r.integer("id"));
+    EXPECT_EQ(offered, std::vector<qint64>{b});
+    const int before = vouchers();
+    EXPECT_EQ(refusal_message([&] { later_cost(a, "2025-03-05", 1000000); }),
+              "Phiếu nhập " + number_of(a) +
+                  " đã được hủy bằng chứng từ HDH1, không thể phân bổ chi phí mua cho phiếu đó. Hãy chọn phiếu nhập "
+                  "của hàng còn trong sổ.");
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_NEAR(stock().value, 1000000, 1e-6);
 }
 
 // 10 at 1,000 with a later cost of 2,000, then a price reduction of 12,000
