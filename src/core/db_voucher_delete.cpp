@@ -108,17 +108,20 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
-    // The void of a later purchase cost goes only after the void of a receipt
-    // the cost was spread over: that void took the receipt out as if the
-    // cost had never been, and the cost back alone would rest on goods that
+    // The void of a later purchase cost or of an adjusting invoice goes only
+    // after the void of the receipt (the invoice) it was spread over or
+    // adjusted: that void took the receipt out as if the cost or the
+    // adjustment had never been, and back alone it would rest on goods that
     // are not its own.
     {DELETION | UNAPPROVAL,
      "SELECT rv.voucher_no, r.voucher_no FROM vouchers h JOIN purchase_cost_allocations a "
      "ON a.voucher_id = h.voided_voucher_id JOIN inventory_moves im ON im.id = a.move_id "
-     "JOIN vouchers r ON r.id = im.voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id "
-     "WHERE h.id = ? ORDER BY rv.id LIMIT 1",
-     "Chứng từ hủy này hủy chi phí mua của phiếu nhập %2, mà phiếu nhập đó đã được hủy bằng chứng từ %1. Hãy xóa "
-     "chứng từ hủy %1 trước khi xóa chứng từ hủy này."},
+     "JOIN vouchers r ON r.id = im.voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id WHERE h.id = ? "
+     "UNION ALL SELECT rv.voucher_no, r.voucher_no FROM vouchers h JOIN vouchers a ON a.id = h.voided_voucher_id "
+     "JOIN vouchers r ON r.id = a.adjusted_voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id "
+     "WHERE h.id = ? LIMIT 1",
+     "Chứng từ hủy này hủy chi phí mua hoặc hóa đơn điều chỉnh của chứng từ %2, mà chứng từ đó đã được hủy bằng "
+     "chứng từ %1. Hãy xóa chứng từ hủy %1 trước khi xóa chứng từ hủy này."},
     // An invoice goes only after the adjusting invoices that stand against
     // it (in the books or waiting in the queue): alone, they would adjust an
     // invoice no longer there. An edit keeps them (KeptAdjustments).

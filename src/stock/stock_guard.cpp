@@ -1197,15 +1197,18 @@ void Watch::check(const QString& action, Change change, bool voidable) {
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     GoneOfVoucher out;
     const QSet<qint64> voids = voids_of(conn);
-    // A later cost of its receipts voided before it, and that cost's void,
-    // settled between them what the goods held and gone took of the cost:
-    // the receipts are judged as if neither had been.
+    // A later cost of its receipts or an adjusting invoice of it voided
+    // before it, and that one's void, settled between them what the goods
+    // held and gone took of its value: the receipts are judged as if
+    // neither had been.
     QSet<qint64> settled;
     for (const db::Row& r :
          db::query(conn,
                    QStringLiteral("SELECT DISTINCT a.voucher_id, h.id AS void_id FROM inventory_moves im "
                                   "JOIN purchase_cost_allocations a ON a.move_id = im.id "
-                                  "JOIN vouchers h ON h.voided_voucher_id = a.voucher_id WHERE im.voucher_id = ?"),
+                                  "JOIN vouchers h ON h.voided_voucher_id = a.voucher_id WHERE im.voucher_id = ?1 "
+                                  "UNION SELECT a.id, h.id FROM vouchers a JOIN vouchers h "
+                                  "ON h.voided_voucher_id = a.id WHERE a.adjusted_voucher_id = ?1"),
                    {voucher_id})) {
         settled.insert(r.integer(QStringLiteral("voucher_id")));
         settled.insert(r.integer(QStringLiteral("void_id")));

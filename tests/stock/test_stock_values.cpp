@@ -707,13 +707,37 @@ TEST_F(StockValuesTest, AReceiptUnderAVoidedLaterCostIsVoidedAsIfNeitherHadBeen)
     // The cost's void goes only after A's: back alone, the cost would rest on
     // B's units.
     EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, cost_void); }),
-              "Chứng từ hủy này hủy chi phí mua của phiếu nhập " + number_of(a) +
-                  ", mà phiếu nhập đó đã được hủy bằng chứng từ HDH2. Hãy xóa chứng từ hủy HDH2 trước khi xóa "
+              "Chứng từ hủy này hủy chi phí mua hoặc hóa đơn điều chỉnh của chứng từ " + number_of(a) +
+                  ", mà chứng từ đó đã được hủy bằng chứng từ HDH2. Hãy xóa chứng từ hủy HDH2 trước khi xóa "
                   "chứng từ hủy này.");
     stock_guard::delete_voucher(conn, a_void);
     stock_guard::delete_voucher(conn, cost_void);
     EXPECT_NEAR(stock().value, 2800000, 1e-6);
     EXPECT_NEAR(account("156"), 2800000, 0.5);
+}
+
+// The same with an adjusting invoice of A's price raising it by 1,000,000
+// on 05/03: voided, then A voided, the 4 units held are B's at 100,000 and
+// 632 carries the 600,000 of the 6 sold; the adjustment's void goes back
+// only after A's.
+TEST_F(StockValuesTest, AReceiptUnderAVoidedAdjustingInvoiceIsVoidedAsIfNeitherHadBeen) {
+    const qint64 a =
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 200000, .vat_rate = 10}}, ncc,
+                              "2025-03-01", "PNM" + QString::number(++seq), "Mua");
+    bought("2025-03-02", 10, 100000);
+    const qint64 hdbs = general_ledger_extras::supplement_invoice(conn, a, 1000000, "2025-03-05", "HDBS1", "Giá", true);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 6)), 1200000);
+    const qint64 hdbs_void = general_ledger_extras::void_voucher(conn, hdbs, "2025-04-05", "HDH1", "Nhầm");
+    const qint64 a_void = general_ledger_extras::void_voucher(conn, a, "2025-04-06", "HDH2", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", a_void), -300000);
+    EXPECT_DOUBLE_EQ(stock().quantity, 4);
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
+    EXPECT_NEAR(account("156"), 400000, 0.5);
+    EXPECT_NEAR(account("632"), 600000, 0.5);
+    EXPECT_TRUE(refusal_message([&] {
+                    stock_guard::delete_voucher(conn, hdbs_void);
+                }).endsWith("Hãy xóa chứng từ hủy HDH2 trước khi xóa chứng từ hủy này."));
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
 }
 
 // Receipt A of 10 at 200,000 voided on 04/03, B of 10 at 100,000 held: a
