@@ -1225,7 +1225,20 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
                                   "GROUP BY item_id ORDER BY item_id"),
                    {voucher_id})) {
         const qint64 item_id = r.integer(QStringLiteral("item_id"));
-        Timeline before = load(conn, item_id, r.text(QStringLiteral("first_date")));
+        // Read from the first of its moves or theirs: those dated before it
+        // go from the books as well.
+        QString from = r.text(QStringLiteral("first_date"));
+        if (!settled.isEmpty()) {
+            db::Params params{item_id};
+            const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
+            const QVariant first = db::scalar(conn,
+                                              QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE "
+                                                             "item_id = ? AND value_only = 1 AND voucher_id IN (%1)")
+                                                  .arg(marks),
+                                              params);
+            if (!first.isNull()) from = std::min(from, first.toString());
+        }
+        Timeline before = load(conn, item_id, from);
         unsettled(before);
         Timeline after = before;
         // Its receipts and value-only moves go; its issues stay.
