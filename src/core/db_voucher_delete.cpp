@@ -108,6 +108,20 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // The void of a later purchase cost or of an adjusting invoice goes only
+    // after the void of the receipt (the invoice) it was spread over or
+    // adjusted: that void took the receipt out as if the cost or the
+    // adjustment had never been, and back alone it would rest on goods that
+    // are not its own.
+    {DELETION | UNAPPROVAL,
+     "SELECT rv.voucher_no, r.voucher_no FROM vouchers h JOIN purchase_cost_allocations a "
+     "ON a.voucher_id = h.voided_voucher_id JOIN inventory_moves im ON im.id = a.move_id "
+     "JOIN vouchers r ON r.id = im.voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id WHERE h.id = ? "
+     "UNION ALL SELECT rv.voucher_no, r.voucher_no FROM vouchers h JOIN vouchers a ON a.id = h.voided_voucher_id "
+     "JOIN vouchers r ON r.id = a.adjusted_voucher_id JOIN vouchers rv ON rv.voided_voucher_id = r.id "
+     "WHERE h.id = ? LIMIT 1",
+     "Chứng từ hủy này hủy chi phí mua hoặc hóa đơn điều chỉnh của chứng từ %2, mà chứng từ đó đã được hủy bằng "
+     "chứng từ %1. Hãy xóa chứng từ hủy %1 trước khi xóa chứng từ hủy này."},
     // An invoice goes only after the adjusting invoices that stand against
     // it (in the books or waiting in the queue): alone, they would adjust an
     // invoice no longer there. An edit keeps them (KeptAdjustments).
@@ -118,13 +132,20 @@ const Rule RULES[] = {
      "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
      "duyệt hoặc hủy hóa đơn này."},
     // A purchase cost spread over its receipts would lose the receipts it
-    // raised, or a reversal would take them out at the raised cost: that
-    // voucher goes first.
-    {EVERY_REMOVAL,
+    // raised: that voucher goes first. A reversal would take them out at the
+    // raised cost unless the cost is voided first: a voided cost's own void
+    // has taken back what it gave the goods held.
+    {DELETION | UNAPPROVAL,
      "SELECT v.voucher_no FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
      "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1",
      "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc "
      "hủy chứng từ."},
+    {VOIDING,
+     "SELECT v.voucher_no FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
+     "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? AND NOT EXISTS "
+     "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) ORDER BY v.id LIMIT 1",
+     "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy hủy (hoặc xóa) phiếu chi phí mua đó trước khi hủy "
+     "chứng từ này."},
     // A purchase cost of an earlier version sits in the unit cost of its
     // receipts: deleting it would change their value on their own day, which
     // a locked period must keep.

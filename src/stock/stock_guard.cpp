@@ -1160,8 +1160,9 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             throw RefusalError(
                 QStringLiteral("Không thể %1: phiếu %2 %3 ngày %4 đã chia giá trị của '%5' giữa hàng còn trong kho "
                                "(%6 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi này "
-                               "làm phần của hàng còn trong kho thành %7 đồng. Hãy xóa phiếu %3 trước, thực hiện "
-                               "thay đổi rồi lập lại phiếu đó.")
+                               "làm phần của hàng còn trong kho thành %7 đồng. Hãy xóa phiếu %3 trước (hoặc hủy "
+                               "phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi "
+                               "lập lại phiếu đó.")
                     .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date),
                          item_label(conn, item_id), numtext::money(was), numtext::money(now)));
         }
@@ -1196,6 +1197,26 @@ void Watch::check(const QString& action, Change change, bool voidable) {
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     GoneOfVoucher out;
     const QSet<qint64> voids = voids_of(conn);
+    // A later cost of its receipts or an adjusting invoice of it voided
+    // before it, and that one's void, settled between them what the goods
+    // held and gone took of its value: the receipts are judged as if
+    // neither had been.
+    QSet<qint64> settled;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT DISTINCT a.voucher_id, h.id AS void_id FROM inventory_moves im "
+                                  "JOIN purchase_cost_allocations a ON a.move_id = im.id "
+                                  "JOIN vouchers h ON h.voided_voucher_id = a.voucher_id WHERE im.voucher_id = ?1 "
+                                  "UNION SELECT a.id, h.id FROM vouchers a JOIN vouchers h "
+                                  "ON h.voided_voucher_id = a.id WHERE a.adjusted_voucher_id = ?1"),
+                   {voucher_id})) {
+        settled.insert(r.integer(QStringLiteral("voucher_id")));
+        settled.insert(r.integer(QStringLiteral("void_id")));
+    }
+    const auto unsettled = [&settled](Timeline& timeline) {
+        std::erase_if(timeline.moves,
+                      [&settled](const Move& m) { return m.value_only && settled.contains(m.voucher_id); });
+    };
     std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
@@ -1204,7 +1225,21 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
                                   "GROUP BY item_id ORDER BY item_id"),
                    {voucher_id})) {
         const qint64 item_id = r.integer(QStringLiteral("item_id"));
-        const Timeline before = load(conn, item_id, r.text(QStringLiteral("first_date")));
+        // Read from the first of its moves or theirs: those dated before it
+        // go from the books as well.
+        QString from = r.text(QStringLiteral("first_date"));
+        if (!settled.isEmpty()) {
+            db::Params params{item_id};
+            const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
+            const QVariant first = db::scalar(conn,
+                                              QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE "
+                                                             "item_id = ? AND value_only = 1 AND voucher_id IN (%1)")
+                                                  .arg(marks),
+                                              params);
+            if (!first.isNull()) from = std::min(from, first.toString());
+        }
+        Timeline before = load(conn, item_id, from);
+        unsettled(before);
         Timeline after = before;
         // Its receipts and value-only moves go; its issues stay.
         std::erase_if(after.moves,

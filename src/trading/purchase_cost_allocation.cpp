@@ -44,6 +44,8 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
         db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
         return db::query(conn,
                          columns + QStringLiteral("FROM vouchers v WHERE v.id IN (%1) AND v.voucher_type NOT IN %2 "
+                                                  "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE "
+                                                  "h.voided_voucher_id = v.id) "
                                                   "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
                                        .arg(receipts, VALUE_ONLY_TYPES),
                          {past_limit, limit});
@@ -52,7 +54,8 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
     return db::query(
         conn,
         columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
-                                 "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
+                                 "WHERE v.voucher_type NOT IN %1 AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE "
+                                 "h.voided_voucher_id = v.id) AND EXISTS (SELECT 1 FROM inventory_moves "
                                  "im WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND im.value_only = 0) "
                                  "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
                       .arg(VALUE_ONLY_TYPES),
@@ -70,6 +73,17 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     const double cost = std::nearbyint(extra_cost);
     if (!(cost > 0)) throw RefusalError(QStringLiteral("Chi phí phân bổ phải lớn hơn 0."));
     partner_accounts::refuse_missing_partner(partner_id, credit_account);
+    // A voided receipt's goods left the stock: a cost spread over them would
+    // rest on other goods of the item.
+    if (const std::optional<db::Row> voided =
+            db::query_one(conn,
+                          QStringLiteral("SELECT v.voucher_no, h.voucher_no AS void_no FROM vouchers v JOIN vouchers h "
+                                         "ON h.voided_voucher_id = v.id WHERE v.id = ? ORDER BY h.id LIMIT 1"),
+                          {source_voucher_id}))
+        throw RefusalError(
+            QStringLiteral("Phiếu nhập %1 đã được hủy bằng chứng từ %2, không thể phân bổ chi phí mua "
+                           "cho phiếu đó. Hãy chọn phiếu nhập của hàng còn trong sổ.")
+                .arg(voided->text(QStringLiteral("voucher_no")), voided->text(QStringLiteral("void_no"))));
 
     struct Receipt {
         qint64 id;

@@ -13,6 +13,7 @@
 #include "stock/inventory.h"
 #include "stock/stock_guard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -418,6 +419,78 @@ PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qin
 
 // ================================================================ replacing a posted voucher
 
+namespace {
+
+// The later purchase costs spread over a voucher's receipts while it is
+// replaced: held apart from its moves while they go, so that the deletion's
+// rule about them passes, then given the new version's receipts of the same
+// item, date, quantity, cost and warehouse (an edit of the supplier, the
+// invoice number or the description). A receipt that changed keeps its
+// refusal: the cost's shares were worked out on it. Costs of an earlier
+// version, inside the receipts' unit cost, are not held: the deletion
+// refuses them as before.
+class KeptCostAllocations {
+public:
+    KeptCostAllocations(db::Connection& conn, qint64 old_id) : conn_(conn) {
+        held_ =
+            db::query(conn,
+                      QStringLiteral("SELECT a.id, a.voucher_id, a.move_id, a.amount, v.voucher_no, im.item_id, "
+                                     "im.move_date, im.quantity, im.unit_cost, COALESCE(im.warehouse_id, 0) AS w "
+                                     "FROM purchase_cost_allocations a JOIN inventory_moves im ON im.id = a.move_id "
+                                     "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? "
+                                     "AND NOT EXISTS (SELECT 1 FROM purchase_cost_allocations b JOIN "
+                                     "inventory_moves bm ON bm.id = b.move_id WHERE bm.voucher_id = ? AND "
+                                     "b.in_receipt_cost = 1) ORDER BY a.id"),
+                      {old_id, old_id});
+        for (const db::Row& a : held_)
+            db::exec(conn, QStringLiteral("DELETE FROM purchase_cost_allocations WHERE id=?"),
+                     {a.integer(QStringLiteral("id"))});
+    }
+    void to(qint64 new_id) {
+        if (held_.empty()) return;
+        std::vector<db::Row> receipts = db::query(
+            conn_,
+            QStringLiteral("SELECT id, item_id, move_date, quantity, unit_cost, COALESCE(warehouse_id, 0) AS w "
+                           "FROM inventory_moves WHERE voucher_id = ? AND move_type = 'IN' AND value_only = 0 "
+                           "ORDER BY id"),
+            {new_id});
+        std::map<qint64, qint64> new_of;  // old move, new move
+        std::set<qint64> taken;
+        for (const db::Row& a : held_) {
+            const qint64 old_move = a.integer(QStringLiteral("move_id"));
+            if (!new_of.contains(old_move)) {
+                const auto same = std::find_if(receipts.begin(), receipts.end(), [&](const db::Row& r) {
+                    const qint64 id = r.integer(QStringLiteral("id"));
+                    return !taken.contains(id) &&
+                           r.integer(QStringLiteral("item_id")) == a.integer(QStringLiteral("item_id")) &&
+                           r.text(QStringLiteral("move_date")) == a.text(QStringLiteral("move_date")) &&
+                           std::abs(r.real(QStringLiteral("quantity")) - a.real(QStringLiteral("quantity"))) <=
+                               inventory::STOCK_EPSILON &&
+                           r.real(QStringLiteral("unit_cost")) == a.real(QStringLiteral("unit_cost")) &&
+                           r.integer(QStringLiteral("w")) == a.integer(QStringLiteral("w"));
+                });
+                if (same == receipts.end())
+                    throw RefusalError(QStringLiteral("Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy xóa "
+                                                      "phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ.")
+                                           .arg(a.text(QStringLiteral("voucher_no"))));
+                taken.insert(same->integer(QStringLiteral("id")));
+                new_of[old_move] = same->integer(QStringLiteral("id"));
+            }
+            db::exec(conn_,
+                     QStringLiteral("INSERT INTO purchase_cost_allocations (id, voucher_id, move_id, amount, "
+                                    "in_receipt_cost) VALUES (?, ?, ?, ?, 0)"),
+                     {a.integer(QStringLiteral("id")), a.integer(QStringLiteral("voucher_id")), new_of.at(old_move),
+                      a.real(QStringLiteral("amount"))});
+        }
+    }
+
+private:
+    db::Connection& conn_;
+    std::vector<db::Row> held_;
+};
+
+}  // namespace
+
 qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
                       const std::function<qint64(const QString& voucher_no)>& post) {
     db::Tx tx(conn);
@@ -451,6 +524,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     // The posting again leaves the tests of its warehouses to this watch.
     const stock_guard::Edit edit;
     db::KeptAdjustments adjustments(conn, old_id);
+    KeptCostAllocations allocations(conn, old_id);
     try {
         check_stock();
         db::delete_voucher(conn, old_id, {});
@@ -462,6 +536,11 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     // The adjusting invoices name the new version before the check reads
     // what their split is left with.
     adjustments.to(id);
+    try {
+        allocations.to(id);
+    } catch (const RefusalError& refusal) {
+        throw ReplaceRefused(refusal.message());
+    }
     watch.check(QStringLiteral("sửa chứng từ này"), stock_guard::Change::edit);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])

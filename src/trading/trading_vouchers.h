@@ -321,7 +321,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
 // posted on its own date.
 
 // The vouchers, of any type but those whose receipts only change the value
-// of goods held (PCPM, GGHM), with at least one stock receipt, newest first
+// of goods held (PCPM, GGHM), not voided, with at least one stock receipt, newest first
 // (voucher date, then id), at most `limit`: columns id, voucher_no,
 // voucher_date, description and total_value (quantity × unit cost summed
 // over the receipts, at the costs stored now, and the later costs spread

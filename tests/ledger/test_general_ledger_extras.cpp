@@ -221,8 +221,8 @@ TEST_F(LedgerExtras, VoidRefusesWhatTheReversalCannotCarry) {
          "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "
          "hoặc hóa đơn thay thế cho hóa đơn đã phát hành."},
         {"receipt raised by a purchase cost", receipt,
-         "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM001'. Hãy xóa phiếu chi phí mua đó trước khi xóa, "
-         "sửa hoặc hủy chứng từ."},
+         "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM001'. Hãy hủy (hoặc xóa) phiếu chi phí mua đó trước "
+         "khi hủy chứng từ này."},
         {"purchase cost", cost, "Chứng từ này có phân bổ chi phí thu mua vào giá nhập kho" + cannot_carry},
         {"payroll", payroll,
          "Chứng từ này là bảng lương kỳ 03/2025: hóa đơn hủy không đảo ngược được các dòng lương của nhân viên, nên "

@@ -554,12 +554,32 @@ protected:
                 }
                 for (const auto& m : now)
                     if (m.voucher_id == changing.void_id) reversed += m.signed_value();
+                // A later cost or an adjusting invoice of the voucher voided
+                // before it settled with its own void what the goods held
+                // and gone took of it: the voucher goes as if neither had
+                // been.
+                std::set<qint64> settled;
+                for (const db::Row& r :
+                     db::query(conn,
+                               "SELECT a.voucher_id AS settled, h.id AS void_id FROM inventory_moves im JOIN "
+                               "purchase_cost_allocations a ON "
+                               "a.move_id = im.id JOIN vouchers h ON h.voided_voucher_id = a.voucher_id "
+                               "WHERE im.voucher_id = ?1 UNION SELECT a.id, h.id FROM vouchers a JOIN vouchers h ON "
+                               "h.voided_voucher_id = a.id WHERE a.adjusted_voucher_id = ?1",
+                               {changing.voucher_id})) {
+                    settled.insert(r.integer("settled"));
+                    settled.insert(r.integer("void_id"));
+                }
+                std::vector<testing_support::ReplayMove> unsettled = was;
+                std::erase_if(unsettled, [&](const testing_support::ReplayMove& m) {
+                    return m.value_only && settled.contains(m.voucher_id);
+                });
                 // A later cost or a reduction with nothing held on the void's
                 // day went out with the goods whole: nothing leaves the stock.
                 const double expected =
                     value_only && held <= 1e-6
                         ? 0.0
-                        : -voided - testing_support::replayed_value_moved_without(was, changing.voucher_id);
+                        : -voided - testing_support::replayed_value_moved_without(unsettled, changing.voucher_id);
                 EXPECT_NEAR(reversed, expected, 1.01)
                     << "item " << item << ": the stock of the void of "
                     << db::scalar(conn, "SELECT voucher_no || ' ' || voucher_type FROM vouchers WHERE id=?",
@@ -594,7 +614,7 @@ protected:
     // the refusal of that again, a few times: each gets through or is
     // refused for another reason than the one before.
     QString way_round(QString refused) {
-        static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước, thực hiện thay đổi"));
+        static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước \\(hoặc hủy"));
         static const QRegularExpression later(
             QStringLiteral("lập hóa đơn hủy từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
         qint64 target = changing.voucher_id;

@@ -781,8 +781,8 @@ TEST_F(ProductionTest, FinishedGoodsThatWouldUndoALaterCostsSplitAreRefused) {
     const QString refused =
         "phiếu phân bổ chi phí mua hàng PCPM1 ngày 05/03/2025 đã chia giá trị của 'TP01 - Bàn gỗ' giữa hàng còn "
         "trong kho (400,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi này làm "
-        "phần của hàng còn trong kho thành 900,000 đồng. Hãy xóa phiếu PCPM1 trước, thực hiện thay đổi rồi lập lại "
-        "phiếu đó.";
+        "phần của hàng còn trong kho thành 900,000 đồng. Hãy xóa phiếu PCPM1 trước (hoặc hủy phiếu đó bằng hóa đơn "
+        "hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập lại phiếu đó.";
     const QString before = counts();
     EXPECT_EQ(refusal_message([&] { pr::receive_finished_goods(conn, o1, 5, "2025-03-04", "NTP1", "x"); }),
               "Không thể nhập kho thành phẩm: " + refused);

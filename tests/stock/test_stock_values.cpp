@@ -149,8 +149,9 @@ TEST_F(StockValuesTest, ASaleDatedBeforeAPriceReduction) {
     EXPECT_EQ(refusal_message([&] { sold("2025-01-07", 40); }),
               "Không thể bán hàng: phiếu giảm giá hàng mua GGHM2 ngày 10/01/2025 đã chia giá trị của 'HH01 - Bút bi' "
               "giữa hàng còn trong kho (4,000,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; "
-              "thay đổi này làm phần của hàng còn trong kho thành 3,000,000 đồng. Hãy xóa phiếu GGHM2 trước, thực "
-              "hiện thay đổi rồi lập lại phiếu đó.");
+              "thay đổi này làm phần của hàng còn trong kho thành 3,000,000 đồng. Hãy xóa phiếu GGHM2 trước (hoặc "
+              "hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập lại "
+              "phiếu đó.");
     EXPECT_DOUBLE_EQ(stock().value, 1000000);
     // After the reduction the sale takes the lowered average.
     const qint64 later = sold("2025-01-11", 40);
@@ -183,13 +184,15 @@ TEST_F(StockValuesTest, AnIssueDatedBeforeALaterPurchaseCost) {
     EXPECT_DOUBLE_EQ(account("156", cost2), 1600000);
     EXPECT_DOUBLE_EQ(account("632", cost2), 400000);
     EXPECT_DOUBLE_EQ(stock().value, 80000 * 4 + 1600000);
-    EXPECT_TRUE(refusal_message([&] {
-                    sales_invoices::replace(conn, sale, {{.item_id = hh, .quantity = 4, .unit_price = 1000}}, kh,
-                                            "2025-04-25", QStringLiteral("Sửa"), {});
-                })
-                    .endsWith("(1,600,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi "
-                              "này làm phần của hàng còn trong kho thành 400,000 đồng. Hãy xóa phiếu PCPM5 trước, thực "
-                              "hiện thay đổi rồi lập lại phiếu đó."));
+    EXPECT_TRUE(
+        refusal_message([&] {
+            sales_invoices::replace(conn, sale, {{.item_id = hh, .quantity = 4, .unit_price = 1000}}, kh, "2025-04-25",
+                                    QStringLiteral("Sửa"), {});
+        })
+            .endsWith("(1,600,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi "
+                      "này làm phần của hàng còn trong kho thành 400,000 đồng. Hãy xóa phiếu PCPM5 trước (hoặc "
+                      "hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập lại "
+                      "phiếu đó."));
     EXPECT_DOUBLE_EQ(stock().value, 1920000);
 }
 
@@ -229,8 +232,8 @@ TEST_F(StockValuesTest, ASplitFixedAtPostingOutlivesNothingItCounted) {
     EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, sale2); }),
               "Không thể xóa chứng từ này: phiếu giảm giá hàng mua GGHM6 ngày 05/03/2025 đã chia giá trị của 'HH01 - "
               "Bút bi' giữa hàng còn trong kho (400,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập "
-              "phiếu; thay đổi này làm phần của hàng còn trong kho thành 500,000 đồng. Hãy xóa phiếu GGHM6 trước, "
-              "thực hiện thay đổi rồi lập lại phiếu đó.");
+              "phiếu; thay đổi này làm phần của hàng còn trong kho thành 500,000 đồng. Hãy xóa phiếu GGHM6 trước (hoặc "
+              "hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập lại phiếu đó.");
     EXPECT_DOUBLE_EQ(stock().value, 0);
     EXPECT_DOUBLE_EQ(stock().quantity, 4);
 }
@@ -643,6 +646,118 @@ TEST_F(StockValuesTest, AWrongLaterCostInALockedMonthIsVoidedInAnOpenOne) {
     EXPECT_DOUBLE_EQ(account("156", right), 40000);
     EXPECT_DOUBLE_EQ(account("632", right), 60000);
     EXPECT_DOUBLE_EQ(account("632"), 600000 + 60000);
+}
+
+// 10 at 100,000 on 01/03, 3 sold on 03/03, a transport of 1,000,000 on
+// 05/03 (700,000 to the 7 held), 2 sold on 10/03 at 200,000. The first
+// sale edited to 4 would undo the split; the cost cannot be deleted, as
+// the second sale took its value: it is voided, the sale edited, the cost
+// posted again, and the books are those of 4 sold before it and 2 after:
+// the 4 held at 200,000, 632 at 1,200,000.
+TEST_F(StockValuesTest, ASaleALaterCostCountedIsEditedAfterTheCostsVoid) {
+    const qint64 receipt = bought("2025-03-01", 10, 100000);
+    const qint64 first = sold("2025-03-03", 3);
+    const qint64 cost = later_cost(receipt, "2025-03-05", 1000000);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 2)), 400000);
+    const auto edit = [&] {
+        return sales_invoices::replace(conn, first, {{.item_id = hh, .quantity = 4, .unit_price = 1000}}, kh,
+                                       "2025-03-03", QStringLiteral("Sửa"), {});
+    };
+    EXPECT_TRUE(refusal_message(edit).endsWith("Hãy xóa phiếu " + number_of(cost) +
+                                               " trước (hoặc hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau "
+                                               "ngày đó), thực hiện thay đổi rồi lập lại phiếu đó."));
+    EXPECT_TRUE(refusal_message([&] { stock_guard::delete_voucher(conn, cost); })
+                    .endsWith("Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc xóa/sửa "
+                              "các phiếu xuất đó trước."));
+    general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH1", "Sửa phiếu bán");
+    EXPECT_NEAR(stock().value, 500000, 1e-6);
+    edit();
+    const qint64 again = later_cost(receipt, "2025-03-15", 1000000);
+    EXPECT_DOUBLE_EQ(account("156", again), 400000);
+    EXPECT_DOUBLE_EQ(stock().quantity, 4);
+    EXPECT_NEAR(stock().value, 800000, 1e-6);
+    EXPECT_NEAR(account("156"), 800000, 0.5);
+    EXPECT_NEAR(account("632"), 1200000, 0.5);
+}
+
+// Receipt A of 10 at 200,000 and B of 10 at 100,000, A's transport of
+// 1,000,000 on 05/03 all to the stock, 6 sold on 10/03 at 200,000, March
+// locked. A's void names the cost's void first; once the cost is voided
+// (632 -300,000, the stock -700,000), A's void is judged as if neither the
+// cost nor its void had been: the sale would have taken 100,000 a unit, so
+// 300,000 comes back from 632, and the 4 units held are B's at 100,000.
+TEST_F(StockValuesTest, AReceiptUnderAVoidedLaterCostIsVoidedAsIfNeitherHadBeen) {
+    const qint64 a = bought("2025-03-01", 10, 200000);
+    bought("2025-03-02", 10, 100000);
+    const qint64 cost = later_cost(a, "2025-03-05", 1000000);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 6)), 1200000);
+    db::set_locked_until(conn, "2025-03-31");
+    EXPECT_EQ(refusal_message([&] { general_ledger_extras::void_voucher(conn, a, "2025-04-05", "HDH1", "Nhầm"); }),
+              "Chứng từ này đã được phân bổ chi phí mua ở phiếu '" + number_of(cost) +
+                  "'. Hãy hủy (hoặc xóa) phiếu chi phí mua đó trước khi hủy chứng từ này.");
+    const qint64 cost_void = general_ledger_extras::void_voucher(conn, cost, "2025-04-05", "HDH1", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", cost_void), -300000);
+    const qint64 a_void = general_ledger_extras::void_voucher(conn, a, "2025-04-06", "HDH2", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", a_void), -300000);
+    EXPECT_DOUBLE_EQ(account("156", a_void), -1700000);
+    EXPECT_DOUBLE_EQ(stock().quantity, 4);
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
+    EXPECT_NEAR(account("156"), 400000, 0.5);
+    EXPECT_NEAR(account("632"), 600000, 0.5);
+    // The cost's void goes only after A's: back alone, the cost would rest on
+    // B's units.
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, cost_void); }),
+              "Chứng từ hủy này hủy chi phí mua hoặc hóa đơn điều chỉnh của chứng từ " + number_of(a) +
+                  ", mà chứng từ đó đã được hủy bằng chứng từ HDH2. Hãy xóa chứng từ hủy HDH2 trước khi xóa "
+                  "chứng từ hủy này.");
+    stock_guard::delete_voucher(conn, a_void);
+    stock_guard::delete_voucher(conn, cost_void);
+    EXPECT_NEAR(stock().value, 2800000, 1e-6);
+    EXPECT_NEAR(account("156"), 2800000, 0.5);
+}
+
+// The same with an adjusting invoice of A's price raising it by 1,000,000
+// on 05/03: voided, then A voided, the 4 units held are B's at 100,000 and
+// 632 carries the 600,000 of the 6 sold; the adjustment's void goes back
+// only after A's.
+TEST_F(StockValuesTest, AReceiptUnderAVoidedAdjustingInvoiceIsVoidedAsIfNeitherHadBeen) {
+    const qint64 a =
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 200000, .vat_rate = 10}}, ncc,
+                              "2025-03-01", "PNM" + QString::number(++seq), "Mua");
+    bought("2025-03-02", 10, 100000);
+    const qint64 hdbs = general_ledger_extras::supplement_invoice(conn, a, 1000000, "2025-03-05", "HDBS1", "Giá", true);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 6)), 1200000);
+    const qint64 hdbs_void = general_ledger_extras::void_voucher(conn, hdbs, "2025-04-05", "HDH1", "Nhầm");
+    const qint64 a_void = general_ledger_extras::void_voucher(conn, a, "2025-04-06", "HDH2", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", a_void), -300000);
+    EXPECT_DOUBLE_EQ(stock().quantity, 4);
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
+    EXPECT_NEAR(account("156"), 400000, 0.5);
+    EXPECT_NEAR(account("632"), 600000, 0.5);
+    EXPECT_TRUE(refusal_message([&] {
+                    stock_guard::delete_voucher(conn, hdbs_void);
+                }).endsWith("Hãy xóa chứng từ hủy HDH2 trước khi xóa chứng từ hủy này."));
+    EXPECT_NEAR(stock().value, 400000, 1e-6);
+}
+
+// Receipt A of 10 at 200,000 voided on 04/03, B of 10 at 100,000 held: a
+// transport of A on 05/03 would rest on B's units, worth 2,000,000 for
+// what cost 1,000,000. A is no longer offered, and the cost is refused.
+TEST_F(StockValuesTest, ALaterCostOfAVoidedReceiptIsRefused) {
+    const qint64 a = bought("2025-03-01", 10, 200000);
+    const qint64 b = bought("2025-03-02", 10, 100000);
+    general_ledger_extras::void_voucher(conn, a, "2025-03-04", "HDH1", "Nhầm");
+    std::vector<qint64> offered;
+    for (const db::Row& r : tv::purchase_vouchers_with_stock_in(conn))
+        if (r.text("voucher_no").startsWith("PNM")) offered.push_back(r.integer("id"));
+    EXPECT_EQ(offered, std::vector<qint64>{b});
+    const int before = vouchers();
+    EXPECT_EQ(refusal_message([&] { later_cost(a, "2025-03-05", 1000000); }),
+              "Phiếu nhập " + number_of(a) +
+                  " đã được hủy bằng chứng từ HDH1, không thể phân bổ chi phí mua cho phiếu đó. Hãy chọn phiếu nhập "
+                  "của hàng còn trong sổ.");
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_NEAR(stock().value, 1000000, 1e-6);
 }
 
 // 10 at 1,000 with a later cost of 2,000, then a price reduction of 12,000

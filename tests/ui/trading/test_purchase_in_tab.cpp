@@ -599,6 +599,51 @@ TEST_F(PurchaseInForm, AReceiptAfterASaleTookItsCostIsNotDeletedButSavesForAnoth
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, id["VT01"]).value, held);
 }
 
+// 10 pens bought at 100,000 on 1 March, their transport of 1,000,000 on the
+// 5th (all to the stock), 6 sold on the 10th at the raised average: the
+// receipt opened and saved for another supplier keeps the transport on its
+// pens, every cost as it was; at another price it is refused, naming the
+// transport, and stays as it was.
+TEST_F(PurchaseInForm, AReceiptUnderALaterCostSavesForAnotherSupplier) {
+    const qint64 receipt = posted("PNM0001", "2025-03-01", "NCC01", {goods("HH01", 10, 100000, 0)});
+    const qint64 cost =
+        trading_vouchers::allocate_purchase_cost(conn, receipt, 1000000, "111", "2025-03-05", "PCPM0001", "Vận chuyển");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = id["HH01"], .quantity = 6, .unit_price = 250000}},
+                                          id_of("partners", "KH01"), "2025-03-10", "HDBH0001", "Bán");
+    const QStringList split = journal(cost);
+    EXPECT_EQ(split, QStringList{"156/111 1e+06"});
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, id["HH01"]).value, 800000);
+    const auto carried = [&] {
+        return db::scalar(conn,
+                          "SELECT v.voucher_no || ' ' || a.amount FROM purchase_cost_allocations a JOIN "
+                          "inventory_moves im ON im.id = a.move_id JOIN vouchers v ON v.id = im.voucher_id")
+            .toString();
+    };
+    edit_in_list("PNM0001");
+    supplier("NCC02");
+    prompts.clear();
+    prompts.answer(true);
+    form->save_btn->click();
+    expect_prompt("information", "Thành công", "Đã cập nhật phiếu nhập mua PNM0001 với 1 dòng hàng hóa.");
+    EXPECT_EQ(carried(), "PNM0001 1000000.0");
+    EXPECT_EQ(journal(cost), split);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, id["HH01"]).value, 800000);
+
+    edit_in_list("PNM0001");
+    spin(0, 3)->setValue(110000);
+    prompts.clear();
+    prompts.answer(true);
+    form->save_btn->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->text,
+              "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM0001'. Hãy xóa phiếu chi phí mua đó trước khi "
+              "xóa, sửa hoặc hủy chứng từ.");
+    EXPECT_EQ(carried(), "PNM0001 1000000.0");
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE voucher_no='PNM0001'").toLongLong(), id["NCC02"]);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, id["HH01"]).value, 800000);
+}
+
 // Goods received free, first and last: only they load at 0 %, and saving
 // the loaded receipt unchanged posts it again as it was, input VAT and the
 // free goods' receipts included.
