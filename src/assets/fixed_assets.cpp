@@ -494,15 +494,11 @@ MonthVouchers remove_month(db::Connection& conn, Kind kind, const QString& perio
 }  // namespace
 
 MonthVouchers check_month_deletion(db::Connection& conn, Kind kind, const QString& period) {
-    db::Tx tx(conn);  // rolled back
-    return remove_month(conn, kind, period);
+    return db::rolled_back(conn, [&] { return remove_month(conn, kind, period); });
 }
 
 MonthVouchers delete_month(db::Connection& conn, Kind kind, const QString& period) {
-    db::Tx tx(conn);
-    MonthVouchers month = remove_month(conn, kind, period);
-    tx.commit();
-    return month;
+    return db::in_transaction(conn, [&] { return remove_month(conn, kind, period); });
 }
 
 void install_closing_previews() {
@@ -602,8 +598,7 @@ DisposalVoucher remove_disposal(db::Connection& conn, Kind kind, qint64 id) {
 }  // namespace
 
 DisposalVoucher check_disposal_deletion(db::Connection& conn, Kind kind, qint64 id) {
-    db::Tx tx(conn);  // rolled back
-    return remove_disposal(conn, kind, id);
+    return db::rolled_back(conn, [&] { return remove_disposal(conn, kind, id); });
 }
 
 DisposalVoucher delete_disposal(db::Connection& conn, Kind kind, qint64 id) {

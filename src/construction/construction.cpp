@@ -312,15 +312,11 @@ HandoverVoucher remove_handover(db::Connection& conn, qint64 project_id) {
 }  // namespace
 
 HandoverVoucher check_handover_deletion(db::Connection& conn, qint64 project_id) {
-    db::Tx tx(conn);  // rolled back
-    return remove_handover(conn, project_id);
+    return db::rolled_back(conn, [&] { return remove_handover(conn, project_id); });
 }
 
 HandoverVoucher delete_handover(db::Connection& conn, qint64 project_id) {
-    db::Tx tx(conn);
-    HandoverVoucher handover = remove_handover(conn, project_id);
-    tx.commit();
-    return handover;
+    return db::in_transaction(conn, [&] { return remove_handover(conn, project_id); });
 }
 
 }  // namespace construction

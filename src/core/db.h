@@ -216,6 +216,16 @@ auto in_transaction(Connection& conn, F&& fn) -> decltype(fn()) {
     }
 }
 
+// Runs `fn` inside a Tx that is rolled back when it returns or throws, and
+// returns what it returns: a check that does the work itself to learn what
+// the work would refuse or change (a deletion checked before its question),
+// keeping nothing. Inside an open transaction only `fn`'s own changes go.
+template <class F>
+auto rolled_back(Connection& conn, F&& fn) -> decltype(fn()) {
+    Tx tx(conn);
+    return fn();
+}
+
 // The statement of `sql` (a constant of the program) prepared once for the
 // whole outermost open guard on the connection and handed back reset, its
 // bindings cleared: a write repeated many times in one operation (the lines

@@ -142,15 +142,11 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
 }
 
 Revaluation check_revaluation_deletion(db::Connection& conn, const QString& account_code, const QString& period) {
-    db::Tx tx(conn);  // rolled back
-    return remove_revaluation(conn, account_code, period);
+    return db::rolled_back(conn, [&] { return remove_revaluation(conn, account_code, period); });
 }
 
 Revaluation delete_revaluation(db::Connection& conn, const QString& account_code, const QString& period) {
-    db::Tx tx(conn);
-    Revaluation revaluation = remove_revaluation(conn, account_code, period);
-    tx.commit();
-    return revaluation;
+    return db::in_transaction(conn, [&] { return remove_revaluation(conn, account_code, period); });
 }
 
 }  // namespace forex

@@ -271,15 +271,11 @@ void register_employee(db::Connection& conn, const QString& code, const QString&
 // ---------------------------------------------------------------- deleting a month
 
 MonthPayroll check_month_deletion(db::Connection& conn, const QString& period) {
-    db::Tx tx(conn);  // rolled back
-    return remove_month(conn, period);
+    return db::rolled_back(conn, [&] { return remove_month(conn, period); });
 }
 
 MonthPayroll delete_month_payroll(db::Connection& conn, const QString& period) {
-    db::Tx tx(conn);
-    MonthPayroll month = remove_month(conn, period);
-    tx.commit();
-    return month;
+    return db::in_transaction(conn, [&] { return remove_month(conn, period); });
 }
 
 // ---------------------------------------------------------------- pay terms and employment

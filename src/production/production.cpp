@@ -638,8 +638,7 @@ OrderVoucherDeletion remove_order_voucher(db::Connection& conn, qint64 order_id,
 }  // namespace
 
 OrderVoucherDeletion check_order_voucher_deletion(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
-    db::Tx tx(conn);  // rolled back
-    return remove_order_voucher(conn, order_id, voucher_id);
+    return db::rolled_back(conn, [&] { return remove_order_voucher(conn, order_id, voucher_id); });
 }
 
 OrderVoucherDeletion delete_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id) {

@@ -80,6 +80,30 @@ TEST_F(DbTest, NestedTxIsASavepointAndOuterFailureUndoesAll) {
     EXPECT_FALSE(db::has_setting(conn, "k2"));
 }
 
+TEST_F(DbTest, RolledBackKeepsNothingOfItsWorkButWhatItReturns) {
+    db::Tx outer(conn);
+    db::exec(conn, "INSERT INTO settings (key, value) VALUES ('outer', '1')");
+    const qint64 seen = db::rolled_back(conn, [&] {
+        db::exec(conn, "INSERT INTO settings (key, value) VALUES ('tried', '1')");
+        return count(conn, "SELECT COUNT(*) FROM settings WHERE key IN ('outer', 'tried')");
+    });
+    EXPECT_EQ(seen, 2);
+    EXPECT_THROW(db::rolled_back(conn,
+                                 [&] {
+                                     db::exec(conn, "INSERT INTO settings (key, value) VALUES ('refused', '1')");
+                                     throw RefusalError("no");
+                                 }),
+                 RefusalError);
+    outer.commit();
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key = 'outer'"), 1);
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key IN ('tried', 'refused')"), 0);
+
+    // Alone, it begins and rolls back a transaction of its own.
+    db::rolled_back(conn, [&] { db::set_setting(conn, "alone", "x"); });
+    EXPECT_FALSE(db::has_setting(conn, "alone"));
+    EXPECT_FALSE(db::in_open_transaction(conn));
+}
+
 // Makes the next step of a statement on `conn` end as a full disk or an I/O
 // error ends it: interrupted, with the whole transaction rolled back by the
 // engine itself.
