@@ -691,11 +691,7 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                 // posted: an invoice whose input VAT stands in the books
                 // already, a VAT line whose rate does not give its VAT.
                 QStringList warnings;
-                const bool input_vat = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
-                    return vat_invoices::is_input_vat(l.debit_account) &&
-                           vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
-                });
-                if (input_vat)
+                if (voucher_entry::records_input_vat(lines))
                     if (const auto earlier = entered_invoices::find_input_invoice(conn, g.partner_id, extras.invoice_no,
                                                                                   extras.invoice_serial))
                         warnings << QStringLiteral(

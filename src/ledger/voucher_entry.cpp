@@ -52,6 +52,13 @@ std::optional<QString> misfit_rate(const voucher_approval::PostingLine& line) {
              numtext::money(line.amount));
 }
 
+bool records_input_vat(const std::vector<voucher_approval::PostingLine>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const voucher_approval::PostingLine& l) {
+        return vat_invoices::is_input_vat(l.debit_account) &&
+               vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
+    });
+}
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes, double max_amount) {
     std::vector<voucher_approval::PostingLine> lines;

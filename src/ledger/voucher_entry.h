@@ -81,6 +81,12 @@ void complete_records(std::vector<voucher_approval::PostingLine>& lines);
 // such a line, the import names it; either way it is saved as typed.
 std::optional<QString> misfit_rate(const voucher_approval::PostingLine& line);
 
+// Whether any of `lines` records the input VAT of a supplier's invoice (a VAT
+// line debiting an input-VAT account): the vouchers the forms and the import
+// look up in the books by their invoice before they post
+// (entered_invoices::find_input_invoice).
+bool records_input_vat(const std::vector<voucher_approval::PostingLine>& lines);
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes,
                                                          double max_amount = numtext::MAX_AMOUNT);

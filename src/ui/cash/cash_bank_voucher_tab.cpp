@@ -517,9 +517,7 @@ void CashBankVoucherTab::save_voucher() {
     if (const auto misfit = voucher_entry::misfit_rate(*line))
         misfits << QStringLiteral("Dòng định khoản: %1.").arg(*misfit);
     if (!confirm_misfit_rates(this, misfits)) return;
-    if (vat_invoices::is_input_vat(line->debit_account) &&
-        vat_invoices::is_vat_line({line->debit_account, line->credit_account, line->amount}) &&
-        !guard(this, QStringLiteral("Lỗi"), [&] {
+    if (voucher_entry::records_input_vat({*line}) && !guard(this, QStringLiteral("Lỗi"), [&] {
             go_on = confirm_input_invoice_once(this, conn, v.partner_id, v.extras.invoice_no, v.extras.invoice_serial,
                                                _editing_voucher_id, QStringLiteral("chứng từ mới"));
         }))

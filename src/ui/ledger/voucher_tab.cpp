@@ -5,8 +5,6 @@
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
-#include "core/vat_invoices.h"
-#include "core/vat_invoices_reading.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "stock/stock_guard.h"
@@ -408,10 +406,7 @@ void VoucherFormTab::save_voucher() {
     const voucher_approval::VoucherExtras extras = _party.extras();
     const QVariant partner = partner_input->currentData();
     if (partner.isValid() && !partner.isNull()) request.partner_id = partner.toLongLong();
-    const bool input_vat = std::any_of(request.lines.begin(), request.lines.end(), [](const auto& l) {
-        return vat_invoices::is_input_vat(l.debit_account) &&
-               vat_invoices::is_vat_line({l.debit_account, l.credit_account, l.amount});
-    });
+    const bool input_vat = voucher_entry::records_input_vat(request.lines);
     bool go_on = true;
     if (input_vat && !guard(this, QStringLiteral("Lỗi"), [&] {
             go_on = confirm_input_invoice_once(this, conn, request.partner_id, extras.invoice_no, extras.invoice_serial,

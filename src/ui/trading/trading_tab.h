@@ -87,14 +87,15 @@ QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>
 // as "code - name (unit)" by code; searchable; tagged "item" with the filter.
 QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& filter = std::nullopt);
 
-// The active warehouses as "code - name" by code, no blank entry; the
-// default warehouse (the active one of lowest id) current; tagged
-// "warehouse". Empty, with no entry current, when none is active.
+// The active warehouses as "code - name", the default warehouse (the active
+// one of lowest id) first and current, then the others by code
+// (inventory::listed_warehouses), no blank entry; tagged "warehouse". Empty,
+// with no entry current, when none is active.
 QComboBox* make_warehouse_combo(db::Connection& conn);
 
 // `none_text` without data, current (no particular warehouse), then the
-// active warehouses as "code - name" by code; tagged "warehouse", the first
-// entry kept by the catalogue refresh.
+// active warehouses as make_warehouse_combo lists them; tagged "warehouse",
+// the first entry kept by the catalogue refresh.
 QComboBox* make_warehouse_choice_combo(db::Connection& conn, const QString& none_text);
 
 // "(Không xác định)" without data, then the active departments, each name
