@@ -138,8 +138,9 @@ struct Document {
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
     const QString dtd_message = QStringLiteral("File ") + source_name +
-                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
-                                               "không được đọc.");
+                                QStringLiteral(
+                                    " có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                    "không được đọc.");
     // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
     // too deep passed the scan, and the reader refuses at it in its own words.
     static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);
@@ -453,8 +454,7 @@ void check_totals(const ParsedInvoice& inv, const QString& source_name) {
             QStringLiteral("tổng tiền thuế ghi trên hóa đơn (%1) khác tổng tiền thuế theo các thuế suất (%2).")
                 .arg(numtext::money(*inv.vat_total, 2), money_text(taxes)) +
             NOT_READ_TAIL);
-    long double fees = 0;
-    for (const InvoiceFee& fee : inv.fees) fees += fee.amount;
+    const long double fees = fees_total(inv);
     if (inv.total_payable && *inv.total_payable != 0 && !same_amount(lines + taxes + fees, *inv.total_payable))
         throw EInvoiceParseError(
             file +
