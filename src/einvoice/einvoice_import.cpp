@@ -423,8 +423,8 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
 // Refuses an invoice whose totals are not its rate groups': its lines add up
 // to their amounts, the total before VAT (TgTCThue) is their amounts, the
 // total VAT (TgTThue) their VAT, and the total payable (TgTTTBSo) what its
-// lines and the groups' VAT book, each where the file states it (a payable
-// of 0 is none). An invoice without groups is not checked.
+// lines, the groups' VAT and its fees book, each where the file states it (a
+// payable of 0 is none). An invoice without groups is not checked.
 void check_totals(const ParsedInvoice& inv, const QString& source_name) {
     if (!inv.tax_summary || inv.tax_summary->empty()) return;
     long double lines = 0, amounts = 0, taxes = 0;
