@@ -197,6 +197,8 @@ int rate_percent(const QString& rate) {
 
 double as_stored(double amount) { return amount > 0 ? numtext::sql_round(amount, 0) : 0.0; }
 
+double as_stored_signed(double amount) { return amount < 0 ? 0.0 - as_stored(0.0 - amount) : as_stored(amount); }
+
 bool is_input_vat(const QString& account) { return account.startsWith(QLatin1String("133")); }
 
 bool is_output_vat(const QString& account) {

@@ -96,6 +96,9 @@ struct Row {
 // What a journal line of `amount` stores, as the engines write their lines:
 // whole đồng, nothing for 0 or less.
 double as_stored(double amount);
+// What a journal line stores of a signed row figure: as_stored of its size,
+// with its sign.
+double as_stored_signed(double amount);
 
 // Whether an account holds input VAT (133 and its sub-accounts) or output VAT
 // (3331 and its sub-accounts other than 33312, the VAT of imports).

@@ -55,13 +55,6 @@ QString sum_text(const Sum& s) {
     return QStringLiteral("hàng %1, thuế %2").arg(numtext::money(s.goods), numtext::money(s.vat));
 }
 
-// An amount as a journal line stores it, with its sign.
-double stored_signed(double amount) { return amount < 0 ? 0.0 - as_stored(0.0 - amount) : as_stored(amount); }
-
-}  // namespace
-
-namespace {
-
 // What one voucher's register rows differ in from what its records say, as
 // mismatches names it; empty where they agree. `lines` are the voucher's
 // stored lines with their marks; `voided` the rows of the voucher a void
@@ -80,7 +73,7 @@ QString differing_rows(const QString& type, std::optional<qint64> voided, std::o
     } else if (type != OPENING_TYPE) {
         for (const Row& row : read_lines(type, lines, adjusted))
             merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
-                       stored_signed(row.goods), stored_signed(row.vat));
+                       as_stored_signed(row.goods), as_stored_signed(row.vat));
     }
     // Lines that record nothing tell of goods invoiced without VAT only
     // their value: neither their mark (where no stock move keeps it, as in a

@@ -28,10 +28,6 @@ using vat_invoices::Sum;
 using Key = std::tuple<QString, QString, QString, qint64>;
 using Rows = std::map<Key, Sum>;
 
-double stored_signed(double amount) {
-    return amount < 0 ? 0.0 - vat_invoices::as_stored(0.0 - amount) : vat_invoices::as_stored(amount);
-}
-
 bool same(const Rows& a, const Rows& b) {
     std::map<Key, std::pair<Sum, Sum>> both;
     for (const auto& [k, s] : a) both[k].first = s;
@@ -114,8 +110,8 @@ std::vector<Changed> changed_vouchers(db::Connection& conn) {
         for (const vat_invoices::Row& r : vat_invoices::read_lines(cur.type, cur.lines, cur.adjusted)) {
             Sum& s = now[{vat_invoices::side_text(r.side), vat_invoices::kind_text(r.kind), r.rate,
                           r.related_voucher_id.value_or(0)}];
-            s.goods += stored_signed(r.goods);
-            s.vat += stored_signed(r.vat);
+            s.goods += vat_invoices::as_stored_signed(r.goods);
+            s.vat += vat_invoices::as_stored_signed(r.vat);
         }
         const Rows& before = stored[cur.id];
         if (same(before, now)) return;

@@ -138,8 +138,9 @@ struct Document {
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
     const QString dtd_message = QStringLiteral("File ") + source_name +
-                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
-                                               "không được đọc.");
+                                QStringLiteral(
+                                    " có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                    "không được đọc.");
     // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
     // too deep passed the scan, and the reader refuses at it in its own words.
     static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);
@@ -422,8 +423,8 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
 // Refuses an invoice whose totals are not its rate groups': its lines add up
 // to their amounts, the total before VAT (TgTCThue) is their amounts, the
 // total VAT (TgTThue) their VAT, and the total payable (TgTTTBSo) what its
-// lines and the groups' VAT book, each where the file states it (a payable
-// of 0 is none). An invoice without groups is not checked.
+// lines, the groups' VAT and its fees book, each where the file states it (a
+// payable of 0 is none). An invoice without groups is not checked.
 void check_totals(const ParsedInvoice& inv, const QString& source_name) {
     if (!inv.tax_summary || inv.tax_summary->empty()) return;
     long double lines = 0, amounts = 0, taxes = 0;
@@ -453,8 +454,7 @@ void check_totals(const ParsedInvoice& inv, const QString& source_name) {
             QStringLiteral("tổng tiền thuế ghi trên hóa đơn (%1) khác tổng tiền thuế theo các thuế suất (%2).")
                 .arg(numtext::money(*inv.vat_total, 2), money_text(taxes)) +
             NOT_READ_TAIL);
-    long double fees = 0;
-    for (const InvoiceFee& fee : inv.fees) fees += fee.amount;
+    const long double fees = fees_total(inv);
     if (inv.total_payable && *inv.total_payable != 0 && !same_amount(lines + taxes + fees, *inv.total_payable))
         throw EInvoiceParseError(
             file +
