@@ -1212,6 +1212,19 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         std::erase_if(timeline.moves,
                       [&settled](const Move& m) { return m.value_only && settled.contains(m.voucher_id); });
     };
+    // The first day of their value-only moves, by item.
+    std::map<qint64, QString> settled_from;
+    if (!settled.isEmpty()) {
+        db::Params params;
+        const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
+        for (const db::Row& r :
+             db::query(conn,
+                       QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves WHERE "
+                                      "value_only = 1 AND voucher_id IN (%1) GROUP BY item_id")
+                           .arg(marks),
+                       params))
+            settled_from[r.integer(QStringLiteral("item_id"))] = r.text(QStringLiteral("first_date"));
+    }
     std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
@@ -1223,16 +1236,8 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         // Read from the first of its moves or theirs: those dated before it
         // go from the books as well.
         QString from = r.text(QStringLiteral("first_date"));
-        if (!settled.isEmpty()) {
-            db::Params params{item_id};
-            const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
-            const QVariant first = db::scalar(conn,
-                                              QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE "
-                                                             "item_id = ? AND value_only = 1 AND voucher_id IN (%1)")
-                                                  .arg(marks),
-                                              params);
-            if (!first.isNull()) from = std::min(from, first.toString());
-        }
+        if (const auto first = settled_from.find(item_id); first != settled_from.end())
+            from = std::min(from, first->second);
         Timeline before = load(conn, item_id, from);
         unsettled(before);
         Timeline after = before;
