@@ -383,7 +383,7 @@ struct GuardState {
     int depth = 0;
     bool lost = false;
     // Statements prepared once for the whole outermost guard (see
-    // guarded_statement), finalized when it ends.
+    // KeptStatement), finalized when it ends.
     std::map<std::string, std::shared_ptr<SQLite::Statement>> statements;
     // The kept statements in use (query_each_kept, exec_kept).
     std::set<std::string> busy;
@@ -428,12 +428,6 @@ bool transaction_lost(Connection& conn) {
     return it != guard_states.constEnd() && it->lost;
 }
 
-bool in_guard(Connection& conn) {
-    QMutexLocker lock(&guard_mutex);
-    const auto it = guard_states.find(conn.getHandle());
-    return it != guard_states.end() && it->depth > 0;
-}
-
 KeptStatement::KeptStatement(Connection& conn, const QString& sql) : conn_(conn), sql_(sql.toStdString()) {
     {
         QMutexLocker lock(&guard_mutex);
@@ -470,18 +464,6 @@ int exec_kept(Connection& conn, const QString& sql, const Params& params) {
     KeptStatement stmt(conn, sql);
     bind_all(*stmt, params);
     return stmt->exec();
-}
-
-SQLite::Statement& guarded_statement(Connection& conn, const char* sql) {
-    QMutexLocker lock(&guard_mutex);
-    const auto it = guard_states.find(conn.getHandle());
-    if (it == guard_states.end() || it->depth == 0)
-        throw std::logic_error("db::guarded_statement needs an open db::Tx");
-    auto& kept = it->statements[sql];
-    if (!kept) kept = std::make_shared<SQLite::Statement>(conn, sql);
-    kept->tryReset();  // a failed last use leaves its error behind; it is over
-    kept->clearBindings();
-    return *kept;
 }
 
 Tx::Tx(Connection& conn) : conn_(conn) {

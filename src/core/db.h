@@ -226,22 +226,13 @@ auto rolled_back(Connection& conn, F&& fn) -> decltype(fn()) {
     return fn();
 }
 
-// The statement of `sql` (a constant of the program) prepared once for the
-// whole outermost open guard on the connection and handed back reset, its
-// bindings cleared: a write repeated many times in one operation (the lines
-// of a bulk posting) compiles it and its triggers once. It is finalized when
-// the outermost guard ends. Two uses of one text must not overlap.
-SQLite::Statement& guarded_statement(Connection& conn, const char* sql);
-// True while a db::Tx is open on the connection (guarded_statement may be
-// used).
-bool in_guard(Connection& conn);
-
-// The statement of `sql` kept for the whole outermost open guard (as
-// guarded_statement keeps it), for the reads and writes one operation repeats
-// per item or per line, which are then compiled once: reset and its bindings
-// cleared when taken, reset again when handed back, so that no read stays
-// open on the tables. Where no guard is open, or the kept one is in use (a
-// read inside the rows of the same read), a statement of its own.
+// The statement of `sql` kept for the whole outermost open guard on the
+// connection, for the reads and writes one operation repeats per item or per
+// line (the lines of a bulk posting), which are then compiled once with their
+// triggers: reset and its bindings cleared when taken, reset again when
+// handed back, so that no read stays open on the tables, and finalized when
+// the outermost guard ends. Where no guard is open, or the kept one is in use
+// (a read inside the rows of the same read), a statement of its own.
 class KeptStatement {
 public:
     KeptStatement(Connection& conn, const QString& sql);

@@ -55,12 +55,9 @@ void refuse_inside_revaluation(Connection& conn, const std::optional<QString>& d
     static const char* const REVALUED =
         "SELECT EXISTS (SELECT 1 FROM fx_revaluations WHERE account_code = ?1) "
         "OR EXISTS (SELECT 1 FROM fx_revaluations WHERE account_code = ?2)";
-    std::optional<SQLite::Statement> own;
-    if (!in_guard(conn)) own.emplace(conn, REVALUED);
-    SQLite::Statement& revalued = own ? *own : guarded_statement(conn, REVALUED);
-    bind_all(revalued, {debit, credit});
-    const bool any = revalued.executeStep() && revalued.getColumn(0).getInt() != 0;
-    revalued.reset();
+    KeptStatement revalued(conn, QString::fromLatin1(REVALUED));
+    bind_all(*revalued, {debit, credit});
+    const bool any = revalued->executeStep() && revalued->getColumn(0).getInt() != 0;
     if (!any) return;
     const auto found = query_one(
         conn,

@@ -251,7 +251,7 @@ void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>
         vat_offset_guard::refuse_after_offset(
             conn, voucher_id, QStringLiteral("ghi sổ"),
             std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.goods != 0 || r.vat != 0; }));
-    static const QByteArray sql = [] {
+    static const QString sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
                    "INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
@@ -261,24 +261,22 @@ void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>
                    "THEN COALESCE(?10, %2) ELSE v.voucher_date END, v.partner_id, "
                    "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
                    "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
-            .arg(invoice_no_sql(v), invoice_date_sql(v))
-            .toUtf8();
+            .arg(invoice_no_sql(v), invoice_date_sql(v));
     }();
     // In the caller's transaction: the statement is kept for the whole of it.
-    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
+    db::KeptStatement insert(conn, sql);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         if (row.goods == 0 && row.vat == 0) continue;
         const Invoice* invoice = i < given.size() ? given[i] : nullptr;
-        insert.reset();
-        db::bind_all(
-            insert, {side_text(row.side), kind_text(row.kind),
-                     row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate, row.goods,
-                     row.vat, voucher_id, invoice ? QVariant(invoice->serial) : QVariant(),
-                     invoice ? QVariant(invoice->number) : QVariant(), invoice ? QVariant(invoice->date) : QVariant()});
-        insert.exec();
+        insert->reset();
+        db::bind_all(*insert, {side_text(row.side), kind_text(row.kind),
+                               row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate,
+                               row.goods, row.vat, voucher_id, invoice ? QVariant(invoice->serial) : QVariant(),
+                               invoice ? QVariant(invoice->number) : QVariant(),
+                               invoice ? QVariant(invoice->date) : QVariant()});
+        insert->exec();
     }
-    insert.tryReset();
 }
 
 }  // namespace

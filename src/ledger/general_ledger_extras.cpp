@@ -214,17 +214,13 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                    .arg(date_utils::format_date_vn(date), numtext::money(amount)));
         // Later lowerings (a price reduction, an adjusting invoice) took the
         // value the goods held had of this voucher.
-        const auto named = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item});
         throw RefusalError(
             QStringLiteral("Không thể hủy chứng từ ngày %1: hàng '%2' còn giữ %3 đồng giá trị của chứng từ này, nhưng "
                            "hàng tồn ngày đó chỉ còn giá trị %4 đồng (các chứng từ giảm giá trị hàng sau chứng từ này "
                            "đã ghi giảm phần còn lại). Hãy lập hóa đơn hủy vào ngày trước các chứng từ giảm giá trị "
                            "đó, hoặc hủy các chứng từ đó trước.")
-                .arg(date_utils::format_date_vn(date),
-                     named ? named->text(QStringLiteral("code")) + QStringLiteral(" - ") +
-                                 named->text(QStringLiteral("name"))
-                           : QString::number(item),
-                     numtext::money(amount), numtext::money(std::max(0.0, on_hand.value))));
+                .arg(date_utils::format_date_vn(date), inventory::item_words(conn, item), numtext::money(amount),
+                     numtext::money(std::max(0.0, on_hand.value))));
     }
     try {
         watch.check(QStringLiteral("hủy chứng từ"));

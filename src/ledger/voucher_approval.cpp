@@ -97,11 +97,10 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
     const qint64 voucher_id = db::last_insert_id(conn);
     // One statement for every line of every voucher of the outermost
     // operation: its triggers are compiled once.
-    SQLite::Statement& insert_line =
-        db::guarded_statement(conn,
-                              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                              "cost_item, note, department, line_date, vat_rate, vat_goods) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    db::KeptStatement insert_line(conn,
+                                  QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, "
+                                                 "credit_account, amount, cost_item, note, department, line_date, "
+                                                 "vat_rate, vat_goods) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     std::vector<vat_invoices::LineIn> stored;
     for (const PostingLine& line : lines) {
         // A line that the database would store as 0 đồng moves nothing: it
@@ -112,14 +111,13 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
         const double base = line.vat_rate ? vat_invoices::as_stored(line.vat_goods) : 0.0;
         if (!vat_rows)
             stored.push_back({line.debit_account, line.credit_account, amount, QString(), line.vat_rate, base});
-        insert_line.reset();
-        db::bind_all(insert_line,
+        insert_line->reset();
+        db::bind_all(*insert_line,
                      {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
                       db::opt_value(line.note), db::opt_value(line.department), voucher_date,
                       db::opt_value(line.vat_rate), line.vat_rate ? QVariant(base) : QVariant()});
-        insert_line.exec();
+        insert_line->exec();
     }
-    insert_line.tryReset();
     vat_invoices::record(
         conn, voucher_id,
         vat_rows ? *vat_rows : vat_invoices::read_lines(voucher_type, stored, extras.adjusted_voucher_id));

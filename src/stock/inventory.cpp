@@ -376,6 +376,12 @@ QString warehouse_words(db::Connection& conn, const std::optional<qint64>& wareh
     return QStringLiteral("kho %1 - %2").arg(w->text(QStringLiteral("code")), w->text(QStringLiteral("name")));
 }
 
+QString item_words(db::Connection& conn, qint64 item_id) {
+    const auto row = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item_id});
+    if (!row) return QString::number(item_id);
+    return row->text(QStringLiteral("code")) + QStringLiteral(" - ") + row->text(QStringLiteral("name"));
+}
+
 std::vector<IssuePart> issue_parts(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                                    const QString& quantity_label, bool refuse_short) {
     const std::optional<qint64> first = default_warehouse_id(conn);
@@ -519,12 +525,11 @@ void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QStrin
                     {item_id, *warehouse_id})
              .isNull();
     if (held_before) return;
-    const auto item = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item_id});
     throw RefusalError(
-        QStringLiteral("Kho nhập %1 - %2 giữ hàng của tài khoản %3, còn %4 - %5 thuộc tài khoản %6: không thể điều "
+        QStringLiteral("Kho nhập %1 - %2 giữ hàng của tài khoản %3, còn %4 thuộc tài khoản %5: không thể điều "
                        "chuyển vào kho này.")
             .arg(warehouse->text(QStringLiteral("code")), warehouse->text(QStringLiteral("name")), kept,
-                 item->text(QStringLiteral("code")), item->text(QStringLiteral("name")), account));
+                 item_words(conn, item_id), account));
 }
 
 }  // namespace

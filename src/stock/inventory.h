@@ -241,6 +241,8 @@ std::vector<IssuePart> issue_parts(db::Connection& conn, qint64 item_id, const Q
 
 // "kho <code> - <name>", the words of a warehouse in a refusal.
 QString warehouse_words(db::Connection& conn, const std::optional<qint64>& warehouse_id);
+// "<code> - <name>", the words of an item in a refusal (its id when it is gone).
+QString item_words(db::Connection& conn, qint64 item_id);
 
 // The optional parts of a receipt (stock receipt and internal receipt).
 struct ReceiptOptions {

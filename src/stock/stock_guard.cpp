@@ -44,12 +44,6 @@ TimelineEntry make_entry(const QString& date, const QString& type, qint64 positi
     return TimelineEntry{date, receipt ? 0 : 1, position, receipt, quantity};
 }
 
-QString item_label(db::Connection& conn, qint64 item_id) {
-    const auto row = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item_id});
-    if (!row) return QString::number(item_id);
-    return row->text(QStringLiteral("code")) + QStringLiteral(" - ") + row->text(QStringLiteral("name"));
-}
-
 }  // namespace
 
 std::optional<NegativePoint> _first_negative_stock(db::Connection& conn, qint64 item_id,
@@ -295,8 +289,9 @@ void check_timeline(db::Connection& conn, const std::vector<qint64>& item_ids, c
             first_shortfall_caused(conn, item_id, from_date, openings.value(item_id, 0.0), removed, extra_moves);
         if (!point) continue;
         throw RefusalError(QStringLiteral("Không thể ") + action + QStringLiteral(": tồn kho của '") +
-                           item_label(conn, item_id) + QStringLiteral("' sẽ bị ÂM (") + numtext::g(point->balance) +
-                           QStringLiteral(") tại ngày ") + date_utils::format_date_vn(point->date) +
+                           inventory::item_words(conn, item_id) + QStringLiteral("' sẽ bị ÂM (") +
+                           numtext::g(point->balance) + QStringLiteral(") tại ngày ") +
+                           date_utils::format_date_vn(point->date) +
                            QStringLiteral(" (hàng đã được xuất bán/sử dụng sau khi nhập). "
                                           "Hãy điều chỉnh các phiếu xuất liên quan trước."));
     }
@@ -936,8 +931,8 @@ QString shortfall_text(db::Connection& conn, const QString& action, qint64 item_
     return QStringLiteral(
                "Không thể %1: %2 sẽ thiếu '%3' (tồn %4) vào cuối ngày %5%6. Hãy điều chỉnh các phiếu xuất "
                "liên quan trước.")
-        .arg(action, inventory::warehouse_words(conn, warehouse), item_label(conn, item_id), numtext::repr(s.quantity),
-             date_utils::format_date_vn(s.date), before);
+        .arg(action, inventory::warehouse_words(conn, warehouse), inventory::item_words(conn, item_id),
+             numtext::repr(s.quantity), date_utils::format_date_vn(s.date), before);
 }
 
 // The voucher numbers of the item's moves of the day.
@@ -1003,7 +998,7 @@ QString moved_refusal(db::Connection& conn, const QString& action, qint64 item_i
     }
     const QString issues = voucher_numbers(conn, moved.issues);
     const QString listed = issues.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(issues);
-    const QString item = item_label(conn, item_id);
+    const QString item = inventory::item_words(conn, item_id);
     QString what;
     if (change == Change::opening)
         what = QStringLiteral("hàng '%1' của tồn kho đầu kỳ đã được xuất%2 theo giá vốn có tính giá tồn đầu kỳ này")
@@ -1164,7 +1159,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
                                "phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi "
                                "lập lại phiếu đó.")
                     .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date),
-                         item_label(conn, item_id), numtext::money(was), numtext::money(now)));
+                         inventory::item_words(conn, item_id), numtext::money(was), numtext::money(now)));
         }
         // A deletion or an edit has no date of its own to book on 632 what
         // the issues that counted the value it takes away took of it.
@@ -1176,7 +1171,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
         if (const auto short_of = first_shortfall(item.before, after, item.from))
             throw RefusalError(shortfall_text(conn, action, item_id, *short_of));
         if (const auto day = first_bad_day(item.before, after, item.from)) {
-            const QString label = item_label(conn, item_id);
+            const QString label = inventory::item_words(conn, item_id);
             const QString date = date_utils::format_date_vn(day->date);
             const QString listed = moves_of_day(conn, item_id, day->date);
             const QString moves =
@@ -1217,6 +1212,19 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         std::erase_if(timeline.moves,
                       [&settled](const Move& m) { return m.value_only && settled.contains(m.voucher_id); });
     };
+    // The first day of their value-only moves, by item.
+    std::map<qint64, QString> settled_from;
+    if (!settled.isEmpty()) {
+        db::Params params;
+        const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
+        for (const db::Row& r :
+             db::query(conn,
+                       QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves WHERE "
+                                      "value_only = 1 AND voucher_id IN (%1) GROUP BY item_id")
+                           .arg(marks),
+                       params))
+            settled_from[r.integer(QStringLiteral("item_id"))] = r.text(QStringLiteral("first_date"));
+    }
     std::vector<qint64> issues;
     for (const db::Row& r :
          db::query(conn,
@@ -1228,16 +1236,8 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         // Read from the first of its moves or theirs: those dated before it
         // go from the books as well.
         QString from = r.text(QStringLiteral("first_date"));
-        if (!settled.isEmpty()) {
-            db::Params params{item_id};
-            const QString marks = db::placeholders(std::vector<qint64>(settled.begin(), settled.end()), params);
-            const QVariant first = db::scalar(conn,
-                                              QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE "
-                                                             "item_id = ? AND value_only = 1 AND voucher_id IN (%1)")
-                                                  .arg(marks),
-                                              params);
-            if (!first.isNull()) from = std::min(from, first.toString());
-        }
+        if (const auto first = settled_from.find(item_id); first != settled_from.end())
+            from = std::min(from, first->second);
         Timeline before = load(conn, item_id, from);
         unsettled(before);
         Timeline after = before;
