@@ -18,7 +18,9 @@
 // Texts of the record are trimmed or absent, never empty; figures are 0 when
 // missing, and a figure that is not written exactly, is not finite or whose
 // size exceeds numtext::MAX_AMOUNT (amounts, quantities, prices, rates, the
-// tax summary and the total) refuses the file naming it and the line; rates
+// tax summary and the total) refuses the file naming it and the line, and so
+// do fees summed, or goods, VAT and fees summed, above that size, and more
+// than MAX_FEES fees; rates
 // are percentages (10 means 10 %). Of an XML invoice with rate groups, each
 // line of an amount has the rate of one of its groups, the lines of each
 // group add up to the group's amount, each group's VAT is its amount × its
@@ -153,6 +155,10 @@ struct ParsedInvoice {
     // turns them into đồng and clears it.
     bool in_currency = false;
 };
+
+// The most fees (LPhi) an invoice may list: it charges a handful; a file of
+// more is refused naming the bound.
+inline constexpr int MAX_FEES = 100;
 
 // The most đồng a unit of a currency may be worth (the dearest currency is
 // worth under 100,000 đồng).
