@@ -73,6 +73,17 @@ protected:
         inv.total = "400600";
         return inv;
     }
+    // The goods invoice in US dollars at `rate`: one line of pens.
+    Invoice usd_invoice(const QString& rate, const QString& price, const QString& amount, const QString& tax,
+                        const QString& total) {
+        Invoice inv = goods_invoice();
+        inv.currency = "USD";
+        inv.rate = rate;
+        inv.lines = {{"Bút bi", "Cái", "10", price, "10%", amount}};
+        inv.summary = {{"10%", amount, tax}};
+        inv.total = total;
+        return inv;
+    }
     // The service invoice of a seller not yet in the catalogue.
     Invoice expense_invoice() {
         Invoice inv;
@@ -458,12 +469,7 @@ TEST_F(EInvoiceImport, TheMarksOfABookedInvoiceSurviveAnEditOfItsReceipt) {
 // VAT listed in đồng, its currency, total and rate named on the receipt,
 // where it was booked as 1,000 đồng of goods and 100 đồng of VAT.
 TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
-    Invoice inv = goods_invoice();
-    inv.currency = "USD";
-    inv.rate = "25000";
-    inv.lines = {{"Bút bi", "Cái", "10", "100.05", "10%", "1000.50"}};
-    inv.summary = {{"10%", "1000.50", "100.05"}};
-    inv.total = "1100.55";
+    Invoice inv = usd_invoice("25000", "100.05", "1000.50", "100.05", "1100.55");
     auto d = dialog_on({file("usd.xml", inv)});
     EXPECT_TRUE(d->info_label->text().endsWith(
         "\nHóa đơn ghi bằng USD (1,100.55 USD, tỷ giá 25,000): các số tiền dưới đây đã quy đổi ra đồng theo tỷ giá "
@@ -507,12 +513,7 @@ TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
 // about before anything is booked; "Không" books nothing.
 TEST_F(EInvoiceImport, ARateFarFromTheBooksIsAskedAbout) {
     forex::set_exchange_rate(conn, "USD", "2025-03-01", 25430);
-    Invoice inv = goods_invoice();
-    inv.currency = "USD";
-    inv.rate = "25.000";
-    inv.lines = {{"Bút bi", "Cái", "10", "100", "10%", "1000"}};
-    inv.summary = {{"10%", "1000", "100"}};
-    inv.total = "1100";
+    Invoice inv = usd_invoice("25.000", "100", "1000", "100", "1100");
     const QString path = file("usd.xml", inv);
     auto d = dialog_on({path});
     d->import_btn->click();
