@@ -1010,13 +1010,22 @@ std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInv
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].vat_rate == rate) idx.push_back(i);
         if (idx.empty()) continue;
+        // What rounding leaves goes to the last line of an amount: a line
+        // stated at 0 (a promotion line) bears no VAT.
+        size_t last = idx.back();
+        for (auto it = idx.rbegin(); it != idx.rend(); ++it)
+            if (lines[*it].amount != 0) {
+                last = *it;
+                break;
+            }
         double running = 0;
-        for (size_t k = 0; k + 1 < idx.size(); ++k) {
-            const double share = std::nearbyint(lines[idx[k]].amount * rate / 100);
-            result[idx[k]] = share;
+        for (const size_t i : idx) {
+            if (i == last) continue;
+            const double share = std::nearbyint(lines[i].amount * rate / 100);
+            result[i] = share;
             running += share;
         }
-        result[idx.back()] = tax - running;
+        result[last] = tax - running;
     }
     return result;
 }

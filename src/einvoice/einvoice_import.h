@@ -259,9 +259,10 @@ std::optional<QString> calendar_invoice_date(const std::optional<QString>& raw);
 double effective_unit_price(const ParsedInvoiceLine& line);
 
 // Each line's share of the VAT its rate group states in the summary: every
-// line but the last of a group gets amount × rate / 100 rounded (ties to
-// even), the last what remains of the group's tax; lines of a rate the
-// summary lacks get 0. No value without a summary.
+// line but the last of a group whose amount is not 0 gets amount × rate /
+// 100 rounded (ties to even), that last one what remains of the group's tax
+// (a line stated at 0 gets 0); lines of a rate the summary lacks get 0. No
+// value without a summary.
 std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInvoiceLine>& lines,
                                                      const std::optional<std::vector<TaxSummaryEntry>>& tax_summary);
 

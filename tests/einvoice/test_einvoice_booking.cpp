@@ -55,6 +55,16 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
     EXPECT_EQ(shared.lines[0].vat_amount, 10.0);
     EXPECT_EQ(shared.lines[1].vat_amount, 6.0);
     EXPECT_EQ(shared.lines[2].vat_amount, 0.0);
+    // What rounding leaves goes to the last line of an amount, never to a
+    // promotion line stated at 0 after it.
+    inv.lines = {booking_line(1, 1005, 10, 1005), booking_line(5, 100, 10, 0)};
+    inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 1005, 101}};
+    const ReceiptLines promoted = receipt_lines(inv, {1, 2});
+    ASSERT_EQ(promoted.lines.size(), 2u);
+    EXPECT_EQ(promoted.lines[0].vat_amount, 101.0);
+    EXPECT_EQ(promoted.lines[1].vat_amount, 0.0);
+    inv.lines = {booking_line(1, 100, 10, 100), booking_line(1, 50, 10, 50), booking_line(1, 30, 5, 30)};
+    inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 150, 16}};
     EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 + 50 + 30 + 16);  // the stated VAT
     inv.tax_summary.reset();
     EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 * 1.1 + 50 * 1.1 + 30 * 1.05);
