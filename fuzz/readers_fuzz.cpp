@@ -359,7 +359,12 @@ void xlsx(const QByteArray& data) {
 
 void bank_statement(const QByteArray& data) {
     const QString path = spreadsheet(data);
-    rolled_back([&] { bank_reconciliation::import_statement_file(*conn, QStringLiteral("1121"), path); });
+    // Dates that read both ways are read day-first, as the screen reads them
+    // once the user says so.
+    rolled_back([&] {
+        bank_reconciliation::import_statement_file(*conn, QStringLiteral("1121"), path, nullptr,
+                                                   date_utils::SlashOrder::day_first);
+    });
 }
 
 void branch_file(const QByteArray& data) {

@@ -23,6 +23,7 @@ struct Line {
     QString unit_price;
     QString rate;  // as the file writes it: "10%", "KCT"
     QString amount;
+    QString nature = QStringLiteral("1");  // TChat: 1 goods, 2 promotion, 3 trade discount, 4 note
 };
 
 struct RateGroup {
@@ -70,9 +71,9 @@ inline QByteArray xml(const Invoice& inv) {
          element("MST", inv.buyer_tax_code) + element("DChi", inv.buyer_address) + "</NMua><DSHHDVu>";
     int stt = 0;
     for (const Line& l : inv.lines)
-        s += "<HHDVu><TChat>1</TChat><STT>" + QString::number(++stt) + "</STT>" + element("THHDVu", l.name) +
-             element("DVTinh", l.unit) + element("SLuong", l.quantity) + element("DGia", l.unit_price) +
-             element("TSuat", l.rate) + element("ThTien", l.amount) + "</HHDVu>";
+        s += "<HHDVu>" + element("TChat", l.nature) + "<STT>" + QString::number(++stt) + "</STT>" +
+             element("THHDVu", l.name) + element("DVTinh", l.unit) + element("SLuong", l.quantity) +
+             element("DGia", l.unit_price) + element("TSuat", l.rate) + element("ThTien", l.amount) + "</HHDVu>";
     s += "</DSHHDVu><TToan><THTTLTSuat>";
     for (const RateGroup& g : inv.summary)
         s +=

@@ -216,11 +216,16 @@ QString voucher_date(const Cell& cell, SlashOrder order, const QString& label = 
     const QString text = cell_text(cell);
     const std::optional<QDate> date =
         cell.type == Cell::Type::text ? date_utils::read_date_text(text, order) : std::nullopt;
-    if (!date)
-        throw RefusalError(QStringLiteral("%1 '%2' không hợp lệ (cần một ngày có thật, dạng %3 hoặc yyyy-mm-dd).")
+    if (!date) {
+        const QString hint = date_order::unread_hint(text);
+        throw RefusalError(QStringLiteral("%1 '%2' không hợp lệ (%3).")
                                .arg(label, outside_text::quoted(text),
-                                    order == SlashOrder::day_first ? QStringLiteral("dd/mm/yyyy")
-                                                                   : QStringLiteral("mm/dd/yyyy như cả file")));
+                                    !hint.isEmpty() ? hint
+                                                    : QStringLiteral("cần một ngày có thật, dạng %1 hoặc yyyy-mm-dd")
+                                                          .arg(order == SlashOrder::day_first
+                                                                   ? QStringLiteral("dd/mm/yyyy")
+                                                                   : QStringLiteral("mm/dd/yyyy như cả file"))));
+    }
     return date->toString(Qt::ISODate);
 }
 
@@ -508,59 +513,16 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
 
 // ================================================================ dates with slashes
 
-QString order_name(SlashOrder order) {
-    return order == SlashOrder::day_first ? QStringLiteral("ngày/tháng/năm") : QStringLiteral("tháng/ngày/năm");
-}
-
 DateOrderReading read_date_order(const FileRows& file) {
-    DateOrderReading reading;
-    // The first row that reads only in each order.
-    std::optional<std::pair<int, QString>> only[2];
+    date_order::Gathering dates;
     // The voucher's date and its invoice's date (column M), written by the
     // same spreadsheet in the same order.
-    for (const SheetRow& row : file.rows)
-        for (const int column : {2, 12}) {
-            if (skipped(row)) continue;
-            const std::optional<QString> text = date_text(row, column);
-            if (!text) continue;
-            const std::optional<QDate> day_first = date_utils::read_date_text(*text, SlashOrder::day_first);
-            const std::optional<QDate> month_first = date_utils::read_date_text(*text, SlashOrder::month_first);
-            if (day_first && month_first) {
-                if (*day_first == *month_first) continue;  // "5/5/2025", or no slashes
-                if (reading.both_ways.size() < static_cast<size_t>(MAX_LISTED_DATES))
-                    reading.both_ways.emplace_back(row.number(), *text);
-                ++reading.both_ways_count;
-            } else if (day_first || month_first) {
-                auto& first = only[day_first ? 0 : 1];
-                if (!first) first.emplace(row.number(), *text);
-            }
-        }
-    const auto at = [](const std::pair<int, QString>& row) {
-        return QStringLiteral("dòng %1 (%2)").arg(row.first).arg(outside_text::quoted(row.second));
-    };
-    if (only[0] && only[1])
-        throw RefusalError(QStringLiteral("Ngày trong file được ghi theo hai thứ tự: %1 chỉ đọc được là %2, %3 chỉ "
-                                          "đọc được là %4. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
-                                          "(hoặc dạng yyyy-mm-dd) rồi nhập lại.")
-                               .arg(at(*only[0]), order_name(SlashOrder::day_first), at(*only[1]),
-                                    order_name(SlashOrder::month_first)));
-    for (const SlashOrder order : {SlashOrder::day_first, SlashOrder::month_first})
-        if (const auto& first = only[order == SlashOrder::day_first ? 0 : 1]) {
-            reading.evident = order;
-            reading.evidence_row = first->first;
-            reading.evidence_text = first->second;
-        }
-    return reading;
-}
-
-QString listed_rows(const DateOrderReading& reading) {
-    QStringList rows;
-    for (const auto& [number, text] : reading.both_ways)
-        rows << QStringLiteral("dòng %1 (%2)").arg(number).arg(outside_text::quoted(text));
-    QString listed = rows.join(QStringLiteral(", "));
-    const int more = reading.both_ways_count - static_cast<int>(reading.both_ways.size());
-    if (more > 0) listed += QStringLiteral(" và %1 dòng khác").arg(more);
-    return listed;
+    for (const SheetRow& row : file.rows) {
+        if (skipped(row)) continue;
+        for (const int column : {2, 12})
+            if (const std::optional<QString> text = date_text(row, column)) dates.add(row.number(), *text);
+    }
+    return dates.reading();
 }
 
 // ================================================================ vouchers
@@ -573,27 +535,8 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
     // One order for every date of the file, never one row a month off
     // beside another refused.
     const DateOrderReading reading = read_date_order(file);
-    if (reading.needs_order() && !asked)
-        throw RefusalError(
-            QStringLiteral("Ngày của %1 dòng đọc được theo hai cách (%2) mà không ngày nào trong file cho biết "
-                           "thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại.")
-                .arg(reading.both_ways_count)
-                .arg(listed_rows(reading)));
-    const SlashOrder order = reading.evident.value_or(asked.value_or(SlashOrder::day_first));
-    if (reading.evident && (reading.both_ways_count > 0 || order == SlashOrder::month_first))
-        result.date_order = QStringLiteral(
-                                "Ngày trong file được đọc theo thứ tự %1: dòng %2 ghi '%3', chỉ đọc được "
-                                "theo thứ tự này.")
-                                .arg(order_name(order))
-                                .arg(reading.evidence_row)
-                                .arg(outside_text::quoted(reading.evidence_text));
-    else if (reading.needs_order())
-        result.date_order = QStringLiteral(
-                                "Ngày trong file được đọc theo thứ tự %1 như đã chọn (%2 dòng đọc được "
-                                "theo hai cách: %3).")
-                                .arg(order_name(order))
-                                .arg(reading.both_ways_count)
-                                .arg(listed_rows(reading));
+    const SlashOrder order = date_order::order_to_read(reading, asked);
+    result.date_order = date_order::said(reading, order);
     const std::vector<SheetRow>& rows = file.rows;
     QHash<QString, size_t> group_of;  // type, number and date -> groups index
     std::vector<VoucherGroup> groups;

@@ -31,6 +31,7 @@
 // read as the voucher date is); the rows of one voucher that fill them name
 // one invoice. A voucher without them is listed without an invoice number.
 
+#include "core/date_order.h"
 #include "core/date_utils.h"
 #include "core/db.h"
 #include "core/xlsx_reader.h"
@@ -122,33 +123,16 @@ ImportResult import_partners(db::Connection& conn, const FileRows& file);
 // ---------------------------------------------------------------- dates with slashes
 
 using date_utils::SlashOrder;
+using DateOrderReading = date_order::Reading;
+using date_order::listed_rows;
+using date_order::order_name;
+inline constexpr int MAX_LISTED_DATES = date_order::MAX_LISTED;
 
-// What the voucher rows' dates written with slashes say of their order. A
-// file writes all its dates in one order: where one of them reads only
-// day-first ("15/6/2025") or only month-first ("6/15/2025"), that order is
-// the file's. Where none does and some read both ways ("6/7/2025", 6 July
-// or 7 June), the file tells nothing and the rows are listed.
-struct DateOrderReading {
-    std::optional<SlashOrder> evident;
-    int evidence_row = 0;  // the first row that tells it, and its date as written
-    QString evidence_text;
-    // The rows whose date reads both ways: the first MAX_LISTED_DATES of
-    // them (number in the file, date as written), and how many in all.
-    std::vector<std::pair<int, QString>> both_ways;
-    int both_ways_count = 0;
-    // Whether the file leaves its order to be asked: dates that read both
-    // ways and no date telling the order.
-    bool needs_order() const { return !evident && both_ways_count > 0; }
-};
-inline constexpr int MAX_LISTED_DATES = 5;
-// RefusalError naming a row of each when one date reads only day-first and
-// another only month-first: the file mixes the two, and no one order reads it.
+// What the voucher rows' dates written with slashes (the voucher's and its
+// invoice's, written by the same spreadsheet) say of their order
+// (core/date_order.h); RefusalError naming a row of each when the file
+// mixes the two orders.
 DateOrderReading read_date_order(const FileRows& file);
-// "ngày/tháng/năm", "tháng/ngày/năm".
-QString order_name(SlashOrder order);
-// The rows of a reading that needs its order, as a message lists them:
-// "dòng 2 (6/7/2025), dòng 3 (5/3/2025) và 4 dòng khác".
-QString listed_rows(const DateOrderReading& reading);
 
 // The voucher types a file may bring.
 inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("PC"), QStringLiteral("PKT"),

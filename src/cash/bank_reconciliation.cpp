@@ -30,51 +30,47 @@ QString trimmed(const QString& text) {
     return text.mid(b, e - b);
 }
 
-// The rows of a file, each as the date cell's ISO date (when it reads as
-// one), its description and its amount cell; the readers differ only in
-// what a cell is.
-struct RawRow {
-    int number = 0;        // in the file, from 1
-    bool complete = true;  // has a date cell and an amount cell
-    std::optional<QString> date{};
-    QString date_text{};
-    QString description{};
-    std::optional<double> amount{};
-    QString amount_text{};
-};
+using FileRow = StatementFile::Row;
+using date_utils::SlashOrder;
 
-// The lines of the rows read; the first row that is not sound refuses the
-// whole import, naming the file and the row.
-std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw, const QString& file_path) {
-    const QString file = QFileInfo(file_path).fileName();
-    std::vector<StatementRow> out;
-    out.reserve(raw.size());
-    for (const RawRow& r : raw) {
-        const QString at = QStringLiteral("Dòng %1 của file sao kê %2").arg(r.number).arg(file);
-        if (!r.complete)
-            throw RefusalError(at + QStringLiteral(" thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền)."));
-        if (!r.date)
-            throw RefusalError(at + QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).")
-                                        .arg(outside_text::quoted(r.date_text)));
-        if (!r.amount)
-            throw RefusalError(
-                at + QStringLiteral(": số tiền \"%1\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).")
-                         .arg(outside_text::quoted(r.amount_text)));
-        if (!std::isfinite(*r.amount) || std::abs(*r.amount) > numtext::MAX_AMOUNT)
-            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.")
-                                        .arg(outside_text::quoted(r.amount_text)));
-        // The books keep whole đồng: a line of less than one is no movement.
-        if (*r.amount != 0 && std::abs(*r.amount) < 1)
-            throw RefusalError(
-                at + QStringLiteral(": số tiền \"%1\" nhỏ hơn một đồng.").arg(outside_text::quoted(r.amount_text)));
-        if (r.description.size() > outside_text::MAX_TEXT)
-            throw RefusalError(at + QStringLiteral(": diễn giải dài hơn %1 ký tự.")
-                                        .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
-        // Shown on one line: composed, without control or format characters.
-        out.push_back({*r.date, outside_text::cleaned(r.description), *r.amount});
-    }
-    return out;
+// Whether a date text reads as a day in either order: a row whose date
+// reads so is no header.
+bool reads_as_date(const QString& text) {
+    return date_utils::read_date_text(text, SlashOrder::day_first) ||
+           date_utils::read_date_text(text, SlashOrder::month_first);
 }
+
+// An amount that says nothing moved: empty, or "-" (a spreadsheet's
+// accounting format shows 0 so).
+bool no_amount(const QString& text) {
+    const QString t = trimmed(text);
+    return t.isEmpty() || t == QLatin1String("-");
+}
+
+// The rows of a file as they are read: the first after the header whose
+// amount is empty or "-" is the opening row, and left out; the date texts
+// are gathered for their order.
+struct ReadRows {
+    StatementFile file;
+    date_order::Gathering dates;
+    bool first = true;  // no line read yet
+
+    void add(FileRow row, const QString& amount_text) {
+        const bool opening = first && no_amount(amount_text);
+        first = false;
+        if (row.text_date) dates.add(row.number, row.date_text);
+        if (opening) {
+            file.opening_row = row.number;
+            return;
+        }
+        file.rows.push_back(std::move(row));
+    }
+    StatementFile done(const QString& file_path) {
+        file.file_name = QFileInfo(file_path).fileName();
+        file.dates = dates.reading();
+        return std::move(file);
+    }
+};
 
 // Refuses a file larger than a statement can be, before it is read.
 void check_size(const QString& file_path) {
@@ -97,8 +93,8 @@ qint64 day_number(const QString& iso) {
 
 // ================================================================ import
 
-std::optional<QString> _to_iso_date(const QString& text) {
-    const std::optional<QDate> date = date_utils::read_date_text(text);
+std::optional<QString> _to_iso_date(const QString& text, SlashOrder order) {
+    const std::optional<QDate> date = date_utils::read_date_text(text, order);
     if (!date) return std::nullopt;
     return date->toString(Qt::ISODate);
 }
@@ -108,6 +104,7 @@ std::optional<double> _to_amount(const QString& text) {
     // before exactly three digits ("250,000") may as well group thousands
     // the English way: it reads as nothing rather than as a guess.
     static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d+))?$"));
+    if (trimmed(text) == QLatin1String("-")) return 0.0;
     const auto m = form.match(trimmed(text));
     if (!m.hasMatch() || m.captured(3).size() == 3) return std::nullopt;
     QString digits = m.captured(2).remove(QLatin1Char('.'));
@@ -120,73 +117,122 @@ std::optional<double> _to_amount(const QString& text) {
 
 namespace {
 
-std::vector<StatementRow> read_statement_csv(const QString& file_path);
-std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows);
+StatementFile read_statement_csv(const QString& file_path);
+StatementFile read_statement_excel(const QString& file_path);
+
+// What a file's lines store.
+ImportResult store(db::Connection& conn, const QString& account_code, const StatementFile& file,
+                   std::optional<SlashOrder> order = std::nullopt) {
+    return import_statement_lines(conn, account_code, statement_rows(file, order), file.file_name);
+}
 
 }  // namespace
 
-int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
-                          int* hidden_rows) {
-    return import_statement_lines(conn, account_code, read_statement_file(file_path, hidden_rows),
-                                  QFileInfo(file_path).fileName())
-        .stored;
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path, int* hidden_rows,
+                          std::optional<SlashOrder> order) {
+    const StatementFile file = read_statement_file(file_path);
+    if (hidden_rows) *hidden_rows = file.hidden_rows;
+    return store(conn, account_code, file, order).stored;
 }
 
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
-    return import_statement_lines(conn, account_code, read_statement_csv(file_path), QFileInfo(file_path).fileName())
-        .stored;
+    return store(conn, account_code, read_statement_csv(file_path)).stored;
 }
 
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
                            int* hidden_rows) {
-    return import_statement_lines(conn, account_code, read_statement_excel(file_path, hidden_rows),
-                                  QFileInfo(file_path).fileName())
-        .stored;
+    const StatementFile file = read_statement_excel(file_path);
+    if (hidden_rows) *hidden_rows = file.hidden_rows;
+    return store(conn, account_code, file).stored;
 }
 
-std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows) {
+StatementFile read_statement_file(const QString& file_path) {
     const QString name = QFileInfo(file_path).fileName();
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // Dots at the very start of a name begin no ending.
     qsizetype lead = 0;
     while (lead < name.size() && name[lead] == QLatin1Char('.')) ++lead;
     const QString ext = dot >= lead ? name.mid(dot).toLower() : QString();
-    if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm"))
-        return read_statement_excel(file_path, hidden_rows);
+    if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm")) return read_statement_excel(file_path);
     if (ext == QLatin1String(".csv")) return read_statement_csv(file_path);
     throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .csv hoặc .xlsx."));
 }
 
+std::vector<StatementRow> statement_rows(const StatementFile& file, std::optional<SlashOrder> asked) {
+    const SlashOrder order = date_order::order_to_read(file.dates, asked);
+    std::vector<StatementRow> out;
+    out.reserve(file.rows.size());
+    for (const FileRow& r : file.rows) {
+        const QString at = QStringLiteral("Dòng %1 của file sao kê %2").arg(r.number).arg(file.file_name);
+        if (!r.complete)
+            throw RefusalError(at + QStringLiteral(" thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền)."));
+        const std::optional<QString> day = r.day         ? r.day
+                                           : r.text_date ? _to_iso_date(r.date_text, order)
+                                                         : std::nullopt;
+        if (!day) {
+            const QString hint = date_order::unread_hint(r.date_text);
+            throw RefusalError(at + QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (%2).")
+                                        .arg(outside_text::quoted(r.date_text),
+                                             !hint.isEmpty() ? hint
+                                             : order == SlashOrder::day_first
+                                                 ? QStringLiteral("dd/MM/yyyy hoặc yyyy-MM-dd")
+                                                 : QStringLiteral("MM/dd/yyyy như cả file, hoặc yyyy-MM-dd")));
+        }
+        if (!r.amount)
+            throw RefusalError(
+                at + QStringLiteral(": số tiền \"%1\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).")
+                         .arg(outside_text::quoted(r.amount_text)));
+        if (!std::isfinite(*r.amount) || std::abs(*r.amount) > numtext::MAX_AMOUNT)
+            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.")
+                                        .arg(outside_text::quoted(r.amount_text)));
+        // The books keep whole đồng: a line of less than one is no movement.
+        if (*r.amount != 0 && std::abs(*r.amount) < 1)
+            throw RefusalError(
+                at + QStringLiteral(": số tiền \"%1\" nhỏ hơn một đồng.").arg(outside_text::quoted(r.amount_text)));
+        if (r.description.size() > outside_text::MAX_TEXT)
+            throw RefusalError(at + QStringLiteral(": diễn giải dài hơn %1 ký tự.")
+                                        .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
+        // Shown on one line: composed, without control or format characters.
+        out.push_back({*day, outside_text::cleaned(r.description), *r.amount});
+    }
+    return out;
+}
+
 namespace {
 
-std::vector<StatementRow> read_statement_csv(const QString& file_path) {
+StatementFile read_statement_csv(const QString& file_path) {
     check_size(file_path);
     const auto records = csv_reader::read_file(file_path);
-    std::vector<RawRow> raw;
+    ReadRows rows;
     bool header_tested = false;
     int number = 0;
     for (const QStringList& record : records) {
         ++number;
         if (std::all_of(record.begin(), record.end(), [](const QString& f) { return trimmed(f).isEmpty(); })) continue;
         const std::optional<double> amount = record.size() >= 3 ? _to_amount(record[2]) : std::nullopt;
-        const std::optional<QString> date = _to_iso_date(record.value(0));
         if (!header_tested) {
             header_tested = true;
-            if (!amount && !date) continue;  // the header: neither a date nor an amount
+            // The header: neither a date nor an amount.
+            if (!amount && !reads_as_date(record.value(0))) continue;
         }
         if (record.size() < 3) {
-            raw.push_back({.number = number, .complete = false});
+            rows.add({.number = number, .complete = false}, record.value(2));
             continue;
         }
-        raw.push_back({number, true, date, trimmed(record[0]), trimmed(record[1]), amount, trimmed(record[2])});
+        rows.add({.number = number,
+                  .text_date = true,
+                  .date_text = trimmed(record[0]),
+                  .description = trimmed(record[1]),
+                  .amount = amount,
+                  .amount_text = trimmed(record[2])},
+                 record[2]);
     }
-    return to_statement(raw, file_path);
+    return rows.done(file_path);
 }
 
-std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows) {
+StatementFile read_statement_excel(const QString& file_path) {
     check_size(file_path);
     const xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
-    if (hidden_rows) *hidden_rows = sheet.hidden_rows;
     using Type = xlsx_reader::Cell::Type;
     const auto cell_text = [](const xlsx_reader::Cell& c) {
         switch (c.type) {
@@ -198,7 +244,8 @@ std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hi
                 return trimmed(c.text);
         }
     };
-    std::vector<RawRow> raw;
+    ReadRows rows;
+    rows.file.hidden_rows = sheet.hidden_rows;
     bool header_tested = false;
     // Only the rows and cells the sheet holds are walked.
     for (const xlsx_reader::Row& row : sheet.rows) {
@@ -212,26 +259,35 @@ std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hi
             amount = amount_cell.number;
         else if (amount_cell.type == Type::text)
             amount = _to_amount(amount_cell.text);
-        std::optional<QString> date;
-        if (date_cell.type == Type::date_time)
-            date = date_cell.date_time.date().toString(Qt::ISODate);
-        else if (date_cell.type == Type::text)
-            date = _to_iso_date(date_cell.text);
+        std::optional<QString> day;
+        if (date_cell.type == Type::date_time) day = date_cell.date_time.date().toString(Qt::ISODate);
+        const bool text_date = date_cell.type == Type::text;
         if (!header_tested) {
             header_tested = true;
-            if (!amount && !date) continue;  // the header: neither a date nor an amount
+            // The header: neither a date nor an amount.
+            if (!amount && !day && !(text_date && reads_as_date(date_cell.text))) continue;
         }
-        // What is stored is what the user sees of the file.
-        for (int column = 0; column < 3; ++column)
-            if (const auto& cell = row.cell(column); !cell.is_empty())
-                if (const std::optional<QString> why = xlsx_reader::unseen(sheet, row.index, column, cell))
-                    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê %2: %3.")
-                                           .arg(row.index + 1)
-                                           .arg(QFileInfo(file_path).fileName(), *why));
-        raw.push_back({row.index + 1, !date_cell.is_empty() && !amount_cell.is_empty(), date, cell_text(date_cell),
-                       cell_text(row.cell(1)), amount, cell_text(amount_cell)});
+        const QString amount_text = cell_text(amount_cell);
+        // What is stored is what the user sees of the file; the opening row
+        // is not stored.
+        if (!(rows.first && no_amount(amount_text)))
+            for (int column = 0; column < 3; ++column)
+                if (const auto& cell = row.cell(column); !cell.is_empty())
+                    if (const std::optional<QString> why = xlsx_reader::unseen(sheet, row.index, column, cell))
+                        throw RefusalError(QStringLiteral("Dòng %1 của file sao kê %2: %3.")
+                                               .arg(row.index + 1)
+                                               .arg(QFileInfo(file_path).fileName(), *why));
+        rows.add({.number = row.index + 1,
+                  .complete = !date_cell.is_empty() && !amount_cell.is_empty(),
+                  .day = day,
+                  .text_date = text_date,
+                  .date_text = cell_text(date_cell),
+                  .description = cell_text(row.cell(1)),
+                  .amount = amount,
+                  .amount_text = amount_text},
+                 amount_text);
     }
-    return to_statement(raw, file_path);
+    return rows.done(file_path);
 }
 
 }  // namespace

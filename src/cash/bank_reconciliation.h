@@ -8,6 +8,7 @@
 // through its signed amount: plus its amount where the account is debited,
 // minus it otherwise.
 
+#include "core/date_order.h"
 #include "core/db.h"
 
 #include <QString>
@@ -64,12 +65,16 @@ struct StatementImport {
 // The file holds three columns: date, description, signed amount; further
 // columns are ignored. Blank rows are skipped anywhere; the first other row
 // is a header when neither its date nor its amount (first and third column)
-// reads as one, and only then: every other row is a line. A date is "yyyy-MM-dd" or day/month/year
-// ("5/3/2024"), or an XLSX date cell, and must be a day of the calendar. An
-// amount is written the Vietnamese way, "." between thousands and "," before
-// decimals ("-1.234.567,50"), or an XLSX number, at most numtext::MAX_AMOUNT
-// either way; a comma before exactly three digits ("250,000") is ambiguous
-// and does not read. A line without a date or an amount, or whose date or
+// reads as one, and only then: every other row is a line. A date is
+// "yyyy-MM-dd" or written with slashes, day and month in the file's one
+// order (read_statement_file), or an XLSX date cell, and must be a day of
+// the calendar. An amount is written the Vietnamese way, "." between
+// thousands and "," before decimals ("-1.234.567,50"), or an XLSX number, at
+// most numtext::MAX_AMOUNT either way; "-" alone is 0, as a spreadsheet's
+// accounting format shows it; a comma before exactly three digits
+// ("250,000") is ambiguous and does not read. A first line (the first row
+// after the header) whose amount is empty or "-" is the statement's opening
+// row, the balance it starts from, and is left out. A line without a date or an amount, or whose date or
 // amount does not read so, refuses the whole import naming the file and the
 // row; lines of amount 0 are not stored. A file over MAX_STATEMENT_BYTES is
 // refused before it is read, an amount under one đồng (but 0) or a
@@ -78,15 +83,48 @@ struct StatementImport {
 // stores nothing. `hidden_rows`, when given, is set to the rows of a workbook
 // hidden from its user, which are left out (the visible sheet is read, never
 // a hidden one). The lines stored already are left out, as
-// import_statement_lines leaves them: the count is of the lines stored.
+// import_statement_lines leaves them: the count is of the lines stored. A
+// file whose dates leave their order to be asked is read in `order`, and
+// refused naming its rows without one.
 int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
-                          int* hidden_rows = nullptr);
+                          int* hidden_rows = nullptr, std::optional<date_utils::SlashOrder> order = std::nullopt);
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
                            int* hidden_rows = nullptr);
+
+// A statement file as read, before its dates written with slashes are read
+// in the file's one order.
+struct StatementFile {
+    // A row of a line, its cells as the file holds them.
+    struct Row {
+        int number = 0;                // in the file, from 1
+        bool complete = true;          // has a date cell and an amount cell
+        std::optional<QString> day{};  // the day of a date cell, "yyyy-MM-dd"
+        bool text_date = false;        // the date is a text, read in the file's order
+        QString date_text{};
+        QString description{};
+        std::optional<double> amount{};
+        QString amount_text{};
+    };
+    QString file_name;
+    std::vector<Row> rows;
+    // The statement's opening row left out (its number in the file), 0 for none.
+    int opening_row = 0;
+    int hidden_rows = 0;  // rows of the workbook hidden from its user, left out
+    // What its dates say of their order (core/date_order.h).
+    date_order::Reading dates;
+};
+
 // The reading of import_statement_file without the storing: no database,
-// so that a screen may run it off the GUI thread.
-std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows = nullptr);
+// so that a screen may run it off the GUI thread. RefusalError when the
+// file's dates are written in two orders, naming a row of each.
+StatementFile read_statement_file(const QString& file_path);
+// The lines of the file read: its dates in its own order, else in `order`
+// (the user confirmed it); refused naming its rows when it needs an order
+// and is given none, and naming the file and the row when a line is not
+// sound.
+std::vector<StatementRow> statement_rows(const StatementFile& file,
+                                         std::optional<date_utils::SlashOrder> order = std::nullopt);
 // Stores the rows whose amount is not 0, unmatched, in one db::Tx, as one
 // statement of `file_name` (the file's name, shown when it is removed),
 // leaving out those the account's lines hold already: a statement imported
@@ -102,11 +140,12 @@ StatementImport statement_import(db::Connection& conn, qint64 statement_id);
 // books: those are unmatched first.
 void remove_statement(db::Connection& conn, qint64 statement_id);
 
-// "yyyy-MM-dd" of a date text ("2024-03-05", "5/3/2024"); no value for
-// anything else or a day the calendar lacks.
-std::optional<QString> _to_iso_date(const QString& text);
-// The number of an amount text in the Vietnamese form; no value otherwise
-// (nor for a comma before exactly three digits).
+// "yyyy-MM-dd" of a date text ("2024-03-05", "5/3/2024"; "3/5/2024" in the
+// month-first order); no value for anything else or a day the calendar lacks.
+std::optional<QString> _to_iso_date(const QString& text,
+                                    date_utils::SlashOrder order = date_utils::SlashOrder::day_first);
+// The number of an amount text in the Vietnamese form ("-" alone is 0); no
+// value otherwise (nor for a comma before exactly three digits).
 std::optional<double> _to_amount(const QString& text);
 
 // ---------------------------------------------------------------- matching

@@ -14,7 +14,12 @@ QString decode_utf8(const QByteArray& bytes, const QString& source) {
     // stateless, a sequence cut off at the end is an error, not left pending.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw CsvError(QStringLiteral("Tệp %1 không phải văn bản UTF-8 hợp lệ.").arg(source));
+    // A spreadsheet saving "CSV" in the machine's code page (Windows-1258
+    // for Vietnamese) writes bytes that are no UTF-8: say how to save it.
+    if (decoder.hasError())
+        throw CsvError(QStringLiteral("Tệp %1 không phải văn bản UTF-8 hợp lệ (có thể được lưu theo bảng mã khác như "
+                                      "Windows-1258): hãy lưu lại tệp dạng \"CSV UTF-8 (Comma delimited)\".")
+                           .arg(source));
     return text;
 }
 

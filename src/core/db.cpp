@@ -176,6 +176,33 @@ std::unique_ptr<Connection> get_read_only_connection(const QString& path, const 
     return conn;
 }
 
+namespace {
+
+// The engine's progress handler of a stoppable writer: a statement ends,
+// interrupted, once the flag `stop` is set.
+int interrupt_when_stopped(void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+
+// The engine's virtual machine steps between two looks at the flag: few, so
+// that each statement of a posting (a few dozen steps) looks at it.
+constexpr int STOP_CHECK_STEPS = 16;
+
+}  // namespace
+
+std::unique_ptr<Connection> get_worker_connection(const Connection& conn, const std::atomic<bool>* stop) {
+    const QString file = QString::fromStdString(conn.getFilename());
+    if (file.isEmpty()) throw std::logic_error("a database held in memory has no second connection");
+    // The data file as the program's own connection opens it: its log watched.
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    auto worker = !canonical.isEmpty() && canonical == QFileInfo(db_path()).canonicalFilePath() ? get_connection()
+                                                                                                : get_connection(file);
+    if (stop) {
+        void* flag = const_cast<void*>(static_cast<const void*>(stop));
+        sqlite3_busy_handler(worker->getHandle(), wait_for_lock_unless_stopped, flag);
+        sqlite3_progress_handler(worker->getHandle(), STOP_CHECK_STEPS, interrupt_when_stopped, flag);
+    }
+    return worker;
+}
+
 // ================================================================ rows
 
 namespace {

@@ -537,20 +537,21 @@ std::optional<HidingRule> hiding_rule(const HiddenValues& hidden, QStringView ty
     return rule;
 }
 
-// A range a hiding rule covers.
-struct HidingRange {
-    Range range;
-    size_t rule;
+// A conditional format that may hide values: its ranges, each kept once,
+// and its hiding rules beside them (never a pair of each rule and range).
+struct HidingFormat {
+    std::vector<Range> ranges;
+    std::vector<HidingRule> rules;
 };
 
-// The most cells (and rows) the hiding ranges of a sheet may cover, counted
-// once per range: ranges over each other cost each their own.
+// The most cells (and rows) the hiding formats of a sheet may cover, and the
+// rules tried on them, counted once per range and rule: ranges over each
+// other, or one cell under many rules, cost each their own.
 constexpr qint64 MAX_CONDITIONAL_VISITS = 8LL * MAX_CELLS;
 
 // Marks each held cell whose value a hiding rule over it may show nothing
 // of. Only the rows and cells held within each range are walked.
-void mark_conditional(std::vector<Row>& rows, const std::vector<HidingRule>& rules,
-                      const std::vector<HidingRange>& ranges, const QString& sheet_name) {
+void mark_conditional(std::vector<Row>& rows, const std::vector<HidingFormat>& formats, const QString& sheet_name) {
     qint64 visits = 0;
     const auto visit = [&] {
         if (++visits <= MAX_CONDITIONAL_VISITS) return;
@@ -558,20 +559,24 @@ void mark_conditional(std::vector<Row>& rows, const std::vector<HidingRule>& rul
                                        "để đọc.")
                             .arg(outside_text::quoted(sheet_name)));
     };
-    for (const HidingRange& h : ranges) {
-        const HidingRule& rule = rules[h.rule];
-        auto row = std::lower_bound(rows.begin(), rows.end(), h.range.top,
-                                    [](const Row& r, int wanted) { return r.index < wanted; });
-        for (; row != rows.end() && row->index <= h.range.bottom; ++row) {
-            visit();
-            auto c = std::lower_bound(row->cells.begin(), row->cells.end(), h.range.left,
-                                      [](const RowCell& x, int wanted) { return x.column < wanted; });
-            for (; c != row->cells.end() && c->column <= h.range.right; ++c) {
+    for (const HidingFormat& format : formats)
+        for (const Range& range : format.ranges) {
+            auto row = std::lower_bound(rows.begin(), rows.end(), range.top,
+                                        [](const Row& r, int wanted) { return r.index < wanted; });
+            for (; row != rows.end() && row->index <= range.bottom; ++row) {
                 visit();
-                if (!c->cell.condition_hides && rule.hides(c->cell)) c->cell.condition_hides = true;
+                auto c = std::lower_bound(row->cells.begin(), row->cells.end(), range.left,
+                                          [](const RowCell& x, int wanted) { return x.column < wanted; });
+                for (; c != row->cells.end() && c->column <= range.right; ++c) {
+                    visit();
+                    for (auto rule = format.rules.begin(); !c->cell.condition_hides && rule != format.rules.end();
+                         ++rule) {
+                        visit();
+                        c->cell.condition_hides = rule->hides(c->cell);
+                    }
+                }
             }
         }
-    }
 }
 
 }  // namespace
@@ -868,12 +873,11 @@ struct Workbook::Impl {
     // A conditional format, the reader on its start: its ranges (the sqref
     // attribute, or the element of the later kind kept in extLst) and its
     // rules whose number format (of the styles' dxfs, or of the rule's own
-    // dxf) hides values, each counted in the sheet's budget.
-    void read_conditional(PartXml& reader, Budget& budget, std::vector<HidingRule>& rules,
-                          std::vector<HidingRange>& ranges) const {
+    // dxf) hides values, each counted in the sheet's budget as it is read.
+    void read_conditional(PartXml& reader, Budget& budget, std::vector<HidingFormat>& formats) const {
         QXmlStreamReader& xml = reader.xml;
         QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
-        std::vector<HidingRule> found;
+        HidingFormat format;
         bool in_rule = false;
         QString type, op;
         QStringList formulas;
@@ -884,7 +888,7 @@ struct Workbook::Impl {
                 if (xml.name() == QLatin1String("conditionalFormatting")) break;
                 if (xml.name() == QLatin1String("cfRule") && in_rule) {
                     in_rule = false;
-                    if (const auto rule = hiding_rule(hidden, type, op, formulas)) found.push_back(*rule);
+                    if (const auto rule = hiding_rule(hidden, type, op, formulas)) format.rules.push_back(*rule);
                 }
                 continue;
             }
@@ -909,16 +913,13 @@ struct Workbook::Impl {
                 sqref += QLatin1Char(' ') + xml.readElementText();
             }
         }
-        if (found.empty()) return;
-        const size_t first = rules.size();
-        rules.insert(rules.end(), found.begin(), found.end());
+        if (format.rules.empty()) return;
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         for (const QString& piece : sqref.split(blanks, Qt::SkipEmptyParts)) {
             budget.take();
-            const std::optional<Range> range = parse_range(piece);
-            if (!range) continue;
-            for (size_t r = first; r < rules.size(); ++r) ranges.push_back({*range, r});
+            if (const std::optional<Range> range = parse_range(piece)) format.ranges.push_back(*range);
         }
+        if (!format.ranges.empty()) formats.push_back(std::move(format));
     }
 
     Sheet read_sheet(int index) const {
@@ -935,8 +936,7 @@ struct Workbook::Impl {
 
         std::vector<Range> merges;
         std::vector<Placed> stray;
-        std::vector<HidingRule> hiding_rules;
-        std::vector<HidingRange> hiding_ranges;
+        std::vector<HidingFormat> hiding_formats;
         Budget budget{QStringLiteral("trang tính '%1'").arg(outside_text::quoted(sheet.name)),
                       QFileInfo(path).fileName(), QStringLiteral("ô")};
         Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
@@ -1055,7 +1055,7 @@ struct Workbook::Impl {
                 else
                     stray.push_back({r, c, std::move(cell)});
             } else if (xml.name() == QLatin1String("conditionalFormatting")) {
-                read_conditional(reader, budget, hiding_rules, hiding_ranges);
+                read_conditional(reader, budget, hiding_formats);
             } else if (xml.name() == QLatin1String("mergeCell")) {
                 budget.take();
                 const QStringList ends = a.value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
@@ -1073,7 +1073,7 @@ struct Workbook::Impl {
 
         if (!stray.empty()) place_stray(sheet.rows, stray);
         clear_merged(sheet.rows, merges);
-        mark_conditional(sheet.rows, hiding_rules, hiding_ranges, sheet.name);
+        mark_conditional(sheet.rows, hiding_formats, sheet.name);
         if (columns_narrow) {  // every column without a width of its own
             std::sort(sized_columns.begin(), sized_columns.end());
             int next = 0;

@@ -1,10 +1,12 @@
 // Booking a supplier's e-invoice as a purchase receipt or an expense voucher.
 #include "einvoice/einvoice_booking.h"
 
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
+#include "currency/forex.h"
 #include "trading/vat_rates.h"
 
 #include <algorithm>
@@ -51,6 +53,14 @@ void refuse_unknown_accounts(db::Connection& conn, const std::vector<voucher_app
             throw RefusalError(QStringLiteral("Tài khoản ") + code +
                                QStringLiteral(" chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong "
                                               "Danh mục tài khoản rồi lập lại phiếu."));
+}
+
+// A rate with the decimals it has, up to four: "25,432.5".
+QString exchange_rate_text(double rate) {
+    QString text = numtext::money(rate, 4);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
 }
 
 // The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
@@ -119,7 +129,7 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
         const ParsedInvoiceLine& line = stated.line;
         const std::optional<qint64> item = stated.index < items.size() ? items[stated.index] : std::nullopt;
         const double unit_price = line.unit_price != 0 ? line.unit_price : einvoice_import::effective_unit_price(line);
-        if (!item || line.quantity <= 0 || unit_price <= 0 || line.amount < 0) {
+        if (!item || line.quantity <= 0 || unit_price < 0 || line.amount < 0) {
             ++out.skipped;
             continue;
         }
@@ -127,7 +137,9 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
         t.item_id = *item;
         t.quantity = line.quantity;
         t.unit_price = unit_price;
-        if (line.amount > 0) t.amount = line.amount;
+        // What the invoice states, 0 included: a promotion line (5 x 20,000
+        // at 0) enters stock at no value and nothing is owed for it.
+        t.amount = line.amount;
         t.vat_amount = stated.vat;
         t.vat_rate = vat_rates::_closest_vat_rate(line.vat_rate);
         if (t.vat_rate == 0) t.vat_mark = rate_mark(line);
@@ -144,11 +156,25 @@ double invoice_gross_total(const ParsedInvoice& inv) {
 
 QString currency_note(const ParsedInvoice& inv) {
     if (!inv.currency) return QString();
-    // The rate with the decimals it has, up to four.
-    QString rate = numtext::money(inv.currency->rate, 4);
-    while (rate.endsWith(QLatin1Char('0'))) rate.chop(1);
-    if (rate.endsWith(QLatin1Char('.'))) rate.chop(1);
-    return QStringLiteral(" (%1 %2, tỷ giá %3)").arg(numtext::money(inv.currency->total, 2), inv.currency->code, rate);
+    return QStringLiteral(" (%1 %2, tỷ giá %3)")
+        .arg(numtext::money(inv.currency->total, 2), inv.currency->code, exchange_rate_text(inv.currency->rate));
+}
+
+std::optional<QString> far_rate_question(db::Connection& conn, const ParsedInvoice& inv, const QString& date) {
+    if (!inv.currency) return std::nullopt;
+    const QString code = inv.currency->code.trimmed().toUpper();
+    const QString day = invoice_date_or(inv, date);
+    const std::optional<double> books = forex::get_exchange_rate(conn, code, day);
+    const double rate = inv.currency->rate;
+    if (!books || !(*books > 0) || std::abs(rate - *books) <= RATE_GAP * *books) return std::nullopt;
+    return QStringLiteral(
+               "Hóa đơn ghi tỷ giá %1 đồng/%2, khác xa tỷ giá %2 trong sổ đến ngày %4 (%3 đồng): các số tiền sẽ "
+               "được quy đổi ra đồng theo tỷ giá của hóa đơn, tổng %5 %2 thành %6 đồng.\n\nNếu tỷ giá trên file bị "
+               "ghi sai (như \"25.000\" đọc thành 25), hãy chọn Không và kiểm tra lại hóa đơn với người bán.\n\n"
+               "Vẫn lập phiếu theo tỷ giá của hóa đơn?")
+        .arg(exchange_rate_text(rate), inv.currency->code, exchange_rate_text(*books), date_utils::format_date_vn(day),
+             numtext::money(inv.currency->total, 2),
+             numtext::money(invoice_gross_total(inv) + einvoice_import::fees_total(inv)));
 }
 
 QString receipt_description(const ParsedInvoice& inv) {
@@ -157,8 +183,18 @@ QString receipt_description(const ParsedInvoice& inv) {
 
 std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
                                                      const QString& credit_account) {
+    // The fees of one name, summed, in the order of their first one.
+    std::vector<einvoice_import::InvoiceFee> named;
+    for (const einvoice_import::InvoiceFee& fee : inv.fees) {
+        auto same = std::find_if(named.begin(), named.end(),
+                                 [&](const einvoice_import::InvoiceFee& n) { return n.name == fee.name; });
+        if (same == named.end())
+            named.push_back(fee);
+        else
+            same->amount += fee.amount;
+    }
     std::vector<voucher_approval::PostingLine> lines;
-    for (const einvoice_import::InvoiceFee& fee : inv.fees)
+    for (const einvoice_import::InvoiceFee& fee : named)
         lines.push_back({.debit_account = fee_account,
                          .credit_account = credit_account,
                          .amount = fee.amount,

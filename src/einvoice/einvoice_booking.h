@@ -68,12 +68,13 @@ struct ReceiptLines {
 // One trading line per usable invoice line, in order. `items[r]` is the item
 // matched to line r (no value: not matched). A line is left out, and
 // counted, when it has no item, a quantity of 0 or less, a unit price (the
-// invoice's, else amount ÷ quantity) of 0 or less, or a negative amount (a
+// invoice's, else amount ÷ quantity) below 0, or a negative amount (a
 // discount is never booked as goods). The lines are taken net of the trade
 // discounts (`net_of_discounts`); a discount spread over the goods lines is
-// not counted as left out. The line keeps its amount when above 0, its share
-// of the stated VAT when the invoice has a tax summary, and its rate snapped
-// to the offered rates.
+// not counted as left out. The line keeps the amount the invoice states, 0
+// included (a promotion line enters stock at no value, nothing owed for it),
+// its share of the stated VAT when the invoice has a tax summary, and its
+// rate snapped to the offered rates.
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
 
 // What the invoice comes to with VAT: its goods and invoice_vat; the total
@@ -84,15 +85,26 @@ double invoice_gross_total(const ParsedInvoice& inv);
 // " (1,100.00 USD, tỷ giá 25,000)"; empty for an invoice in đồng.
 QString currency_note(const ParsedInvoice& inv);
 
+// How far an invoice's rate may stand from its currency's rate in the books
+// before the booking asks about it: a fifth either way (a rate "25.000"
+// read as 25 đồng a dollar, where the books hold 25,430).
+inline constexpr double RATE_GAP = 0.2;
+
+// The question put before an invoice in another currency is booked at a rate
+// more than RATE_GAP away from the currency's rate in the books (the latest
+// on or before the invoice's date, else `date`); none for an invoice in
+// đồng, a currency the books hold no rate of, or a rate near it.
+std::optional<QString> far_rate_question(db::Connection& conn, const ParsedInvoice& inv, const QString& date);
+
 // "Nhập mua theo hóa đơn điện tử số <number>", trimmed, with currency_note.
 QString receipt_description(const ParsedInvoice& inv);
 
 // The account the fees are proposed to.
 inline const QString FEE_ACCOUNT = QStringLiteral("6422");
 
-// One line per fee of the invoice: debit `fee_account`, credit
-// `credit_account`, its name in the note; nothing recorded of a VAT invoice
-// (a fee bears none).
+// One line per name of the invoice's fees, the fees of that name summed, in
+// the order of their first: debit `fee_account`, credit `credit_account`,
+// the name in the note; nothing recorded of a VAT invoice (a fee bears none).
 std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
                                                      const QString& credit_account);
 // "Phí theo hóa đơn điện tử số <number>", trimmed, with currency_note.

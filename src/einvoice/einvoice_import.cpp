@@ -420,6 +420,31 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
     }
 }
 
+// Refuses an invoice whose fees, or whose goods, VAT and fees together, come
+// to more than any voucher of the books holds (each figure within it, three
+// fees of 900,000,000,000 still came to 2,700,000,000,000), in đồng at its
+// rate.
+void check_sums(const ParsedInvoice& inv, const QString& source_name) {
+    const long double rate = inv.currency && inv.in_currency ? inv.currency->rate : 1;
+    long double fees = 0, goods = 0, taxes = 0;
+    for (const InvoiceFee& fee : inv.fees) fees += fee.amount;
+    for (const ParsedInvoiceLine& line : inv.lines) goods += signed_amount(line);
+    if (inv.tax_summary && !inv.tax_summary->empty())
+        for (const TaxSummaryEntry& group : *inv.tax_summary) taxes += group.tax;
+    else
+        taxes = inv.vat_total.value_or(0);
+    const QString in_dong = rate != 1 ? QStringLiteral(" đồng khi quy đổi theo tỷ giá") : QString();
+    const auto refuse_above = [&](long double sum, const QString& what) {
+        if (std::abs(sum * rate) <= numtext::MAX_AMOUNT) return;
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + what +
+                                 QStringLiteral(" là %1, vượt quá %2%3.")
+                                     .arg(money_text(sum), numtext::money(numtext::MAX_AMOUNT), in_dong) +
+                                 NOT_READ_TAIL);
+    };
+    refuse_above(fees, QStringLiteral("các khoản phí cộng lại"));
+    refuse_above(goods + taxes + fees, QStringLiteral("tiền hàng, tiền thuế và các khoản phí cộng lại"));
+}
+
 // Refuses an invoice whose totals are not its rate groups': its lines add up
 // to their amounts, the total before VAT (TgTCThue) is their amounts, the
 // total VAT (TgTThue) their VAT, and the total payable (TgTTTBSo) what its
@@ -681,6 +706,13 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const std::vector<int> fee_name = ids({QStringLiteral("tlphi")}), fee_amount = ids({QStringLiteral("tphi")});
     int fee_number = 0;
     for (const int fee : doc.first_found(data, ids({QStringLiteral("lphi")}))) {
+        // An invoice charges a handful of fees: 300,000 of one đồng, within
+        // every other bound, once made a voucher of as many lines.
+        if (fee_number == MAX_FEES)
+            throw EInvoiceParseError(
+                QStringLiteral("File ") + source_name +
+                QStringLiteral(": hóa đơn ghi hơn %1 khoản phí (LPhi), nhiều hơn một hóa đơn có.").arg(MAX_FEES) +
+                NOT_READ_TAIL);
         const QString place =
             QStringLiteral(", khoản phí %1").arg(numtext::integer(static_cast<long long>(++fee_number)));
         const std::optional<QString> named = text_in(fee, fee_name, place);
@@ -693,6 +725,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         inv.fees.push_back({named.value_or(QStringLiteral("Phí")), amount});
     }
     check_figures(inv, source_name);
+    check_sums(inv, source_name);
     check_texts(inv, source_name);
     check_totals(inv, source_name);
     check_rate_groups(inv, source_name);
@@ -977,13 +1010,22 @@ std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInv
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].vat_rate == rate) idx.push_back(i);
         if (idx.empty()) continue;
+        // What rounding leaves goes to the last line of an amount: a line
+        // stated at 0 (a promotion line) bears no VAT.
+        size_t last = idx.back();
+        for (auto it = idx.rbegin(); it != idx.rend(); ++it)
+            if (lines[*it].amount != 0) {
+                last = *it;
+                break;
+            }
         double running = 0;
-        for (size_t k = 0; k + 1 < idx.size(); ++k) {
-            const double share = std::nearbyint(lines[idx[k]].amount * rate / 100);
-            result[idx[k]] = share;
+        for (const size_t i : idx) {
+            if (i == last) continue;
+            const double share = std::nearbyint(lines[i].amount * rate / 100);
+            result[i] = share;
             running += share;
         }
-        result[idx.back()] = tax - running;
+        result[last] = tax - running;
     }
     return result;
 }

@@ -18,7 +18,9 @@
 // Texts of the record are trimmed or absent, never empty; figures are 0 when
 // missing, and a figure that is not written exactly, is not finite or whose
 // size exceeds numtext::MAX_AMOUNT (amounts, quantities, prices, rates, the
-// tax summary and the total) refuses the file naming it and the line; rates
+// tax summary and the total) refuses the file naming it and the line, and so
+// do fees summed, or goods, VAT and fees summed, above that size, and more
+// than MAX_FEES fees; rates
 // are percentages (10 means 10 %). Of an XML invoice with rate groups, each
 // line of an amount has the rate of one of its groups, the lines of each
 // group add up to the group's amount, each group's VAT is its amount × its
@@ -154,6 +156,10 @@ struct ParsedInvoice {
     bool in_currency = false;
 };
 
+// The most fees (LPhi) an invoice may list: it charges a handful; a file of
+// more is refused naming the bound.
+inline constexpr int MAX_FEES = 100;
+
 // The most đồng a unit of a currency may be worth (the dearest currency is
 // worth under 100,000 đồng).
 inline constexpr double MAX_EXCHANGE_RATE = 1000000;
@@ -253,9 +259,10 @@ std::optional<QString> calendar_invoice_date(const std::optional<QString>& raw);
 double effective_unit_price(const ParsedInvoiceLine& line);
 
 // Each line's share of the VAT its rate group states in the summary: every
-// line but the last of a group gets amount × rate / 100 rounded (ties to
-// even), the last what remains of the group's tax; lines of a rate the
-// summary lacks get 0. No value without a summary.
+// line but the last of a group whose amount is not 0 gets amount × rate /
+// 100 rounded (ties to even), that last one what remains of the group's tax
+// (a line stated at 0 gets 0); lines of a rate the summary lacks get 0. No
+// value without a summary.
 std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInvoiceLine>& lines,
                                                      const std::optional<std::vector<TaxSummaryEntry>>& tax_summary);
 

@@ -407,13 +407,19 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
             warnings << QStringLiteral("Bỏ qua dòng '") + line.name + QStringLiteral("' - không có số lượng hàng.");
             continue;
         }
+        if (line.amount < 0) {
+            warnings << QStringLiteral("Bỏ qua dòng '") + line.name +
+                            QStringLiteral("' - thành tiền âm, không phải hàng bán, cần điều chỉnh tay.");
+            continue;
+        }
         // A line not subject to VAT, or not declared, keeps its mark in
-        // place of 0 %.
+        // place of 0 %. Its amount is what the invoice states, 0 included: a
+        // promotion line leaves stock at its cost and nothing is owed for it.
         lines.push_back({.item_id = item->integer(QStringLiteral("id")),
                          .quantity = line.quantity,
                          .unit_price = einvoice_import::effective_unit_price(line),
                          .vat_rate = line.vat_rate,
-                         .amount = line.amount > 0 ? std::optional<double>(line.amount) : std::nullopt,
+                         .amount = line.amount,
                          .vat_amount = stated.vat,
                          .vat_mark = line.vat_rate == 0 ? vat_invoices::mark_of(line.vat_rate_text) : std::nullopt});
     }

@@ -50,6 +50,10 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
          "Số tiền '1.500.000 ₫' ở ô F2 có ký hiệu tiền tệ (₫): hãy bỏ ký hiệu để ô chỉ còn con số (như 1500000) rồi "
          "nhập lại."},
         {"amount_negative.csv", "Số tiền '-1500000' ở ô F2 phải lớn hơn 0."},
+        // A spreadsheet saving dates as it shows them writes two digits of the year.
+        {"vouchers_date_two_digit_year.csv",
+         "Ngày CT '05/06/25' không hợp lệ (năm chỉ ghi hai chữ số, không biết là năm nào: hãy định dạng cột ngày "
+         "trong bảng tính có năm bốn chữ số (dd/mm/yyyy hoặc yyyy-mm-dd) rồi lưu lại file)."},
     };
     // Refused as a whole, naming the file's row and cell: what the user does
     // not see of it.
@@ -86,6 +90,11 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
          "Ngày trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
          "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự (hoặc "
          "dạng yyyy-mm-dd) rồi nhập lại."},
+        // The voucher's and the invoice's dates of a row that both read two
+        // ways are one row, named once.
+        {"dates_both_ways_invoice_dates.csv",
+         "Ngày của 2 dòng đọc được theo hai cách (dòng 2 (6/7/2025), dòng 3 (5/3/2025)) mà không ngày nào trong "
+         "file cho biết thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại."},
         {"dates_both_ways.csv",
          "Ngày của 2 dòng đọc được theo hai cách (dòng 2 (6/7/2025), dòng 3 (5/3/2025)) mà không ngày nào trong "
          "file cho biết thứ tự ngày và tháng. Không nhập được file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại."},

@@ -85,7 +85,7 @@ protected:
         statement = tmp.path("sao_ke.csv");
         QFile s(statement);
         EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("Ngày,Diễn giải,Số tiền\n05/03/2024,Thu tiền,1000000\n");
+        s.write("Ngày,Diễn giải,Số tiền\n15/03/2024,Thu tiền,1000000\n");
         source = tmp.path("hoa_don.pdf");
         QFile f(source);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The dates of these statements read both ways: as the screen asks, day first.
+constexpr auto DAY_FIRST = date_utils::SlashOrder::day_first;
+
 namespace br = bank_reconciliation;
 using testing_support::refusal_message;
 
@@ -19,7 +22,7 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    int import(const QString& path) { return br::import_statement_file(conn, "1121", path); }
+    int import(const QString& path) { return br::import_statement_file(conn, "1121", path, nullptr, DAY_FIRST); }
     std::vector<db::Row> stored() {
         return db::query(conn, "SELECT stmt_date, description, amount FROM bank_statement_lines ORDER BY id");
     }
@@ -86,8 +89,8 @@ TEST_F(BankStatements, RefusesWhatDoesNotReadAndStoresNothing) {
          "Dòng 1 của file sao kê a.csv: số tiền \"1234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
         {"b.csv", "05/03/2024;x;1,234.56\n",
          "Dòng 1 của file sao kê b.csv: số tiền \"1,234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
-        {"c.csv", "Ngày;x;Số tiền\n05/03/2024;x;\n",
-         "Dòng 2 của file sao kê c.csv: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+        {"c.csv", "Ngày;x;Số tiền\n05/03/2024;x;1\n06/03/2024;x;\n",
+         "Dòng 3 của file sao kê c.csv: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
         {"d.csv", "05/03/2024;x;1\n31/02/2024;x;1\n",
          "Dòng 2 của file sao kê d.csv: ngày \"31/02/2024\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
         // A title above the header: the header becomes data and does not read.
@@ -98,7 +101,9 @@ TEST_F(BankStatements, RefusesWhatDoesNotReadAndStoresNothing) {
         {"f.xls", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
         {"g.txt", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
         {"csv", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
-        {"h.csv", "05/03/2024;Ti\xE1n;1\n", "Tệp h.csv không phải văn bản UTF-8 hợp lệ."},
+        {"h.csv", "05/03/2024;Ti\xE1n;1\n",
+         "Tệp h.csv không phải văn bản UTF-8 hợp lệ (có thể được lưu theo bảng mã khác như Windows-1258): hãy lưu lại "
+         "tệp dạng \"CSV UTF-8 (Comma delimited)\"."},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal_message([&] { import(file(c.name, c.bytes)); }), c.message);
     EXPECT_TRUE(stored().empty());
@@ -128,6 +133,102 @@ TEST_F(BankStatements, ReadsXlsxCellsByType) {
         refusal_message([&] { import(serial); }),
         "Dòng 2 của file sao kê serial.xlsx: ngày \"45000\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).");
     EXPECT_EQ(stored().size(), 2u);
+}
+
+// A statement of 3 to 11 June saved by a spreadsheet set to English (United
+// States) was stored on 6 March, 6 May, 6 October and 6 November; one line of
+// 30 June beside them refused the file. A file's dates are read in its one
+// order: the date that reads only one way settles it, a file of both orders
+// is refused naming a row of each, and one that settles nothing is read as
+// the user says, refused without.
+TEST_F(BankStatements, DatesAreReadInTheFilesOneOrder) {
+    const QByteArray june =
+        "Date;Description;Amount\n"
+        "6/3/2025;Thu KH A;1.000.000\n"
+        "6/5/2025;Phí;-11.000\n"
+        "6/10/2025;Thu KH B;2.000.000\n"
+        "6/11/2025;Lãi;5.000\n";
+    const auto days = [&](const QString& account) {
+        return db::scalar(conn,
+                          "SELECT group_concat(stmt_date, ' ') FROM (SELECT stmt_date FROM bank_statement_lines "
+                          "WHERE account_code = ? ORDER BY id)",
+                          {account})
+            .toString();
+    };
+    const QString us = file("us.csv", june + "6/30/2025;Phí quản lý;-22.000\n");
+    const br::StatementFile read = br::read_statement_file(us);
+    EXPECT_EQ(read.dates.evident, date_utils::SlashOrder::month_first);
+    EXPECT_EQ(read.dates.evidence_row, 6);
+    EXPECT_EQ(br::import_statement_file(conn, "1121", us), 5);
+    EXPECT_EQ(days("1121"), "2025-06-03 2025-06-05 2025-06-10 2025-06-11 2025-06-30");
+
+    // Without the line of 30 June nothing settles the order: refused naming
+    // the rows; read as the user says.
+    const QString open = file("us_open.csv", june);
+    EXPECT_EQ(refusal_message([&] { br::import_statement_file(conn, "1122", open); }),
+              "Ngày của 4 dòng đọc được theo hai cách (dòng 2 (6/3/2025), dòng 3 (6/5/2025), dòng 4 (6/10/2025), "
+              "dòng 5 (6/11/2025)) mà không ngày nào trong file cho biết thứ tự ngày và tháng. Không nhập được "
+              "file: hãy ghi ngày dạng yyyy-mm-dd rồi nhập lại.");
+    EXPECT_EQ(days("1122"), "");
+    EXPECT_EQ(br::import_statement_file(conn, "1122", open, nullptr, date_utils::SlashOrder::month_first), 4);
+    EXPECT_EQ(days("1122"), "2025-06-03 2025-06-05 2025-06-10 2025-06-11");
+    EXPECT_EQ(br::import_statement_file(conn, "1123", open, nullptr, DAY_FIRST), 4);
+    EXPECT_EQ(days("1123"), "2025-03-06 2025-05-06 2025-10-06 2025-11-06");
+
+    // A day-first file is settled by its own dates, whatever is asked; a
+    // workbook's text dates are read as a CSV's, its date cells are days.
+    EXPECT_EQ(br::import_statement_file(conn, "1124", file("vn.csv", "05/06/2025;Thu;1.000\n15/06/2025;Phí;-1.000\n"),
+                                        nullptr, date_utils::SlashOrder::month_first),
+              2);
+    EXPECT_EQ(days("1124"), "2025-06-05 2025-06-15");
+    const QString book = tmp.path("us.xlsx");
+    xlsx_files::write(book, {{QString("6/3/2025"), QString("Thu"), 1000.0},
+                             {QDate(2025, 6, 4), QString("Thu"), 2000.0},
+                             {QString("6/15/2025"), QString("Phí"), -1000.0}});
+    EXPECT_EQ(br::import_statement_file(conn, "1125", book), 3);
+    EXPECT_EQ(days("1125"), "2025-06-03 2025-06-04 2025-06-15");
+
+    // Both orders in one file: no one order reads it.
+    EXPECT_EQ(refusal_message([&] {
+                  br::import_statement_file(conn, "1126", file("mixed.csv", "15/6/2025;Thu;1.000\n6/15/2025;Phí;-1\n"),
+                                            nullptr, DAY_FIRST);
+              }),
+              "Ngày trong file được ghi theo hai thứ tự: dòng 1 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 2 "
+              "(6/15/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự "
+              "(hoặc dạng yyyy-mm-dd) rồi nhập lại.");
+    EXPECT_EQ(days("1126"), "");
+}
+
+// The opening row of a statement (the balance it starts from, its amount
+// empty or "-") once refused the file; "-" is how a spreadsheet's accounting
+// format shows 0. A year of two digits says how to save four.
+TEST_F(BankStatements, AnOpeningRowWithoutAmountIsLeftOutAndTwoDigitYearsAreTold) {
+    for (const QByteArray opening : {"01/06/2025;Số dư đầu kỳ;-\n", "01/06/2025;Số dư đầu kỳ;\n", ";Số dư đầu kỳ\n"}) {
+        SCOPED_TRACE(opening.toStdString());
+        db::exec(conn, "DELETE FROM bank_statement_lines");
+        const QString path = file("dau_ky.csv", "Ngày;Diễn giải;Số tiền\n" + opening +
+                                                    "03/06/2025;Thu;1.000.000\n"
+                                                    "13/06/2025;Phí;-\n"
+                                                    "14/06/2025;Phí;-11.000\n");
+        EXPECT_EQ(br::read_statement_file(path).opening_row, 2);
+        EXPECT_EQ(import(path), 2);  // the line of "-" moved nothing
+        EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM bank_statement_lines").toDouble(), 989000);
+    }
+    const QString book = tmp.path("dau_ky.xlsx");
+    xlsx_files::write(book, {{QString("Ngày"), QString("Diễn giải"), QString("Số tiền")},
+                             {QDate(2025, 6, 1), QString("Số dư đầu kỳ")},
+                             {QDate(2025, 6, 3), QString("Thu"), 1000.0}});
+    EXPECT_EQ(br::read_statement_file(book).opening_row, 2);
+    EXPECT_EQ(import(book), 1);
+    // Only the first line may be so: a later one without amount still refuses.
+    EXPECT_EQ(refusal_message([&] {
+                  import(file("thieu.csv", "Ngày;Diễn giải;Số tiền\n03/06/2025;Thu;1.000\n04/06/2025;Phí;\n"));
+              }),
+              "Dòng 3 của file sao kê thieu.csv: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).");
+    EXPECT_EQ(refusal_message([&] { import(file("nam.csv", "05/06/25;Thu;1.000\n")); }),
+              "Dòng 1 của file sao kê nam.csv: ngày \"05/06/25\" không phải ngày hợp lệ (năm chỉ ghi hai chữ số, "
+              "không biết là năm nào: hãy định dạng cột ngày trong bảng tính có năm bốn chữ số (dd/mm/yyyy hoặc "
+              "yyyy-mm-dd) rồi lưu lại file).");
 }
 
 TEST_F(BankStatements, AutoMatchTakesTheNearestWithinTolerance) {
@@ -238,15 +339,15 @@ TEST_F(BankStatements, LinesStoredAlreadyAreLeftOutAndAnUnmatchedImportIsRemoved
         "05/03/2024;KH A chuyển khoản;2.000.000\n"
         "06/03/2024;Phí SMS;-11.000\n"
         "06/03/2024;Phí SMS;-11.000\n";
-    const br::ImportResult first =
-        br::import_statement_lines(conn, "1121", br::read_statement_file(file("t3.csv", march)), "t3.csv");
+    const br::ImportResult first = br::import_statement_lines(
+        conn, "1121", br::statement_rows(br::read_statement_file(file("t3.csv", march)), DAY_FIRST), "t3.csv");
     EXPECT_EQ(first.stored, 3);
     ASSERT_TRUE(first.statement_id);
     EXPECT_TRUE(first.already_stored.empty());
 
     // The same file again stores nothing, naming every line left out.
-    const br::ImportResult again =
-        br::import_statement_lines(conn, "1121", br::read_statement_file(file("t3.csv", march)), "t3.csv");
+    const br::ImportResult again = br::import_statement_lines(
+        conn, "1121", br::statement_rows(br::read_statement_file(file("t3.csv", march)), DAY_FIRST), "t3.csv");
     EXPECT_EQ(again.stored, 0);
     EXPECT_FALSE(again.statement_id);
     EXPECT_EQ(again.already_stored, (std::vector<br::StatementRow>{{"2024-03-05", "KH A chuyển khoản", 2000000},
@@ -260,11 +361,11 @@ TEST_F(BankStatements, LinesStoredAlreadyAreLeftOutAndAnUnmatchedImportIsRemoved
                                                    "05/03/2024;KH A chuyển khoản;2.000.001\n"
                                                    "05/03/2024;KH B chuyển khoản;2.000.000\n"
                                                    "07/03/2024;Lãi;5.000\n");
-    const br::ImportResult full =
-        br::import_statement_lines(conn, "1121", br::read_statement_file(longer), "t3_full.csv");
+    const br::ImportResult full = br::import_statement_lines(
+        conn, "1121", br::statement_rows(br::read_statement_file(longer), DAY_FIRST), "t3_full.csv");
     EXPECT_EQ(full.stored, 4);
     EXPECT_EQ(full.already_stored.size(), 3u);
-    EXPECT_EQ(br::import_statement_file(conn, "1122", longer), 7);
+    EXPECT_EQ(br::import_statement_file(conn, "1122", longer, nullptr, DAY_FIRST), 7);
     const auto total = [&] {
         return br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31").statement_total;
     };
@@ -303,11 +404,13 @@ TEST_F(BankStatements, LinesStoredAlreadyAreLeftOutAndAnUnmatchedImportIsRemoved
 TEST_F(BankStatements, AStatementImportedAgainWithOneLineChanged) {
     const QByteArray head = "Ngày;Diễn giải;Số tiền\n05/03/2024;KH A chuyển khoản;2.000.000\n";
     const br::ImportResult first = br::import_statement_lines(
-        conn, "1121", br::read_statement_file(file("t3.csv", head + "06/03/2024;Phí;-11.000\n")), "t3.csv");
+        conn, "1121",
+        br::statement_rows(br::read_statement_file(file("t3.csv", head + "06/03/2024;Phí;-11.000\n")), DAY_FIRST),
+        "t3.csv");
     ASSERT_TRUE(first.statement_id);
     const QString mended = file("t3_sua.csv", head + "06/03/2024;Phí SMS tháng 2;-11.000\n");
-    const br::ImportResult again =
-        br::import_statement_lines(conn, "1121", br::read_statement_file(mended), "t3_sua.csv");
+    const br::ImportResult again = br::import_statement_lines(
+        conn, "1121", br::statement_rows(br::read_statement_file(mended), DAY_FIRST), "t3_sua.csv");
     EXPECT_EQ(again.stored, 1);
     EXPECT_EQ(again.already_stored, (std::vector<br::StatementRow>{{"2024-03-05", "KH A chuyển khoản", 2000000}}));
     const auto lines = [&] {
@@ -319,7 +422,7 @@ TEST_F(BankStatements, AStatementImportedAgainWithOneLineChanged) {
     };
     EXPECT_EQ(lines(), (QStringList{"KH A chuyển khoản 2000000", "Phí -11000", "Phí SMS tháng 2 -11000"}));
     br::remove_statement(conn, *first.statement_id);
-    EXPECT_EQ(br::import_statement_file(conn, "1121", mended), 1);
+    EXPECT_EQ(br::import_statement_file(conn, "1121", mended, nullptr, DAY_FIRST), 1);
     EXPECT_EQ(lines(), (QStringList{"KH A chuyển khoản 2000000", "Phí SMS tháng 2 -11000"}));
 }
 

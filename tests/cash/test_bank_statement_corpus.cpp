@@ -11,6 +11,9 @@
 
 namespace {
 
+// The dates of these statements read both ways: as the screen asks, day first.
+constexpr auto DAY_FIRST = date_utils::SlashOrder::day_first;
+
 using testing_support::refusal_message;
 
 class BankStatementCorpus : public testing_support::DbTest {
@@ -23,10 +26,10 @@ protected:
         SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
         db::exec(conn, "DELETE FROM bank_statement_lines");
         if (refusal.isEmpty())
-            EXPECT_EQ(bank_reconciliation::import_statement_file(conn, "1121", path), lines);
+            EXPECT_EQ(bank_reconciliation::import_statement_file(conn, "1121", path, nullptr, DAY_FIRST), lines);
         else {
-            const QString message =
-                refusal_message([&] { bank_reconciliation::import_statement_file(conn, "1121", path); });
+            const QString message = refusal_message(
+                [&] { bank_reconciliation::import_statement_file(conn, "1121", path, nullptr, DAY_FIRST); });
             EXPECT_EQ(message, refusal) << message.toStdString();
         }
         EXPECT_EQ(stored(), lines);
@@ -112,6 +115,27 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
          {"Tệp utf16.csv là văn bản UTF-16 (Unicode), không phải CSV UTF-8: hãy lưu lại tệp dạng \"CSV UTF-8 (Comma "
           "delimited)\".",
           0}},
+        // Saved month-first by a spreadsheet set to English (United States):
+        // its 30 June settles the order, where its other days were stored a
+        // month off, and it was refused.
+        {"dates_month_first.csv", {{}, 5}},
+        {"dates_two_orders.csv",
+         {"Ngày trong file được ghi theo hai thứ tự: dòng 2 (15/6/2025) chỉ đọc được là ngày/tháng/năm, dòng 3 "
+          "(6/16/2025) chỉ đọc được là tháng/ngày/năm. Không nhập được file: hãy ghi mọi ngày theo một thứ tự (hoặc "
+          "dạng yyyy-mm-dd) rồi nhập lại.",
+          0}},
+        // The balance the statement starts from, its amount "-", refused the file.
+        {"opening_row_dash.csv", {{}, 2}},
+        // A spreadsheet saving dates as it shows them writes two digits of the year.
+        {"year_two_digits.csv",
+         {"Dòng 2 của file sao kê year_two_digits.csv: ngày \"05/06/25\" không phải ngày hợp lệ (năm chỉ ghi hai chữ "
+          "số, không biết là năm nào: hãy định dạng cột ngày trong bảng tính có năm bốn chữ số (dd/mm/yyyy hoặc "
+          "yyyy-mm-dd) rồi lưu lại file).",
+          0}},
+        {"windows_1258.csv",
+         {"Tệp windows_1258.csv không phải văn bản UTF-8 hợp lệ (có thể được lưu theo bảng mã khác như "
+          "Windows-1258): hãy lưu lại tệp dạng \"CSV UTF-8 (Comma delimited)\".",
+          0}},
         {"tab_delimited.csv",
          {"Tệp tab_delimited.csv phân cách các cột bằng dấu tab; cần tệp CSV phân cách bằng dấu \",\": hãy lưu lại "
           "tệp dạng \"CSV UTF-8 (Comma delimited)\".",
@@ -126,7 +150,8 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     // What was read of the sheets with hidden parts: only what shows.
     const auto amounts = [&](const char* name) {
         db::exec(conn, "DELETE FROM bank_statement_lines");
-        bank_reconciliation::import_statement_file(conn, "1121", hostile_corpus::folder("bank_statement") + "/" + name);
+        bank_reconciliation::import_statement_file(conn, "1121", hostile_corpus::folder("bank_statement") + "/" + name,
+                                                   nullptr, DAY_FIRST);
         return db::scalar(conn,
                           "SELECT group_concat(amount, ' ') FROM (SELECT amount FROM bank_statement_lines ORDER "
                           "BY id)")
@@ -138,10 +163,16 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     EXPECT_EQ(amounts("row_0_1_pt.xlsx"), "1500000.0 200000.0");
     amounts("description_controls.csv");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM bank_statement_lines").toString(), "Thu tiền khách");
+    amounts("dates_month_first.csv");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(stmt_date, ' ') FROM (SELECT stmt_date FROM bank_statement_lines "
+                         "ORDER BY id)")
+                  .toString(),
+              "2025-06-03 2025-06-05 2025-06-10 2025-06-11 2025-06-30");
     int hidden = 0;
     db::exec(conn, "DELETE FROM bank_statement_lines");
-    bank_reconciliation::import_statement_file(conn, "1121",
-                                               hostile_corpus::folder("bank_statement") + "/hidden_rows.xlsx", &hidden);
+    bank_reconciliation::import_statement_file(
+        conn, "1121", hostile_corpus::folder("bank_statement") + "/hidden_rows.xlsx", &hidden, DAY_FIRST);
     EXPECT_EQ(hidden, 1);
 }
 
@@ -166,7 +197,8 @@ TEST_F(BankStatementCorpus, ACellOfLoneCarriageReturnsStopsAtTheCellBound) {
                  "<c r=\"B2\" t=\"str\"><v>",
                  "\r", 250000000, "</v></c><c r=\"C2\"><v>-99000000</v></c></row></sheetData></worksheet>"}}});
     EXPECT_TRUE(memory_bound::within(100, [&] {
-        return refusal_message([&] { bank_reconciliation::import_statement_file(conn, "1121", path); }) ==
+        return refusal_message(
+                   [&] { bank_reconciliation::import_statement_file(conn, "1121", path, nullptr, DAY_FIRST); }) ==
                "Không đọc được file Excel xuong_dong.xlsx: trang tính 'Sheet1' có ô ở dòng 2, cột 2 dài hơn 32,767 ký "
                "tự, quá dài cho một ô.";
     }));

@@ -59,10 +59,13 @@ TEST(CsvReader, ReadsFilesAsStrictUtf8) {
         Records({{"Ngày", "Diễn giải", "Số tiền"}}));
     EXPECT_EQ(csv_reader::read_file(write("plain.csv", "a;b,c"), QLatin1Char(';')), Records({{"a", "b,c"}}));
     try {
+        // "Ngày" as Windows-1258 writes it.
         csv_reader::read_file(write("latin.csv", "Ng\xE0y,1\n"));
         ADD_FAILURE() << "no refusal";
     } catch (const csv_reader::CsvError& e) {
-        EXPECT_EQ(e.message(), "Tệp latin.csv không phải văn bản UTF-8 hợp lệ.");
+        EXPECT_EQ(e.message(),
+                  "Tệp latin.csv không phải văn bản UTF-8 hợp lệ (có thể được lưu theo bảng mã khác như Windows-1258): "
+                  "hãy lưu lại tệp dạng \"CSV UTF-8 (Comma delimited)\".");
     }
     EXPECT_THROW(csv_reader::read_file(dir.filePath("missing.csv")), csv_reader::CsvError);
     // Decomposed Vietnamese is read composed.

@@ -1,8 +1,11 @@
 // Hostile workbooks through the XLSX reader: each is refused with its
 // message, or read holding only the cells it has, whatever the area of its
 // used range.
+#include "admin/import_excel.h"
+#include "cash/bank_reconciliation.h"
 #include "core/numtext.h"
 #include "core/xlsx_reader.h"
+#include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
 #include "hostile_corpus.h"
 #include "memory_bound.h"
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -223,6 +228,44 @@ QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray
     out.append(length, filler);
     out += tail;
     return out;
+}
+
+// One conditional format of K hiding rules over a list of P ranges: a few
+// tens of KB that once made K x P pairs before any bound was looked at (394
+// MB at 4,000 of each, 4.5 GB at 10,000). Each range is kept once with the
+// rules beside it, and the rules tried on the cell under all the ranges are
+// counted: every import reading a workbook refuses it within a few MB.
+TEST(XlsxCorpus, AFormatOfManyRulesOverManyRangesIsRefusedWithinAFewMegabytes) {
+    QTemporaryDir dir;
+    const QString styles =
+        R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs></styleSheet>)";
+    for (const int each : {4000, 10000}) {
+        SCOPED_TRACE(each);
+        const QString path = dir.filePath(QStringLiteral("rules_%1.xlsx").arg(each));
+        // A rule hiding what is below zero, which the cell's 5 is not: each
+        // range tries every rule.
+        xlsx_files::write_filled(
+            path,
+            {{"xl/worksheets/sheet1.xml",
+              {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>05/03/2024</v></c><c r=\"B1\" "
+               "t=\"str\"><v>Thu</v></c><c r=\"C1\"><v>5</v></c></row></sheetData><conditionalFormatting sqref=\"" +
+                   QByteArray("C1 ").repeated(each) + "\">",
+               "<cfRule type=\"cellIs\" dxfId=\"0\" operator=\"lessThan\"><formula>0</formula></cfRule>", each,
+               "</conditionalFormatting></worksheet>"}},
+             {"xl/styles.xml", {styles.toUtf8()}}});
+        EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+        const QString refused = "có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn để đọc.";
+        const std::pair<const char*, std::function<void()>> readers[] = {
+            {"the reader", [&] { read_visible_sheet(path); }},
+            {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
+            {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
+            {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
+        };
+        for (const auto& [reader, read] : readers) {
+            SCOPED_TRACE(reader);
+            EXPECT_TRUE(memory_bound::within(64, [&] { return refusal_message(read).contains(refused); }));
+        }
+    }
 }
 
 TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {

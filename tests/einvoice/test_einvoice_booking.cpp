@@ -24,23 +24,27 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
     inv.lines = {booking_line(10, 5000, 10, 50000),    // 0 booked
                  booking_line(1, 100, 10, 100),        // 1 not matched
                  booking_line(0, 100, 10, 100),        // 2 quantity 0
-                 booking_line(2, 0, 10, 0),            // 3 no price, no amount
+                 booking_line(2, 0, 10, 0),            // 3 no price, no amount: received free
                  booking_line(4, 0, 10, 1000),         // 4 price from the amount: 250
-                 booking_line(3, 100, 7, 0),           // 5 amount 0: the engine works out 300; 7 % snaps to 8 %
+                 booking_line(3, 100, 7, 0),           // 5 a promotion line: at 0, not 300; 7 % snaps to 8 %
                  booking_line(2, 25000, 10, -50000)};  // 6 a discount: never booked
     const std::vector<std::optional<qint64>> items = {11, std::nullopt, 13, 14, 15, 16, 17};
     const ReceiptLines out = receipt_lines(inv, items);
-    EXPECT_EQ(out.skipped, 4);
-    ASSERT_EQ(out.lines.size(), 3u);
+    EXPECT_EQ(out.skipped, 3);
+    ASSERT_EQ(out.lines.size(), 4u);
     EXPECT_EQ(out.lines[0].item_id, 11);
     EXPECT_EQ(out.lines[0].unit_price, 5000);
     EXPECT_EQ(out.lines[0].amount, 50000.0);
     EXPECT_FALSE(out.lines[0].vat_amount);  // no summary: the engine computes it
-    EXPECT_EQ(out.lines[1].unit_price, 250);
-    EXPECT_EQ(out.lines[1].amount, 1000.0);
-    EXPECT_FALSE(out.lines[2].amount);
-    EXPECT_EQ(out.lines[2].vat_rate, 8);
-    EXPECT_FALSE(out.lines[2].lot_no || out.lines[2].expiry_date || out.lines[2].warehouse_id);
+    EXPECT_EQ(out.lines[1].item_id, 14);
+    EXPECT_EQ(out.lines[1].amount, 0.0);
+    EXPECT_EQ(out.lines[2].unit_price, 250);
+    EXPECT_EQ(out.lines[2].amount, 1000.0);
+    // The amount the invoice states, the price it states beside it.
+    EXPECT_EQ(out.lines[3].amount, 0.0);
+    EXPECT_EQ(out.lines[3].unit_price, 100);
+    EXPECT_EQ(out.lines[3].vat_rate, 8);
+    EXPECT_FALSE(out.lines[3].lot_no || out.lines[3].expiry_date || out.lines[3].warehouse_id);
 
     // With the invoice's summary each line carries its share; a rate the
     // summary lacks gets 0.
@@ -51,6 +55,16 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
     EXPECT_EQ(shared.lines[0].vat_amount, 10.0);
     EXPECT_EQ(shared.lines[1].vat_amount, 6.0);
     EXPECT_EQ(shared.lines[2].vat_amount, 0.0);
+    // What rounding leaves goes to the last line of an amount, never to a
+    // promotion line stated at 0 after it.
+    inv.lines = {booking_line(1, 1005, 10, 1005), booking_line(5, 100, 10, 0)};
+    inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 1005, 101}};
+    const ReceiptLines promoted = receipt_lines(inv, {1, 2});
+    ASSERT_EQ(promoted.lines.size(), 2u);
+    EXPECT_EQ(promoted.lines[0].vat_amount, 101.0);
+    EXPECT_EQ(promoted.lines[1].vat_amount, 0.0);
+    inv.lines = {booking_line(1, 100, 10, 100), booking_line(1, 50, 10, 50), booking_line(1, 30, 5, 30)};
+    inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 150, 16}};
     EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 + 50 + 30 + 16);  // the stated VAT
     inv.tax_summary.reset();
     EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 * 1.1 + 50 * 1.1 + 30 * 1.05);
@@ -91,6 +105,18 @@ TEST(EInvoiceExpenseLines, OneLinePerRateAndItsVat) {
     inv.invoice_no.reset();
     EXPECT_EQ(expense_description(inv), "Chi phí theo hóa đơn điện tử số");
     EXPECT_EQ(receipt_description(inv), "Nhập mua theo hóa đơn điện tử số");
+}
+
+// The fees of one name are one line of their sum, in the order of the first.
+TEST(EInvoiceFeeLines, FeesOfOneNameAreSummed) {
+    ParsedInvoice inv;
+    inv.invoice_no = "9";
+    inv.fees = {{"Phí môi trường", 10}, {"Phí vận chuyển", 20}, {"Phí môi trường", 5}};
+    QStringList got;
+    for (const auto& line : fee_lines(inv, "6422", "331"))
+        got << line.debit_account + "/" + line.credit_account + " " + QString::number(line.amount) + " " + *line.note;
+    EXPECT_EQ(got, (QStringList{"6422/331 15 Phí môi trường theo hóa đơn số 9",
+                                "6422/331 20 Phí vận chuyển theo hóa đơn số 9"}));
 }
 
 class EInvoicePosting : public testing_support::DbTest {

@@ -4,6 +4,7 @@
 #include "einvoice/einvoice_import.h"
 #include "einvoice_files.h"
 #include "hostile_corpus.h"
+#include "memory_bound.h"
 #include "support.h"
 
 #include <QFileInfo>
@@ -105,6 +106,14 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
            "1,000,000.00, cả nhóm cho 1,000,004.00)." +
                CHECK},
           {"currency_usd_at_rate.xml", ""},
+          // Each fee within the bound, three of them booked a voucher above it.
+          {"fees_above_largest_amount.xml",
+           "File fees_above_largest_amount.xml: các khoản phí cộng lại là 2,700,000,000,000.00, vượt quá "
+           "1,000,000,000,000." +
+               CHECK},
+          // "25.000" is 25 as the format writes figures: read, and asked about
+          // when booked beside the books' rate.
+          {"rate_25_dot_000.xml", ""},
           {"fee_environmental.xml", ""},
           // Read: see below.
           {"name_decomposed.xml", ""},
@@ -150,6 +159,7 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
     EXPECT_EQ(usd.lines.at(0).amount, 25009250);
     EXPECT_EQ(usd.tax_summary->at(0).tax, 2501000);
     EXPECT_EQ(usd.total_payable, 27510250);
+    EXPECT_EQ(parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/rate_25_dot_000.xml").currency->rate, 25);
     const ParsedInvoice fee = parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/fee_environmental.xml");
     EXPECT_EQ(fee.fees, (std::vector<InvoiceFee>{{"Phí bảo vệ môi trường", 100000}}));
     EXPECT_EQ(fee.total_payable, 1200000);
@@ -214,6 +224,33 @@ TEST(EInvoiceCorpus, ADocumentNestedAMillionDeepIsRefused) {
                                                      {"deep.zip", "File invoice.xml trong file deep.zip" + tail}};
     for (const auto& [name, message] : cases)
         EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(dir.filePath(name)); }), message);
+}
+
+// 300,000 fees of 1 đồng, 12 MB within every other bound, were read and
+// posted as a voucher of 300,002 lines, half a minute on the window's thread.
+// An invoice charges a handful: a hundred are read, one more refuses the file,
+// within a bounded memory.
+TEST(EInvoiceCorpus, AnInvoiceOfMoreFeesThanAnyChargesIsRefused) {
+    QTemporaryDir dir;
+    const auto invoice_of = [&](int fees) {
+        einvoice_files::Invoice inv;
+        inv.lines = {{"Xăng RON95", "Lít", "50", "20000", "10%", "1000000"}};
+        inv.summary = {{"10%", "1000000", "100000"}};
+        inv.fees.assign(static_cast<size_t>(fees), {QStringLiteral("Phí"), QStringLiteral("1")});
+        inv.total = QString::number(1100000 + fees);
+        const QString path = dir.filePath(QStringLiteral("phi_%1.xml").arg(fees));
+        einvoice_files::write(path, einvoice_files::xml(inv));
+        return path;
+    };
+    EXPECT_EQ(parse_invoice_file(invoice_of(MAX_FEES)).fees.size(), static_cast<size_t>(MAX_FEES));
+    const QString tail = QStringLiteral(": hóa đơn ghi hơn 100 khoản phí (LPhi), nhiều hơn một hóa đơn có.") + CHECK;
+    EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(invoice_of(MAX_FEES + 1)); }),
+              "File phi_101.xml" + tail);
+    const QString many = invoice_of(300000);
+    EXPECT_GT(QFileInfo(many).size(), 10 * 1024 * 1024);
+    EXPECT_TRUE(memory_bound::within(200, [&] {
+        return testing_support::refusal_message([&] { parse_invoice_file(many); }) == "File phi_300000.xml" + tail;
+    }));
 }
 
 }  // namespace

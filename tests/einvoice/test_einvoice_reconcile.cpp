@@ -500,17 +500,18 @@ TEST_F(SoldInvoiceBooking, TradeDiscountLinesLowerTheSale) {
 // mark, in the register of VAT invoices and on its stock issue, not at 0 %.
 TEST_F(SoldInvoiceBooking, MarkedLinesAreBookedAtTheirMarks) {
     const qint64 voucher_id = auto_create_sold_voucher(conn, sold_row({{"Bút bi", "Cái", 10, 6000, 0, 60000, " kct "},
-                                                                        {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
-                                                                        {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
-                                                                        {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
+                                                                       {"Bút bi", "Cái", 5, 6000, 0, 30000, "KKKNT"},
+                                                                       {"Bút bi", "Cái", 2, 6000, 0, 12000, "0%"},
+                                                                       {"Bút bi", "Cái", 1, 6000, 10, 6000, "10%"}}))
                                   .first;
     QStringList rows, marks;
     for (const db::Row& r :
          db::query(conn, "SELECT rate, goods, vat FROM vat_invoices WHERE voucher_id = ? ORDER BY id", {voucher_id}))
         rows << QString("%1 %2 %3").arg(r.text("rate")).arg(r.real("goods")).arg(r.real("vat"));
     EXPECT_EQ(rows, QStringList({"KCT 60000 0", "KKKNT 30000 0", "0 12000 0", "10 6000 600"}));
-    for (const db::Row& r : db::query(conn, "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
-                                            "WHERE voucher_id = ? ORDER BY id",
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT COALESCE(vat_mark, '-') AS mark FROM inventory_moves "
+                                      "WHERE voucher_id = ? ORDER BY id",
                                       {voucher_id}))
         marks << r.text("mark");
     EXPECT_EQ(marks, QStringList({"KCT", "KKKNT", "-", "-"}));
@@ -591,6 +592,60 @@ TEST_F(SoldInvoiceBooking, TodayWithoutADateAndEachMissingInvoiceOnce) {
     EXPECT_EQ(booking.refused,
               QStringList{"Hóa đơn 0000501: " + QStringLiteral("không có dòng hàng hóa nào khớp được với Danh mục hàng "
                                                                "hóa - không tự lập được phiếu, cần nhập tay.")});
+}
+
+// A promotion line (TChat 2) "Bút bi (hàng khuyến mại)", 5 x 20,000 stated
+// at 0, was booked as bought: 156 and 331 100,000 above the invoice, and as
+// sold, revenue and 131 above it. The line enters stock at no value and
+// leaves it at its cost, and nothing is owed for it either way.
+TEST_F(SoldInvoiceBooking, APromotionLineIsBookedAtWhatTheInvoiceStates) {
+    const qint64 paper = add_item("GA4", "Giấy A4", "156");
+    const qint64 ink = add_item("MUC", "Mực in", "156");
+    const qint64 pen = add_item("BB", "Bút bi (hàng khuyến mại)", "156");
+    einvoice_files::Invoice file;
+    file.number = "0000777";
+    file.lines = {{"Giấy A4", "Ram", "10", "99999.9", "10%", "999999"},
+                  {"Mực in", "Hộp", "4", "200000", "8%", "800000"},
+                  {"Bút bi (hàng khuyến mại)", "Cái", "5", "20000", "10%", "0", "2"}};
+    file.summary = {{"10%", "999999", "100000"}, {"8%", "800000", "64000"}};
+    file.total = "1963999";
+    const QString path = tmp.path("km.xml");
+    einvoice_files::write(path, einvoice_files::xml(file));
+    const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+    const auto sum = [&](qint64 voucher_id, const char* where) {
+        return db::scalar(conn,
+                          QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? AND %1")
+                              .arg(QLatin1String(where)),
+                          {voucher_id})
+            .toDouble();
+    };
+    const auto pens = [&](qint64 voucher_id) {
+        const db::Row move = *db::query_one(
+            conn,
+            "SELECT quantity, quantity * unit_cost AS value FROM inventory_moves WHERE voucher_id = ? AND item_id = ?",
+            {voucher_id, pen});
+        return std::make_pair(move.real("quantity"), move.real("value"));
+    };
+
+    const auto receipt = einvoice_booking::receipt_lines(inv, {paper, ink, pen});
+    EXPECT_EQ(receipt.skipped, 0);
+    const qint64 bought = einvoice_booking::post_receipt(conn, inv, receipt.lines, minh_phat, "2025-03-05").voucher_id;
+    EXPECT_EQ(sum(bought, "debit_account = '156'"), 1799999);
+    EXPECT_EQ(sum(bought, "debit_account = '1331'"), 164000);
+    EXPECT_EQ(sum(bought, "credit_account = '331'"), 1963999);
+    EXPECT_EQ(pens(bought), std::make_pair(5.0, 0.0));
+    EXPECT_EQ(reconcile_purchase_invoices(conn, build_rows_from_xml_files({path}))[0].diff, 0.0);
+
+    const std::vector<InvoiceListRow> rows = build_rows_from_xml_files({path});
+    ASSERT_EQ(rows.size(), 1u);
+    const auto [sold, warnings] = auto_create_sold_voucher(conn, rows[0]);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(sum(sold, "credit_account = '511'"), 1799999);
+    EXPECT_EQ(sum(sold, "credit_account = '3331'"), 164000);
+    EXPECT_EQ(sum(sold, "debit_account = '131'"), 1963999);
+    // The pens leave at the cost they came in at: none.
+    EXPECT_EQ(pens(sold), std::make_pair(5.0, 0.0));
+    EXPECT_EQ(reconcile_sold_invoices(conn, rows)[0].diff, 0.0);
 }
 
 // One invoice file, booked as a purchase, reconciled, and booked as a sale:

@@ -1,8 +1,8 @@
 #include "ui/admin/import_excel_tab.h"
 
 #include "admin/import_excel.h"
-#include "core/date_utils.h"
 #include "core/export_files.h"
+#include "ui/widgets/date_order_question.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
@@ -97,23 +97,7 @@ void ImportExcelTab::do_import() {
             // order: the order taken is said, with the rows, before posting.
             const import_excel::DateOrderReading dates = import_excel::read_date_order(file);
             std::optional<import_excel::SlashOrder> order;
-            if (dates.needs_order()) {
-                if (!prompts().question(
-                        this, QStringLiteral("Thứ tự ngày và tháng"),
-                        QStringLiteral("Ngày của %1 dòng đọc được theo hai cách: %2. Không ngày nào trong file cho "
-                                       "biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo "
-                                       "ngày/tháng/năm (dòng %3: %4 là ngày %5). Nếu file được lưu từ bảng tính đặt "
-                                       "theo kiểu Mỹ (tháng/ngày/năm), hãy chọn Không, ghi ngày dạng yyyy-mm-dd rồi "
-                                       "nhập lại.\n\nNhập theo ngày/tháng/năm?")
-                            .arg(dates.both_ways_count)
-                            .arg(import_excel::listed_rows(dates))
-                            .arg(dates.both_ways.front().first)
-                            .arg(dates.both_ways.front().second,
-                                 date_utils::read_date_text(dates.both_ways.front().second)
-                                     ->toString(QStringLiteral("dd/MM/yyyy")))))
-                    return;
-                order = import_excel::SlashOrder::day_first;
-            }
+            if (dates.needs_order() && !(order = ask_date_order(this, dates))) return;
             result = import_excel::import_vouchers(conn, file, db::get_current_username(conn), order);
             imported = true;
         } else if (kind->key == QLatin1String("accounts"))

@@ -5,6 +5,7 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/date_order_question.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -169,16 +170,29 @@ void BankReconciliationTab::import_csv() {
                                              QStringLiteral("Excel/CSV (*.xlsx *.csv);;Excel (*.xlsx);;CSV (*.csv)"));
     if (path.isEmpty()) return;
     br::ImportResult result;
-    int hidden = 0;
+    br::StatementFile file;
+    std::optional<date_utils::SlashOrder> order;
+    bool declined = false;  // the user declined the dates' order: nothing read
     const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
         if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
-        // Read off the GUI thread, stored on it.
-        const auto rows = read_off_gui_thread([&] { return br::read_statement_file(path, &hidden); });
-        result = br::import_statement_lines(conn, account(), rows, QFileInfo(path).fileName());
+        // Read off the GUI thread, stored on it; dates that read both ways in
+        // a file that does not tell their order are read as the user says.
+        file = read_off_gui_thread([&] { return br::read_statement_file(path); });
+        if (file.dates.needs_order() && !(order = ask_date_order(this, file.dates))) {
+            declined = true;
+            return;
+        }
+        result = br::import_statement_lines(conn, account(), br::statement_rows(file, order), file.file_name);
+        order = date_order::order_to_read(file.dates, order);
     });
-    if (!done) return;
+    if (!done || declined) return;
     QString said = QStringLiteral("Đã nhập %1 dòng sao kê.").arg(result.stored);
-    if (hidden > 0) said += QStringLiteral(" Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(hidden);
+    // The order told where it is not the plain day-first of a Vietnamese bank.
+    if (*order == date_utils::SlashOrder::month_first || file.dates.needs_order())
+        said += QLatin1Char(' ') + date_order::said(file.dates, *order);
+    if (file.opening_row > 0)
+        said += QStringLiteral(" Bỏ qua dòng %1 (số dư đầu kỳ, không có số tiền).").arg(file.opening_row);
+    if (file.hidden_rows > 0) said += QStringLiteral(" Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(file.hidden_rows);
     if (const auto& same = result.already_stored; !same.empty()) {
         // Named, the first of them, so that the user sees what was left out.
         constexpr size_t NAMED = 10;

@@ -67,6 +67,14 @@ bool go_on_despite(QWidget* parent, db::Connection& conn, const std::optional<db
     return !found || confirm_continue_despite_duplicate(parent, conn, *found, message(*found));
 }
 
+// Asks about an invoice in another currency whose rate stands far from the
+// currency's in the books ("25.000" read as 25 đồng a dollar); true to book
+// it at its rate (also when nothing is asked), "Không" the default.
+bool rate_taken(QWidget* parent, db::Connection& conn, const ParsedInvoice& inv, const QString& date) {
+    const std::optional<QString> question = einvoice_booking::far_rate_question(conn, inv, date);
+    return !question || prompts().question(parent, QStringLiteral("Tỷ giá trên hóa đơn"), *question);
+}
+
 }  // namespace
 
 // ================================================================ construction
@@ -480,6 +488,10 @@ void EInvoiceImportDialog::do_import() {
 
     bool go_on = true;
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
+        if (!rate_taken(this, conn, inv, date)) {
+            go_on = false;
+            return;
+        }
         // The same invoice of this supplier; else the same number and total
         // under another supplier or serial.
         const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
@@ -507,8 +519,10 @@ void EInvoiceImportDialog::do_import() {
             return;
         }
         const QString fee_account = fee_account_combo->currentData().toString();
-        const einvoice_booking::Posted result =
-            einvoice_booking::post_receipt(conn, inv, planned.lines, *partner, date, fee_account);
+        // Off the window's thread: an invoice of thousands of lines takes seconds.
+        const einvoice_booking::Posted result = write_off_gui_thread(conn, [&](db::Connection& own) {
+            return einvoice_booking::post_receipt(own, inv, planned.lines, *partner, date, fee_account);
+        });
         QString text = QStringLiteral("Đã lập phiếu nhập mua ") + result.voucher_no + QStringLiteral(" với ") +
                        QString::number(planned.lines.size()) + QStringLiteral(" dòng hàng hóa.");
         if (result.fee_voucher_id)
@@ -559,6 +573,10 @@ void EInvoiceImportDialog::do_import_expense() {
 
     bool go_on = true;
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
+        if (!rate_taken(this, conn, inv, date)) {
+            go_on = false;
+            return;
+        }
         // The same invoice on a voucher of any kind that records its input
         // VAT, of this supplier where one is chosen.
         const auto same = entered_invoices::find_input_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
@@ -573,8 +591,9 @@ void EInvoiceImportDialog::do_import_expense() {
         for (voucher_approval::PostingLine& fee :
              einvoice_booking::fee_lines(inv, fee_account_combo->currentData().toString(), credit))
             lines.push_back(std::move(fee));
-        const einvoice_booking::Posted result =
-            einvoice_booking::post_expense(conn, inv, voucher_type, date, partner, lines);
+        const einvoice_booking::Posted result = write_off_gui_thread(conn, [&](db::Connection& own) {
+            return einvoice_booking::post_expense(own, inv, voucher_type, date, partner, lines);
+        });
         QString text = QStringLiteral("Đã lập ") +
                        (cash ? QStringLiteral("Phiếu chi") : QStringLiteral("Phiếu kế toán khác")) +
                        QStringLiteral(" ") + result.voucher_no + QStringLiteral(" - tổng chi phí ") +

@@ -1,5 +1,5 @@
-// A read of a file from outside on a thread of its own, stopped at the
-// user's word.
+// A read of a file from outside, or a posting, on a thread of its own,
+// stopped at the user's word.
 #include "ui/widgets/off_gui_thread.h"
 
 #include "core/app_branding.h"
@@ -24,28 +24,35 @@ namespace ui {
 
 namespace {
 
-// Only its button stops the read: Esc and the window's closing do nothing,
+// What the window of a work says: its title's end, its text, its button and
+// its text once the button is clicked.
+struct WindowTexts {
+    const char* name;
+    QString title, what, button, stopping;
+};
+
+// Only its button stops the work: Esc and the window's closing do nothing,
 // so that nothing but the user's own choice ends it half-way.
-class ReadProgressWindow : public QDialog {
+class WorkWindow : public QDialog {
 public:
-    ReadProgressWindow(std::atomic<bool>& stop, QWidget* parent) : QDialog(parent) {
-        setObjectName(QString::fromLatin1(READ_WINDOW_NAME));
-        setWindowTitle(QStringLiteral("%1 - Đang đọc file").arg(app_branding::APP_NAME));
+    WorkWindow(std::atomic<bool>& stop, const WindowTexts& texts, QWidget* parent) : QDialog(parent) {
+        setObjectName(QString::fromLatin1(texts.name));
+        setWindowTitle(QStringLiteral("%1 - %2").arg(app_branding::APP_NAME, texts.title));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         setWindowModality(Qt::ApplicationModal);
         auto* layout = new QVBoxLayout(this);
-        auto* what = new QLabel(QStringLiteral("Đang đọc file, xin chờ trong giây lát..."), this);
+        auto* what = new QLabel(texts.what, this);
         auto* bar = new QProgressBar(this);
-        bar->setRange(0, 0);  // runs to and fro: the read tells no share done
+        bar->setRange(0, 0);  // runs to and fro: the work tells no share done
         bar->setMinimumWidth(360);
-        auto* button = new QPushButton(QStringLiteral("Dừng đọc"), this);
+        auto* button = new QPushButton(texts.button, this);
         layout->addWidget(what);
         layout->addWidget(bar);
         layout->addWidget(button, 0, Qt::AlignRight);
-        connect(button, &QPushButton::clicked, this, [&stop, what, button] {
+        connect(button, &QPushButton::clicked, this, [&stop, what, button, stopping = texts.stopping] {
             stop = true;
             button->setEnabled(false);
-            what->setText(QStringLiteral("Đang dừng đọc file..."));
+            what->setText(stopping);
         });
     }
 
@@ -54,21 +61,18 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
-}  // namespace
-
-void run_read_off_gui_thread(const std::function<void()>& read) {
-    std::atomic<bool> stop{false};
+// Runs `work` on a thread of its own: for its first READ_WINDOW_AFTER_MS a
+// wait cursor and input waiting, then the window, whose button raises
+// `stop`. Rethrows what the work threw.
+void run_off_gui_thread(const std::function<void()>& work, std::atomic<bool>& stop, const WindowTexts& texts) {
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     QEventLoop loop;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        {
-            const read_stop::Scope scope(stop);
-            try {
-                read();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
         }
         done = true;
         // Queued to the loop's thread: it ends the loop whichever phase runs.
@@ -84,18 +88,50 @@ void run_read_off_gui_thread(const std::function<void()>& read) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QApplication::restoreOverrideCursor();
     if (!done) {
-        // Still reading: the window takes input, the rest of the program none.
+        // Still working: the window takes input, the rest of the program none.
         later.stop();
-        ReadProgressWindow window(stop, QApplication::activeWindow());
+        WorkWindow window(stop, texts, QApplication::activeWindow());
         window.show();
         loop.exec();
     }
     thread->wait();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void run_read_off_gui_thread(const std::function<void()>& read) {
+    std::atomic<bool> stop{false};
+    run_off_gui_thread(
+        [&] {
+            const read_stop::Scope scope(stop);
+            read();
+        },
+        stop,
+        {READ_WINDOW_NAME, QStringLiteral("Đang đọc file"), QStringLiteral("Đang đọc file, xin chờ trong giây lát..."),
+         QStringLiteral("Dừng đọc"), QStringLiteral("Đang dừng đọc file...")});
     // Stopped by the user and done before its next check (a reader that
     // checks seldom or never): what it read is not taken either.
     const read_stop::Scope scope(stop);
     read_stop::check();
+}
+
+void run_write_off_gui_thread(db::Connection& conn, const std::function<void(db::Connection& own)>& write) {
+    std::atomic<bool> stop{false};
+    try {
+        run_off_gui_thread(
+            [&] {
+                const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn, &stop);
+                write(*own);
+            },
+            stop,
+            {WRITE_WINDOW_NAME, QStringLiteral("Đang ghi sổ"), QStringLiteral("Đang ghi sổ, xin chờ trong giây lát..."),
+             QStringLiteral("Dừng ghi sổ"), QStringLiteral("Đang dừng ghi sổ...")});
+    } catch (...) {
+        // Interrupted: the write was rolled back whole.
+        if (stop) throw read_stop::Stopped(QStringLiteral("Đã dừng ghi sổ, chưa ghi gì vào sổ."));
+        throw;
+    }
 }
 
 }  // namespace ui

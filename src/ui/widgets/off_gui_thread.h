@@ -1,5 +1,6 @@
 #pragma once
-// Reading a file from outside without holding the GUI thread: the read runs
+// Reading a file from outside, or posting, without holding the GUI thread
+// (the posting below). The read runs
 // on a thread of its own while the GUI thread goes on drawing, and its value
 // or its error comes back to the caller as if it had run in place. For reads
 // that touch no database connection (the program's belongs to the GUI
@@ -12,6 +13,8 @@
 // (read_stop: the readers end at their next check) and the caller gets
 // read_stop::Stopped, which the slot guard passes over without a box; so
 // does a read that ends with its value once stopped, before any check.
+
+#include "core/db.h"
 
 #include <functional>
 #include <optional>
@@ -31,6 +34,28 @@ auto read_off_gui_thread(Read&& read) -> decltype(read()) {
     using Value = decltype(read());
     std::optional<Value> value;
     run_read_off_gui_thread([&] { value.emplace(read()); });
+    return std::move(*value);
+}
+
+// Posting to the books without holding the GUI thread, where a posting may
+// take seconds (an invoice of thousands of lines): `write` runs on a thread
+// of its own with a writing connection of its own to the file of `conn`
+// (db::get_worker_connection; the program's connection belongs to the GUI
+// thread and is not used meanwhile), committing as the logic does, and its
+// value or its error comes back as if it had run in place. As a read does,
+// it shows a wait cursor, then a window ("Đang ghi sổ...", a moving bar and
+// "Dừng ghi sổ"): the button interrupts the write, whose transaction is
+// rolled back whole, and the caller gets read_stop::Stopped, which the slot
+// guard passes over without a box. A write that committed before the button
+// came stands, and its value is returned.
+inline constexpr const char* WRITE_WINDOW_NAME = "write_progress";
+void run_write_off_gui_thread(db::Connection& conn, const std::function<void(db::Connection& own)>& write);
+
+template <class Write>
+auto write_off_gui_thread(db::Connection& conn, Write&& write) -> decltype(write(conn)) {
+    using Value = decltype(write(conn));
+    std::optional<Value> value;
+    run_write_off_gui_thread(conn, [&](db::Connection& own) { value.emplace(write(own)); });
     return std::move(*value);
 }
 

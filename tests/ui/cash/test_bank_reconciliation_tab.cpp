@@ -55,7 +55,7 @@ TEST_F(BankReconciliationScreen, ImportsMatchesAndSumsUp) {
     // A cancelled file dialog does nothing; a bad file is shown and stores nothing.
     button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
     EXPECT_EQ(prompts.count("information"), 0);
-    prompts.answer(file("sai.csv", "10/06/2025;Thu;1234.5\n"));
+    prompts.answer(file("sai.csv", "15/06/2025;Thu;1234.5\n"));
     button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
     expect_prompt(
         prompts, "warning", "Lỗi đọc file",
@@ -124,6 +124,50 @@ TEST_F(BankReconciliationScreen, AWorkbookWithHiddenRowsSaysHowManyWereLeftOut) 
     button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
     expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 2 dòng sao kê. Bỏ qua 1 dòng bị ẩn trong bảng tính.");
     EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM bank_statement_lines").toDouble(), 47000000);
+}
+
+// A statement saved month-first is read so and says it; one whose dates
+// settle nothing is asked about, stores nothing on No and is read day-first
+// on Yes; its opening row without amount is left out, named.
+TEST_F(BankReconciliationScreen, TheOrderOfTheDatesIsToldOrAsked) {
+    ui::BankReconciliationTab tab(conn);
+    tab.account_combo->setCurrentIndex(tab.account_combo->findData("1121"));
+    const auto import = [&](const QString& path) {
+        prompts.answer(path);
+        button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    };
+    const auto days = [&] {
+        return db::scalar(conn,
+                          "SELECT group_concat(stmt_date, ' ') FROM (SELECT stmt_date FROM bank_statement_lines "
+                          "ORDER BY id)")
+            .toString();
+    };
+    import(file("us.csv", "Date;Description;Amount\n6/3/2025;Thu;1.000.000\n6/30/2025;Phí;-22.000\n"));
+    expect_prompt(prompts, "information", "Đã nhập",
+                  "Đã nhập 2 dòng sao kê. Ngày trong file được đọc theo thứ tự tháng/ngày/năm: dòng 3 ghi "
+                  "'6/30/2025', chỉ đọc được theo thứ tự này.");
+    EXPECT_EQ(days(), "2025-06-03 2025-06-30");
+
+    db::exec(conn, "DELETE FROM bank_statement_lines");
+    const QString open = file("dau_ky.csv",
+                              "Ngày;Diễn giải;Số tiền\n01/06/2025;Số dư đầu kỳ;-\n03/06/2025;Thu;1.000.000\n"
+                              "05/06/2025;Phí;-11.000\n");
+    const QString asked =
+        "Ngày của 3 dòng đọc được theo hai cách: dòng 2 (01/06/2025), dòng 3 (03/06/2025), dòng 4 (05/06/2025). "
+        "Không ngày nào trong file cho biết file ghi ngày/tháng/năm hay tháng/ngày/năm.\n\nPhần mềm sẽ đọc theo "
+        "ngày/tháng/năm (dòng 2: 01/06/2025 là ngày 01/06/2025). Nếu file được lưu từ bảng tính đặt theo kiểu Mỹ "
+        "(tháng/ngày/năm), hãy chọn Không, ghi ngày dạng yyyy-mm-dd rồi nhập lại.\n\nNhập theo ngày/tháng/năm?";
+    import(open);
+    expect_prompt(prompts, "question", "Thứ tự ngày và tháng", asked);
+    EXPECT_EQ(days(), "");
+    prompts.answer(open);
+    prompts.answer(true);
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    expect_prompt(prompts, "information", "Đã nhập",
+                  "Đã nhập 2 dòng sao kê. Ngày trong file được đọc theo thứ tự ngày/tháng/năm như đã chọn (3 dòng đọc "
+                  "được theo hai cách: dòng 2 (01/06/2025), dòng 3 (03/06/2025), dòng 4 (05/06/2025)). Bỏ qua dòng 2 "
+                  "(số dư đầu kỳ, không có số tiền).");
+    EXPECT_EQ(days(), "2025-06-03 2025-06-05");
 }
 
 TEST_F(BankReconciliationScreen, AStatementImportedTwiceIsStoredOnceAndAnImportCanBeRemoved) {

@@ -3,6 +3,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
+#include "currency/forex.h"
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
 #include "modal_watcher.h"
@@ -70,6 +71,17 @@ protected:
                      {"Phí vận chuyển", "Lần", "1", "20000", "8%", "20000"}};
         inv.summary = {{"10%", "50000", "5000"}, {"8%", "320000", "25600"}};
         inv.total = "400600";
+        return inv;
+    }
+    // The goods invoice in US dollars at `rate`: one line of pens.
+    Invoice usd_invoice(const QString& rate, const QString& price, const QString& amount, const QString& tax,
+                        const QString& total) {
+        Invoice inv = goods_invoice();
+        inv.currency = "USD";
+        inv.rate = rate;
+        inv.lines = {{"Bút bi", "Cái", "10", price, "10%", amount}};
+        inv.summary = {{"10%", amount, tax}};
+        inv.total = total;
         return inv;
     }
     // The service invoice of a seller not yet in the catalogue.
@@ -457,12 +469,7 @@ TEST_F(EInvoiceImport, TheMarksOfABookedInvoiceSurviveAnEditOfItsReceipt) {
 // VAT listed in đồng, its currency, total and rate named on the receipt,
 // where it was booked as 1,000 đồng of goods and 100 đồng of VAT.
 TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
-    Invoice inv = goods_invoice();
-    inv.currency = "USD";
-    inv.rate = "25000";
-    inv.lines = {{"Bút bi", "Cái", "10", "100.05", "10%", "1000.50"}};
-    inv.summary = {{"10%", "1000.50", "100.05"}};
-    inv.total = "1100.55";
+    Invoice inv = usd_invoice("25000", "100.05", "1000.50", "100.05", "1100.55");
     auto d = dialog_on({file("usd.xml", inv)});
     EXPECT_TRUE(d->info_label->text().endsWith(
         "\nHóa đơn ghi bằng USD (1,100.55 USD, tỷ giá 25,000): các số tiền dưới đây đã quy đổi ra đồng theo tỷ giá "
@@ -499,6 +506,60 @@ TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
         "File norate.xml: hóa đơn ghi bằng ngoại tệ \"USD\" nhưng không ghi tỷ giá (TGia), nên không quy đổi được ra "
         "đồng. Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."));
     EXPECT_FALSE(d->parsed);
+}
+
+// A rate far from the currency's in the books ("25.000", 25 đồng a dollar
+// as the format writes figures, where the books hold 25,430) is asked
+// about before anything is booked; "Không" books nothing.
+TEST_F(EInvoiceImport, ARateFarFromTheBooksIsAskedAbout) {
+    forex::set_exchange_rate(conn, "USD", "2025-03-01", 25430);
+    Invoice inv = usd_invoice("25.000", "100", "1000", "100", "1100");
+    const QString path = file("usd.xml", inv);
+    auto d = dialog_on({path});
+    d->import_btn->click();
+    expect_last("question", "Tỷ giá trên hóa đơn",
+                "Hóa đơn ghi tỷ giá 25 đồng/USD, khác xa tỷ giá USD trong sổ đến ngày 05/03/2025 (25,430 đồng): các "
+                "số tiền sẽ được quy đổi ra đồng theo tỷ giá của hóa đơn, tổng 1,100.00 USD thành 27,500 đồng.\n\nNếu "
+                "tỷ giá trên file bị ghi sai (như \"25.000\" đọc thành 25), hãy chọn Không và kiểm tra lại hóa đơn "
+                "với người bán.\n\nVẫn lập phiếu theo tỷ giá của hóa đơn?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+    EXPECT_TRUE(d->parsed);  // the invoice stays to be booked
+    d->expense_mode_check->click();
+    d->expense_btn->click();
+    EXPECT_EQ(prompts.last()->title, "Tỷ giá trên hóa đơn");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+
+    // Taken as the invoice states it, on the user's word.
+    prompts.answer(true);
+    d->expense_btn->click();
+    expect_last("information", "Thành công", "Đã lập Phiếu chi PC2503001 - tổng chi phí 25,000, thuế GTGT 2,500.");
+    // A rate near the books' asks nothing.
+    inv.number = "0000124";
+    inv.rate = "25123.5";
+    d = dialog_on({file("usd2.xml", inv)});
+    d->import_btn->click();
+    expect_last("information", "Thành công", "Đã lập phiếu nhập mua PNM2503001 với 1 dòng hàng hóa.");
+}
+
+// A promotion line (TChat 2), 5 x 20,000 stated at 0, was booked as bought:
+// 156 and 331 100,000 above the invoice, "Thành tiền 0" shown and success
+// reported. It enters stock at no value, nothing owed for it.
+TEST_F(EInvoiceImport, APromotionLineEntersStockAtNoValue) {
+    Invoice inv = goods_invoice();
+    inv.lines = {{"Giấy A4", "Ram", "10", "99999.9", "10%", "999999"},
+                 {"Bút bi", "Cái", "5", "20000", "10%", "0", "2"}};
+    inv.summary = {{"10%", "999999", "100000"}};
+    inv.total = "1099999";
+    auto d = dialog_on({file("km.xml", inv)});
+    EXPECT_EQ(d->table->item(1, 5)->text(), "0");
+    d->import_btn->click();
+    expect_last("information", "Thành công", "Đã lập phiếu nhập mua PNM2503001 với 2 dòng hàng hóa.");
+    EXPECT_EQ(journal("PNM2503001"), (QStringList{"156/331 999999 Giá trị hàng nhập mua: Giấy A4",
+                                                  "1331/331 100000 Thuế GTGT đầu vào được khấu trừ: Giấy A4"}));
+    const auto pens = *db::query_one(conn, "SELECT quantity, unit_cost FROM inventory_moves WHERE item_id = ?",
+                                     {id_of("items", "HH01")});
+    EXPECT_EQ(pens.real("quantity"), 5);
+    EXPECT_EQ(pens.real("unit_cost"), 0);
 }
 
 // The fees an invoice charges beside its goods are booked to the account
