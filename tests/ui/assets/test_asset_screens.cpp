@@ -62,6 +62,7 @@ struct KindCase {
     const char* preview_first;
     const char* posted;
     const char* voucher_type;
+    const char* missing_purchase;
 };
 
 const KindCase KINDS[] = {
@@ -81,7 +82,9 @@ const KindCase KINDS[] = {
      "Không có tài sản nào cần khấu hao trong kỳ 03/2026.",
      "Vui lòng bấm 'Xem trước khấu hao' trước.",
      "Đã lập chứng từ khấu hao kỳ 03/2026.",
-     "KH"},
+     "KH",
+     "Vui lòng chọn chứng từ mua tài sản ở \"Chứng từ mua\" (tài sản có từ trước khi dùng chương trình: chọn \"Có "
+     "từ trước khi dùng chương trình (số dư đầu kỳ)\")."},
     {Kind::tool,
      "tools",
      "CC001",
@@ -98,7 +101,9 @@ const KindCase KINDS[] = {
      "Không có công cụ nào cần phân bổ trong kỳ 03/2026.",
      "Vui lòng bấm 'Xem trước phân bổ' trước.",
      "Đã lập chứng từ phân bổ CCDC kỳ 03/2026.",
-     "PBCC"},
+     "PBCC",
+     "Vui lòng chọn chứng từ mua công cụ ở \"Chứng từ mua\" (công cụ có từ trước khi dùng chương trình: chọn \"Có "
+     "từ trước khi dùng chương trình (số dư đầu kỳ)\")."},
 };
 
 class AssetScreens : public testing_support::DbTest {
@@ -180,6 +185,8 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
             {k.code, "Máy", " , ,", "Thiếu dữ liệu", k.missing},
             {k.code, "Máy", "12.500.00", "Không hợp lệ", "Nguyên giá phải là số."},
             {k.code, "Máy", "1e7", "Không hợp lệ", "Nguyên giá phải là số."},
+            // Where the item came from is asked too.
+            {k.code, "Máy", "100", "Thiếu dữ liệu", k.missing_purchase},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.cost.toStdString());
@@ -195,6 +202,9 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         screen.code_input->setText(QString(" %1 ").arg(k.code));
         screen.name_input->setText("Máy tiện");
         screen.cost_input->setText("12,500,000.5");
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        screen.purchase_input->setCurrentIndex(1);  // brought in with the openings
+        EXPECT_EQ(screen.purchase_input->currentText(), "Có từ trước khi dùng chương trình (số dư đầu kỳ)");
         screen.start_date_input->setDate(QDate(2026, 1, 15));
         screen.months_input->setValue(10);
         add_button->click();
@@ -210,8 +220,12 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         EXPECT_EQ(row_texts(screen.table, 0),
                   (QStringList{k.code, "Máy tiện", "12,500,000", "15/01/2026", "10", "0", "12,500,000"}));
 
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        EXPECT_EQ(row_of(k, k.code).integer("brought_in"), 1);
+
         // A code already registered, also of an item disposed of.
         db::exec(conn, QString("UPDATE %1 SET active = 0").arg(k.table));
+        screen.purchase_input->setCurrentIndex(1);
         screen.code_input->setText(k.code);
         screen.name_input->setText("Khác");
         screen.cost_input->setText("5");
@@ -245,6 +259,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             {"6,000,000", 0, "Không thể đăng ký", "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
             {"6,000,000", 13, "Không thể đăng ký", "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 12."},
         };
+        screen.purchase_input->setCurrentIndex(1);  // brought in with the openings
         for (const auto& r : refusals) {
             SCOPED_TRACE(r.text.toStdString());
             screen.code_input->setText(k.code);
@@ -551,9 +566,27 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
         dialog.save();
         expect_prompt(prompts, "warning", "Không thể thanh lý", "Ngày 31/03/2026 nằm trong kỳ đã khóa sổ.");
         EXPECT_NE(dialog.result(), QDialog::Accepted);
+        // February to May were never charged: asked, naming them; "Không"
+        // posts nothing.
         dialog.date_input->setDate(QDate(2026, 5, 10));
         dialog.reason_input->setCurrentIndex(1);
         dialog.description_input->setText("   ");
+        const QString uncharged =
+            k.kind == Kind::asset
+                ? "Tài sản D1 chưa được trích khấu hao các kỳ 02/2026, 03/2026, 04/2026, 05/2026. Thanh lý ngày "
+                  "10/05/2026 sẽ ghi phần nguyên giá của các kỳ đó vào TK 811 cùng giá trị còn lại, không vào chi phí "
+                  "khấu hao của từng kỳ. Muốn ghi vào chi phí, hãy chọn \"Không\", trích khấu hao các kỳ đó trước "
+                  "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ) rồi thanh lý. Vẫn thanh lý?"
+                : "Công cụ D1 chưa được phân bổ các kỳ 02/2026, 03/2026, 04/2026, 05/2026. Thanh lý ngày 10/05/2026 "
+                  "sẽ ghi phần giá trị của các kỳ đó vào TK 811 cùng giá trị còn lại, không vào chi phí phân bổ của "
+                  "từng kỳ. Muốn ghi vào chi phí, hãy chọn \"Không\", phân bổ các kỳ đó trước (Tài sản, công cụ, chi "
+                  "phí > Chứng từ phân bổ > Phân bổ CCDC) rồi thanh lý. Vẫn thanh lý?";
+        prompts.answer(false);
+        dialog.save();
+        expect_prompt(prompts, "question", "Xác nhận thanh lý", uncharged);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {other}).toInt(), 0);
+        prompts.answer(true);
         dialog.save();
         expect_prompt(prompts, "information", "Thành công",
                       "Đã lập phiếu thanh lý " + other + "2604001. Giá trị còn lại 10,000,000 đã ghi nhận vào TK 811.");
@@ -578,6 +611,7 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
     add(Kind::asset, "D2", 100, 1);
     ui::DisposeAssetDialog bare(conn, row_of(KINDS[0], "D2"));
     EXPECT_EQ(bare.reason_input->count(), 0);
+    prompts.answer(true);  // its one month never charged
     bare.save();
     EXPECT_TRUE(row_of(KINDS[0], "D2").is_null("disposal_reason"));
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers ORDER BY id DESC LIMIT 1").toString(),
@@ -768,6 +802,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
                   "tác.");
         EXPECT_TRUE(seen.isEmpty());
         prompts.answer(true);
+        prompts.answer(true);  // nothing charged since January: disposed of all the same
         {
             ModalWatcher confirms([&](QWidget* d) {
                 seen << d->windowTitle();
