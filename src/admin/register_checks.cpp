@@ -365,13 +365,14 @@ std::vector<InUse> in_use(db::Connection& conn, const Book& b) {
                             "v.id) AS bought FROM %1 r LEFT JOIN (SELECT %4 AS item, SUM(amount) AS total FROM %3 "
                             "GROUP BY %4) e ON e.item = r.id LEFT JOIN vouchers v ON v.id = r.purchase_voucher_id "
                             "WHERE r.active = 1 ORDER BY r.code")
-                 .arg(QString::fromLatin1(b.table), QString::fromLatin1(b.cost_account),
-                      QString::fromLatin1(b.entries), QString::fromLatin1(b.key)))) {
+                 .arg(QString::fromLatin1(b.table), QString::fromLatin1(b.cost_account), QString::fromLatin1(b.entries),
+                      QString::fromLatin1(b.key)))) {
         const double cost = r.real(QStringLiteral("original_cost"));
         const double remaining = r.real(QStringLiteral("remaining"));
         QString label = QStringLiteral("%1 - %2 (nguyên giá %3")
                             .arg(r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), numtext::money(cost));
-        if (std::abs(remaining - cost) >= COST_TOLERANCE) label += QStringLiteral(", còn lại %1").arg(numtext::money(remaining));
+        if (std::abs(remaining - cost) >= COST_TOLERANCE)
+            label += QStringLiteral(", còn lại %1").arg(numtext::money(remaining));
         label += QStringLiteral(", bắt đầu %1)").arg(date_utils::format_date_vn(r.text(QStringLiteral("start_date"))));
         out.push_back({r.text(QStringLiteral("code")), label, r.text(QStringLiteral("account")), cost, remaining,
                        r.integer(QStringLiteral("bought")) != 0, r.integer(QStringLiteral("brought_in")) != 0});
@@ -429,41 +430,45 @@ std::set<QString> against_register(db::Connection& conn, const Book& b, std::vec
                           .arg(assets ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(unbought),
                                utf8(b.unlinked_category));
             else if (!brought_in.isEmpty())
-                who = QStringLiteral("%1 có từ trước khi dùng chương trình trên TK này: %2. Hãy kiểm tra số dư đầu kỳ "
-                                     "TK %3.")
-                          .arg(assets ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(brought_in), head);
+                who =
+                    QStringLiteral(
+                        "%1 có từ trước khi dùng chương trình trên TK này: %2. Hãy kiểm tra số dư đầu kỳ "
+                        "TK %3.")
+                        .arg(assets ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(brought_in), head);
             else
-                who = QStringLiteral("Mọi %1 đang dùng trên TK này đều có chứng từ mua: hãy kiểm tra các chứng từ ghi "
-                                     "Có TK %2.")
+                who = QStringLiteral(
+                          "Mọi %1 đang dùng trên TK này đều có chứng từ mua: hãy kiểm tra các chứng từ ghi "
+                          "Có TK %2.")
                           .arg(utf8(b.noun), head);
             out.push_back({SEVERITY_ERROR, category,
                            QStringLiteral("Số dư TK %1 là %2, ít hơn %3 %4 của các %5 đang dùng trong %6 (thiếu %7): "
                                           "%6 giữ một giá trị không có trên sổ sách, và vẫn %8 trên đó. %9")
-                               .arg(head, numtext::money(book), what, numtext::money(held), utf8(b.noun),
-                                    utf8(b.book), numtext::money(held - book),
+                               .arg(head, numtext::money(book), what, numtext::money(held), utf8(b.noun), utf8(b.book),
+                                    numtext::money(held - book),
                                     assets ? QStringLiteral("trích khấu hao") : QStringLiteral("phân bổ"), who)});
         } else if (assets && book > held + COST_TOLERANCE) {
             QStringList vouchers;
-            for (const db::Row& v :
-                 register_purchases::candidates(conn, register_purchases::Register::assets, head, std::nullopt,
-                                                static_cast<int>(LISTED) + 1))
+            for (const db::Row& v : register_purchases::candidates(conn, register_purchases::Register::assets, head,
+                                                                   std::nullopt, static_cast<int>(LISTED) + 1))
                 vouchers << QStringLiteral("%1 ngày %2 (còn %3)")
                                 .arg(v.text(QStringLiteral("voucher_no")),
                                      date_utils::format_date_vn(v.text(QStringLiteral("voucher_date"))),
                                      numtext::money(v.real(QStringLiteral("rest"))));
             out.push_back(
                 {SEVERITY_WARNING, category,
-                 QStringLiteral("Số dư TK %1 là %2, nhiều hơn nguyên giá %3 của các tài sản đang dùng trong sổ tài sản "
-                                "(chênh %4): có thể có tài sản đã mua mà chưa đăng ký, nên chưa được trích khấu hao. %5")
-                     .arg(head, numtext::money(book), numtext::money(held), numtext::money(book - held),
-                          vouchers.isEmpty()
-                              ? QStringLiteral("Hãy kiểm tra số dư đầu kỳ TK %1 và đăng ký các tài sản có từ trước khi "
-                                               "dùng chương trình.")
-                                    .arg(head)
-                              : QStringLiteral("Chứng từ ghi Nợ TK %1 chưa gắn hết với tài sản nào: %2. Hãy đăng ký tài "
-                                               "sản từ chứng từ đó (Tài sản, công cụ, chi phí > Đăng ký tài sản: chọn "
-                                               "chứng từ ở \"Chứng từ mua\").")
-                                    .arg(head, listed(vouchers)))});
+                 QStringLiteral(
+                     "Số dư TK %1 là %2, nhiều hơn nguyên giá %3 của các tài sản đang dùng trong sổ tài sản "
+                     "(chênh %4): có thể có tài sản đã mua mà chưa đăng ký, nên chưa được trích khấu hao. %5")
+                     .arg(
+                         head, numtext::money(book), numtext::money(held), numtext::money(book - held),
+                         vouchers.isEmpty()
+                             ? QStringLiteral("Hãy kiểm tra số dư đầu kỳ TK %1 và đăng ký các tài sản có từ trước khi "
+                                              "dùng chương trình.")
+                                   .arg(head)
+                             : QStringLiteral("Chứng từ ghi Nợ TK %1 chưa gắn hết với tài sản nào: %2. Hãy đăng ký tài "
+                                              "sản từ chứng từ đó (Tài sản, công cụ, chi phí > Đăng ký tài sản: chọn "
+                                              "chứng từ ở \"Chứng từ mua\").")
+                                   .arg(head, listed(vouchers)))});
         }
     }
     return short_heads;
@@ -481,8 +486,8 @@ void unbought_items(db::Connection& conn, const Book& b, std::vector<CheckIssue>
     out.push_back({SEVERITY_WARNING, utf8(b.unlinked_category),
                    QStringLiteral("%1 đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ mua đã bị "
                                   "xóa hay hủy): %2. %3")
-                       .arg(&b == &ASSET_BOOK ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"),
-                            listed(unbought), unbought_way_round(b))});
+                       .arg(&b == &ASSET_BOOK ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(unbought),
+                            unbought_way_round(b))});
 }
 
 std::vector<CheckIssue> charges_after_disposal(db::Connection& conn) {

@@ -223,10 +223,10 @@ void check_carried(double original_cost, int months, const Carried& carried) {
         throw RefusalError(QStringLiteral("Hãy nhập số tháng đã trích trước khi dùng chương trình."));
 }
 
-void insert_item(db::Connection& conn, Kind kind, const QString& code, const QString& item_name,
-                 double original_cost, const QString& start_date, int months, const QString& expense_account,
-                 const QString& department, const std::vector<std::pair<const char*, QString>>& accounts,
-                 const Carried& carried, const Purchase& purchase) {
+void insert_item(db::Connection& conn, Kind kind, const QString& code, const QString& item_name, double original_cost,
+                 const QString& start_date, int months, const QString& expense_account, const QString& department,
+                 const std::vector<std::pair<const char*, QString>>& accounts, const Carried& carried,
+                 const Purchase& purchase) {
     const Register& reg = of(kind);
     db::Tx tx(conn);
     check_code_free(conn, reg, code);
@@ -237,17 +237,9 @@ void insert_item(db::Connection& conn, Kind kind, const QString& code, const QSt
                           "code, name, original_cost, start_date, %1, expense_account, department, prior_accumulated, "
                           "prior_months, purchase_voucher_id, brought_in")
                           .arg(name(reg.months));
-    db::Params params{code,
-                      item_name,
-                      original_cost,
-                      start_date,
-                      months,
-                      expense_account,
-                      department,
-                      carried.amount,
-                      carried.months,
-                      voucher_of(purchase),
-                      brought_in(purchase)};
+    db::Params params{
+        code,           item_name,      original_cost,        start_date,          months, expense_account, department,
+        carried.amount, carried.months, voucher_of(purchase), brought_in(purchase)};
     for (const auto& [column, value] : accounts) {
         columns += QStringLiteral(", ") + name(column);
         params.emplace_back(value);
@@ -263,8 +255,8 @@ void insert_item(db::Connection& conn, Kind kind, const QString& code, const QSt
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                     const QString& start_date, int useful_life_months, const AssetAccounts& accounts,
                     const Carried& carried, const Purchase& purchase) {
-    insert_item(conn, Kind::asset, code, name, original_cost, start_date, useful_life_months,
-                accounts.expense_account, accounts.department,
+    insert_item(conn, Kind::asset, code, name, original_cost, start_date, useful_life_months, accounts.expense_account,
+                accounts.department,
                 {{"asset_account", accounts.asset_account}, {"depreciation_account", accounts.depreciation_account}},
                 carried, purchase);
 }
@@ -311,7 +303,8 @@ QString remove_from_register(db::Connection& conn, Kind kind, qint64 id) {
     const QString noun = QString::fromUtf8(asset ? "Tài sản" : "Công cụ");
     const QString steps = register_purchases::take_out_steps(conn, purchases_of(kind), id);
     if (item->integer(QStringLiteral("active")) == 0)
-        throw RefusalError(QStringLiteral("%1 %2 đã được thanh lý, nên chưa thể xóa khỏi sổ. Hãy %3.").arg(noun, code, steps));
+        throw RefusalError(
+            QStringLiteral("%1 %2 đã được thanh lý, nên chưa thể xóa khỏi sổ. Hãy %3.").arg(noun, code, steps));
     if (!posted_months(conn, reg, id, QString()).isEmpty())
         throw RefusalError(QStringLiteral("%1 %2 đã được %3, nên chưa thể xóa khỏi sổ: chỉ %4 chưa %3 kỳ nào mới xóa "
                                           "khỏi sổ được. Hãy %5.")
@@ -648,22 +641,22 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
 QStringList uncharged_months(db::Connection& conn, Kind kind, qint64 id, const QString& date) {
     const Register& reg = of(kind);
     QStringList out;
-    const auto item = db::query_one(
-        conn, register_with_entries(reg, false) + QStringLiteral("WHERE r.id = ?"), {id});
+    const auto item = db::query_one(conn, register_with_entries(reg, false) + QStringLiteral("WHERE r.id = ?"), {id});
     if (!item || !db::is_iso_day(date)) return out;
     const double remaining = item->real(QStringLiteral("original_cost")) - item->real(QStringLiteral("accumulated"));
     const qint64 left = item->integer(name(reg.months)) - item->integer(QStringLiteral("prior_months")) -
                         item->integer(QStringLiteral("months_posted"));
     if (remaining < 0.5 || left <= 0) return out;
     QSet<QString> posted;
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT period FROM %1 WHERE %2 = ?").arg(name(reg.entries), name(reg.key)), {id}))
+    for (const db::Row& r : db::query(
+             conn, QStringLiteral("SELECT period FROM %1 WHERE %2 = ?").arg(name(reg.entries), name(reg.key)), {id}))
         posted.insert(r.text(QStringLiteral("period")));
     const QDate start = QDate::fromString(item->text(QStringLiteral("start_date")), Qt::ISODate);
     if (!start.isValid()) return out;
     const QDate last = QDate::fromString(date, Qt::ISODate);
     // The months carried in come first from the start.
-    for (QDate m = QDate(start.year(), start.month(), 1).addMonths(static_cast<int>(item->integer(QStringLiteral("prior_months"))));
+    for (QDate m = QDate(start.year(), start.month(), 1)
+                       .addMonths(static_cast<int>(item->integer(QStringLiteral("prior_months"))));
          m <= last && out.size() < left; m = m.addMonths(1)) {
         const QString period = m.toString(QStringLiteral("yyyy-MM"));
         if (!posted.contains(period)) out << date_utils::format_month_vn(period);

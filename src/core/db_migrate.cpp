@@ -1191,8 +1191,8 @@ void link_register_purchases(Connection& conn, const ProgressReport&) {
     };
     qint64 linked = 0, items = 0;
     QStringList unlinked;
-    for (const Register& r : {Register{"fixed_assets", "asset_account", "Tài sản"},
-                              Register{"tools", "tool_account", "Công cụ"}}) {
+    for (const Register& r :
+         {Register{"fixed_assets", "asset_account", "Tài sản"}, Register{"tools", "tool_account", "Công cụ"}}) {
         const QString table = QString::fromLatin1(r.table);
         const QString account = QString::fromLatin1(r.account);
         items += scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
@@ -1222,7 +1222,7 @@ DELETE FROM purchase_matches WHERE voucher_id IN (
 UPDATE %1 SET purchase_voucher_id = (SELECT voucher_id FROM purchase_matches WHERE item_id = %1.id)
 WHERE id IN (SELECT item_id FROM purchase_matches);
 )SQL")
-                                  .arg(table, account));
+                              .arg(table, account));
         linked += scalar(conn, QStringLiteral("SELECT COUNT(*) FROM purchase_matches")).toLongLong();
         exec_script(conn, QStringLiteral("DROP TABLE purchase_matches;"));
         query_each(conn,

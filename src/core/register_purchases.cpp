@@ -124,7 +124,8 @@ QStringList steps_before(db::Connection& conn, Register reg, const Item& item) {
     const QString lock = lock_step(conn, reg, item.id);
     if (!lock.isEmpty()) steps << lock;
     if (!item.disposal_no.isEmpty())
-        steps << QStringLiteral("xóa chứng từ thanh lý %1 của %2 (%3: chọn %2 ở \"%4\" rồi bấm \"Xóa chứng từ thanh lý\")")
+        steps << QStringLiteral(
+                     "xóa chứng từ thanh lý %1 của %2 (%3: chọn %2 ở \"%4\" rồi bấm \"Xóa chứng từ thanh lý\")")
                      .arg(item.disposal_no, item.code, text(t.edit_page), text(t.disposed_list));
     if (item.charged)
         steps << QStringLiteral("xóa các %1 của %2 từ kỳ đầu tiên: %3 (%4; %5)")
@@ -226,8 +227,7 @@ void check(db::Connection& conn, Register reg, const Purchase& purchase, const Q
     throw RefusalError(QStringLiteral("Chứng từ %1 ghi Nợ TK %2 %3, trong đó %4 là nguyên giá của %5 đã mua bằng "
                                       "chứng từ này (%6): chỉ còn %7, ít hơn nguyên giá %8.")
                            .arg(no, account, numtext::money(debit), numtext::money(taken), text(t.noun),
-                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken),
-                                numtext::money(cost)));
+                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken), numtext::money(cost)));
 }
 
 std::vector<db::Row> candidates(db::Connection& conn, Register reg, const QString& account,
@@ -299,12 +299,14 @@ QString lock_step(db::Connection& conn, Register reg, qint64 item_id) {
             .arg(name(t.entries), name(t.key), name(t.table)),
         {item_id});
     if (!first || first->text(QStringLiteral("day")) > *locked) return {};
-    const QString what = first->is_null(QStringLiteral("period"))
-                             ? QStringLiteral("chứng từ thanh lý ngày %1")
-                                   .arg(date_utils::format_date_vn(first->text(QStringLiteral("day"))))
-                             : QStringLiteral("kỳ %1").arg(date_utils::format_month_vn(first->text(QStringLiteral("period"))));
-    return QStringLiteral("mở khóa sổ trước (mục \"Khóa sổ\", nút \"Mở khóa toàn bộ\": sổ đang khóa đến hết ngày %1, "
-                          "gồm cả %2)")
+    const QString what =
+        first->is_null(QStringLiteral("period"))
+            ? QStringLiteral("chứng từ thanh lý ngày %1")
+                  .arg(date_utils::format_date_vn(first->text(QStringLiteral("day"))))
+            : QStringLiteral("kỳ %1").arg(date_utils::format_month_vn(first->text(QStringLiteral("period"))));
+    return QStringLiteral(
+               "mở khóa sổ trước (mục \"Khóa sổ\", nút \"Mở khóa toàn bộ\": sổ đang khóa đến hết ngày %1, "
+               "gồm cả %2)")
         .arg(date_utils::format_date_vn(*locked), what);
 }
 
@@ -357,10 +359,10 @@ void Kept::to(qint64 new_id) {
             const double left = left_on(conn_, reg, new_id, item->account, id);
             if (item->cost - left < SHORT_BY) continue;
             const QString now =
-                left < SHORT_BY ? QStringLiteral("bản sửa không còn ghi Nợ TK %1 cho %2 này")
-                                      .arg(item->account, text(t.noun))
-                                : QStringLiteral("bản sửa chỉ còn ghi Nợ TK %1 %2 cho %3 này, ít hơn nguyên giá của nó")
-                                      .arg(item->account, numtext::money(left), text(t.noun));
+                left < SHORT_BY
+                    ? QStringLiteral("bản sửa không còn ghi Nợ TK %1 cho %2 này").arg(item->account, text(t.noun))
+                    : QStringLiteral("bản sửa chỉ còn ghi Nợ TK %1 %2 cho %3 này, ít hơn nguyên giá của nó")
+                          .arg(item->account, numtext::money(left), text(t.noun));
             QStringList correct = steps_before(conn_, reg, *item);
             correct << QStringLiteral("sửa nguyên giá của %1 trước (%2: chọn %1 rồi bấm \"%3\")")
                            .arg(item->code, text(t.edit_page), text(t.edit_button));

@@ -5,9 +5,9 @@
 
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
-#include "core/register_purchases.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/register_purchases.h"
 #include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"

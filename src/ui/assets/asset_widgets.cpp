@@ -80,8 +80,9 @@ void fill_purchase_combo(QComboBox* combo, const std::vector<db::Row>& choices, 
     if (!keep) combo->addItem(QStringLiteral("Chọn chứng từ mua..."));
     combo->addItem(QStringLiteral("Có từ trước khi dùng chương trình (số dư đầu kỳ)"), qint64{0});
     for (const db::Row& r : choices) {
-        QString label = QStringLiteral("%1 ngày %2").arg(r.text(QStringLiteral("voucher_no")),
-                                                        date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))));
+        QString label = QStringLiteral("%1 ngày %2")
+                            .arg(r.text(QStringLiteral("voucher_no")),
+                                 date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))));
         const QString description = r.text(QStringLiteral("description")).trimmed();
         if (!description.isEmpty()) label += QStringLiteral(" - ") + description;
         label += QStringLiteral(" (còn %1)").arg(numtext::money(r.real(QStringLiteral("rest"))));

@@ -190,11 +190,10 @@ void DisposeItemDialog::save() {
             uncharged = fixed_assets::uncharged_months(conn, kind, item_id, date);
         }))
         return;
-    if (!uncharged.isEmpty() &&
-        !prompts().question(this, QStringLiteral("Xác nhận thanh lý"),
-                            asset_kinds::texts(kind).uncharged_question.arg(
-                                item_code, uncharged.join(QStringLiteral(", ")), date_utils::format_date_vn(date),
-                                LOSS_ACCOUNT)))
+    if (!uncharged.isEmpty() && !prompts().question(this, QStringLiteral("Xác nhận thanh lý"),
+                                                    asset_kinds::texts(kind).uncharged_question.arg(
+                                                        item_code, uncharged.join(QStringLiteral(", ")),
+                                                        date_utils::format_date_vn(date), LOSS_ACCOUNT)))
         return;
     if (!guard(this, QStringLiteral("Không thể thanh lý"), [&] { db::in_transaction(conn, dispose); })) return;
     prompts().information(this, QStringLiteral("Thành công"),

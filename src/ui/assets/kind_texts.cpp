@@ -58,10 +58,11 @@ const KindTexts ASSET_TEXTS{
                    "bán): tài sản chưa được trích khấu hao kỳ nào nên không chứng từ nào thay đổi; sau đó chứng từ mua "
                    "của nó có thể xóa hoặc hủy."),
     QStringLiteral("Đã xóa tài sản %1 khỏi sổ."),
-    QStringLiteral("Tài sản %1 chưa được trích khấu hao các kỳ %2. Thanh lý ngày %3 sẽ ghi phần nguyên giá của các kỳ đó "
-                   "vào TK %4 cùng giá trị còn lại, không vào chi phí khấu hao của từng kỳ. Muốn ghi vào chi phí, hãy "
-                   "chọn \"Không\", trích khấu hao các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > "
-                   "Khấu hao TSCĐ) rồi thanh lý. Vẫn thanh lý?"),
+    QStringLiteral(
+        "Tài sản %1 chưa được trích khấu hao các kỳ %2. Thanh lý ngày %3 sẽ ghi phần nguyên giá của các kỳ đó "
+        "vào TK %4 cùng giá trị còn lại, không vào chi phí khấu hao của từng kỳ. Muốn ghi vào chi phí, hãy "
+        "chọn \"Không\", trích khấu hao các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > "
+        "Khấu hao TSCĐ) rồi thanh lý. Vẫn thanh lý?"),
 };
 
 const KindTexts TOOL_TEXTS{
@@ -119,10 +120,11 @@ const KindTexts TOOL_TEXTS{
                    "bán): công cụ chưa được phân bổ kỳ nào nên không chứng từ nào thay đổi; sau đó chứng từ mua của nó "
                    "có thể xóa hoặc hủy."),
     QStringLiteral("Đã xóa công cụ %1 khỏi sổ."),
-    QStringLiteral("Công cụ %1 chưa được phân bổ các kỳ %2. Thanh lý ngày %3 sẽ ghi phần giá trị của các kỳ đó vào TK %4 "
-                   "cùng giá trị còn lại, không vào chi phí phân bổ của từng kỳ. Muốn ghi vào chi phí, hãy chọn "
-                   "\"Không\", phân bổ các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC) "
-                   "rồi thanh lý. Vẫn thanh lý?"),
+    QStringLiteral(
+        "Công cụ %1 chưa được phân bổ các kỳ %2. Thanh lý ngày %3 sẽ ghi phần giá trị của các kỳ đó vào TK %4 "
+        "cùng giá trị còn lại, không vào chi phí phân bổ của từng kỳ. Muốn ghi vào chi phí, hãy chọn "
+        "\"Không\", phân bổ các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC) "
+        "rồi thanh lý. Vẫn thanh lý?"),
 };
 
 }  // namespace
