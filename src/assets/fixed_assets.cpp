@@ -369,7 +369,9 @@ QString frozen_way_round(db::Connection& conn, Kind kind, qint64 id) {
     QString way = text(reg.frozen_way_round).arg(posted_months(conn, reg, id, QString()));
     // Those vouchers cannot be deleted under the lock.
     const QString lock = register_purchases::lock_step(conn, purchases_of(kind), id);
-    if (!lock.isEmpty()) way += QStringLiteral(" Trước hết hãy ") + lock + QStringLiteral(", và khóa sổ lại sau đó.");
+    if (!lock.isEmpty())
+        way += QStringLiteral(" Các chứng từ đó không xóa được khi sổ còn khóa: trước hết hãy ") + lock +
+               QStringLiteral(", rồi khóa sổ lại sau khi trích lại.");
     return way;
 }
 

@@ -305,7 +305,7 @@ QString lock_step(db::Connection& conn, Register reg, qint64 item_id) {
                   .arg(date_utils::format_date_vn(first->text(QStringLiteral("day"))))
             : QStringLiteral("kỳ %1").arg(date_utils::format_month_vn(first->text(QStringLiteral("period"))));
     return QStringLiteral(
-               "mở khóa sổ trước (mục \"Khóa sổ\", nút \"Mở khóa toàn bộ\": sổ đang khóa đến hết ngày %1, "
+               "mở khóa sổ (mục \"Khóa sổ\", nút \"Mở khóa toàn bộ\": sổ đang khóa đến hết ngày %1, "
                "gồm cả %2)")
         .arg(date_utils::format_date_vn(*locked), what);
 }

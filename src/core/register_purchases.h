@@ -78,8 +78,9 @@ QString charged_months(db::Connection& conn, Register reg, qint64 item_id, const
 QString take_out_steps(db::Connection& conn, Register reg, qint64 item_id);
 
 // What opening the lock takes, as a clause for the user ("mở khóa sổ (mục
-// \"Khóa sổ\": kỳ 01/2025 ...) trước"), when the item's first month charged
-// or its disposal lies in the locked period; empty otherwise.
+// \"Khóa sổ\", ...: sổ đang khóa đến hết ngày 31/03/2026, gồm cả kỳ
+// 01/2026)"), when the item's first month charged or its disposal lies in
+// the locked period; empty otherwise.
 QString lock_step(db::Connection& conn, Register reg, qint64 item_id);
 
 // The refusal of taking the voucher out of the books while an item it
