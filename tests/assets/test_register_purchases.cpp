@@ -6,6 +6,7 @@
 // after three months allocated, an asset's purchase deleted as a duplicate.
 #include "admin/data_check.h"
 #include "assets/fixed_assets.h"
+#include "books_support.h"
 #include "cash/cash_vouchers.h"
 #include "core/db_voucher_delete.h"
 #include "core/register_purchases.h"
@@ -16,6 +17,7 @@
 #include "ledger/voucher_entry.h"
 #include "stock/stock_guard.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 
 #include <QDate>
 
@@ -208,16 +210,21 @@ TEST_F(RegisterPurchases, AnAssetsPurchaseDeletedAsADuplicateGoesByEitherWayRoun
     EXPECT_EQ(refusal_message([&] { fa::remove_item(conn, Kind::asset, 987654); }), "Không tìm thấy tài sản.");
 }
 
-// An edit of the purchase through the accounting voucher form or the cash
-// form takes the item along while its cost line stays; one that lowers the
+// An edit of the purchase through the accounting voucher form, the cash
+// form or the purchase receipt takes the item along while its cost line
+// stays; one that lowers the
 // line below the item's cost is refused naming the item, nothing written;
 // the item's cost corrected first (it has nothing charged), the edit goes.
 TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
+    db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES ('MH01', 'Máy hàn', '242')");
+    const qint64 welder = db::last_insert_id(conn);
+    const qint64 supplier = testing_support::add_partner(conn, "NCC01", "Công ty Máy");
     const struct {
         const char* name;
+        const char* number;
         std::function<qint64(double, const QString& date, std::optional<qint64> replaces)> save;
     } forms[] = {
-        {"accounting voucher",
+        {"accounting voucher", "PKT01",
          [&](double amount, const QString& date, std::optional<qint64> replaces) {
              voucher_entry::SaveRequest r;
              r.voucher_type = "PKT";
@@ -228,7 +235,7 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
              r.replaces = replaces;
              return voucher_entry::save_voucher(conn, r).voucher_id;
          }},
-        {"cash payment",
+        {"cash payment", "PC01",
          [&](double amount, const QString& date, std::optional<qint64> replaces) {
              const auto& spec = cash_vouchers::VOUCHER_SPECS[1];  // PC: credit cash
              cash_vouchers::CashVoucher v;
@@ -241,6 +248,15 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
              v.amount = amount;
              v.description = "Mua máy";
              return cash_vouchers::save_voucher(conn, v, replaces, std::nullopt);
+         }},
+        // A tool bought as goods received on its own account.
+        {"purchase receipt", "PNM01",
+         [&](double amount, const QString& date, std::optional<qint64> replaces) {
+             const std::vector<trading_vouchers::TradingLine> lines{{welder, 1, amount}};
+             return replaces
+                        ? trading_vouchers::replace_purchase_in(conn, *replaces, lines, supplier, date,
+                                                                QString("Mua máy"))
+                        : trading_vouchers::purchase_in_multi(conn, lines, supplier, date, "PNM01", QString("Mua máy"));
          }},
     };
     for (const auto& form : forms) {
@@ -273,8 +289,7 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
         EXPECT_EQ(refusal_message([&] {
                       fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 3200000, "2026-01-05", 6, "6422");
                   }),
-                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.")
-                      .arg(form.name == QString("cash payment") ? "PC01" : "PKT01"));
+                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.").arg(form.number));
 
         // The way round: the cost first, then the voucher.
         fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 2500000, "2026-01-05", 6, "6422");

@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace ui {
 
 RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
@@ -96,7 +98,8 @@ void RegisterTab::finish_load() { finish_loads(this); }
 void RegisterTab::purchase_chosen() {
     const std::optional<double> rest = chosen_purchase_rest(purchase_input);
     if (!rest || !QString(cost_input->text()).remove(QLatin1Char(',')).trimmed().isEmpty()) return;
-    cost_input->setText(numtext::repr(*rest));
+    // As the user would type it.
+    cost_input->setText(*rest == std::nearbyint(*rest) ? numtext::money(*rest) : numtext::repr(*rest));
     const QDate date = QDate::fromString(chosen_purchase_date(purchase_input), Qt::ISODate);
     if (date.isValid()) start_date_input->setDate(date);
 }

@@ -7,6 +7,7 @@
 #include "key_typing.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "statement_watch.h"
 #include "stock/stock_guard.h"
@@ -290,6 +291,48 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
         const auto row = fixed_assets::list_in_use(conn, k.kind).front();
         ui::EditItemDialog dialog(conn, k.kind, row);
         EXPECT_FALSE(dialog.locked);
+    }
+}
+
+// The purchase chosen among the vouchers that could have bought the item:
+// its cost taken from what the voucher leaves and its date, stored with the
+// item, and the voucher no longer offered once the item takes all of it. A
+// cost above what it leaves is refused.
+TEST_F(AssetScreens, RegistrationTakesTheItemFromItsPurchase) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        const QString account = k.kind == Kind::asset ? "211" : "242";
+        const qint64 bought =
+            voucher_approval::submit_or_post(conn, "PKT", QString("MUA") + k.code, "2026-01-05", QString("Mua máy"),
+                                             std::nullopt, {{account, "112", 12000000, {}, {}}}, std::nullopt)
+                .voucher_id;
+        ui::RegisterTab screen(conn, k.kind);
+        screen.finish_load();
+        QStringList offered;
+        for (int i = 0; i < screen.purchase_input->count(); ++i) offered << screen.purchase_input->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"Chọn chứng từ mua...", "Có từ trước khi dùng chương trình (số dư đầu kỳ)",
+                                        QString("MUA%1 ngày 05/01/2026 - Mua máy (còn 12,000,000)").arg(k.code)}));
+        screen.purchase_input->setCurrentIndex(2);
+        emit screen.purchase_input->activated(2);
+        EXPECT_EQ(screen.cost_input->text(), "12,000,000");
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 5));
+
+        QPushButton* add_button = button_with_text(&screen, k.register_button);
+        ASSERT_TRUE(add_button);
+        screen.code_input->setText(k.code);
+        screen.name_input->setText("Máy tiện");
+        screen.cost_input->setText("12,000,002");
+        add_button->click();
+        expect_prompt(
+            prompts, "warning", "Không thể đăng ký",
+            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002.").arg(k.code, account));
+        screen.cost_input->setText("12,000,000");
+        add_button->click();
+        expect_prompt(prompts, "information", "Thành công", k.registered);
+        EXPECT_EQ(row_of(k, k.code).integer("purchase_voucher_id"), bought);
+        screen.finish_load();
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        EXPECT_EQ(screen.purchase_input->count(), 2);  // all of it taken
     }
 }
 
@@ -818,6 +861,74 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         ASSERT_EQ(list.table->rowCount(), 1);
         EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
         EXPECT_EQ(list.rows_cache.size(), 1u);
+    }
+}
+
+// An item the company never had leaves the register from the edit list,
+// once nothing is charged on it (the refusal names the months to delete);
+// its purchase can go then. The edit dialog chooses another purchase,
+// whatever was posted: the duplicate can go.
+TEST_F(AssetScreens, TheEditListTakesOutAnItemWithNothingChargedAndTheDialogChangesItsPurchase) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        const QString account = k.kind == Kind::asset ? "211" : "242";
+        const auto buy = [&](const QString& no) {
+            return voucher_approval::submit_or_post(conn, "PKT", no, "2026-01-05", QString("Mua"), std::nullopt,
+                                                    {{account, "112", 1200000, {}, {}}}, std::nullopt)
+                .voucher_id;
+        };
+        const qint64 first = buy(QString("M1%1").arg(k.code)), second = buy(QString("M2%1").arg(k.code));
+        const qint64 twin = buy(QString("M3%1").arg(k.code));
+        if (k.kind == Kind::asset) {
+            fixed_assets::register_asset(conn, "E1", "Tên E1", 1200000, "2026-01-01", 12, {}, {}, {first});
+            fixed_assets::register_asset(conn, "E2", "Tên E2", 1200000, "2026-01-01", 12, {}, {}, {second});
+        } else {
+            fixed_assets::register_tool(conn, "E1", "Tên E1", 1200000, "2026-01-01", 12, {}, {}, {first});
+            fixed_assets::register_tool(conn, "E2", "Tên E2", 1200000, "2026-01-01", 12, {}, {}, {second});
+        }
+        post_amounts(k.kind, "2026-01", {100000});  // E1 charged
+        ui::EditListTab list(conn, k.kind);
+        list.finish_load();
+        QPushButton* remove =
+            button_with_text(&list, k.kind == Kind::asset ? "Xóa tài sản khỏi sổ" : "Xóa công cụ khỏi sổ");
+        ASSERT_TRUE(remove);
+
+        list.table->setCurrentCell(0, 0);
+        prompts.clear();
+        remove->click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Không thể xóa");
+        EXPECT_TRUE(prompts.last()->text.startsWith(k.kind == Kind::asset
+                                                        ? "Tài sản E1 đã được trích khấu hao, nên chưa thể xóa khỏi sổ"
+                                                        : "Công cụ E1 đã được phân bổ, nên chưa thể xóa khỏi sổ"))
+            << prompts.last()->text.toStdString();
+        EXPECT_EQ(prompts.count("question"), 0);
+
+        list.table->setCurrentCell(1, 0);
+        prompts.answer(false);
+        remove->click();
+        EXPECT_EQ(stored(k).size(), 2);
+        prompts.answer(true);
+        remove->click();
+        expect_prompt(prompts, "information", "Đã xóa",
+                      QString(k.kind == Kind::asset ? "Đã xóa tài sản E2 khỏi sổ." : "Đã xóa công cụ E2 khỏi sổ."));
+        list.finish_load();
+        ASSERT_EQ(list.table->rowCount(), 1);
+        EXPECT_NO_THROW(stock_guard::delete_voucher(conn, second));
+
+        // E1, charged, takes the twin of its purchase; then the first goes.
+        ui::EditItemDialog dialog(conn, k.kind, row_of(k, "E1"));
+        EXPECT_TRUE(dialog.locked);
+        EXPECT_EQ(dialog.purchase_input->currentText(),
+                  QString("M1%1 ngày 05/01/2026 - Mua (còn 1,200,000)").arg(k.code));
+        dialog.purchase_input->setCurrentIndex(dialog.purchase_input->findData(twin));
+        dialog.save();
+        expect_prompt(prompts, "information", "Thành công",
+                      k.kind == Kind::asset ? "Đã cập nhật thông tin tài sản." : "Đã cập nhật thông tin công cụ.");
+        EXPECT_EQ(row_of(k, "E1").integer("purchase_voucher_id"), twin);
+        EXPECT_NO_THROW(stock_guard::delete_voucher(conn, first));
+        db::exec(conn, QString("DELETE FROM %1").arg(fixed_assets::entry_table(k.kind)));
+        db::exec(conn, QString("DELETE FROM %1").arg(k.table));
     }
 }
 
