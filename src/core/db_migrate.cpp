@@ -283,6 +283,14 @@ BEGIN
 END;
 )SQL";
 
+// The items a voucher bought, which every removal of a voucher asks for
+// (core/register_purchases.h) and the deletion's foreign key looks up.
+const char* const PURCHASE_LINK_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_fixed_assets_purchase ON fixed_assets (purchase_voucher_id) "
+    "WHERE purchase_voucher_id IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_tools_purchase ON tools (purchase_voucher_id) "
+    "WHERE purchase_voucher_id IS NOT NULL;";
+
 // A finished-goods receipt that goes reopens the production orders it closed
 // (those its finished-goods moves name), in the same statement, so that their
 // collected cost can be received again.
@@ -1350,6 +1358,7 @@ void migrate(Connection& conn, const ProgressReport& report) {
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
     exec_script(conn, QString::fromLatin1(SALES_PRICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
+    exec_script(conn, QString::fromLatin1(PURCHASE_LINK_INDEXES));
     exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
     exec_script(conn, QString::fromLatin1(RECONCILIATION_INDEXES));
     exec_script(conn, QString::fromLatin1(HANDOVER_TRIGGER));
