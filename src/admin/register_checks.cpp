@@ -51,6 +51,14 @@ struct Kind {
     const char* noun;
     const char* charged;
     const char* way_round;
+    // Against its accounts: the register's column of the cost account, its
+    // default account, its book and the category of its items without a
+    // purchase.
+    const char* cost_account;
+    const char* account;
+    const char* book;
+    const char* unbought_category;
+    register_purchases::Register purchases;
 };
 const Kind ASSET_KIND{"fixed_assets",
                       "depreciation_entries",
@@ -61,7 +69,12 @@ const Kind ASSET_KIND{"fixed_assets",
                       "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa tài sản: chọn tài sản ở \"Tài sản "
                       "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ khấu hao đó (Tài sản, công "
                       "cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ "
-                      "này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại."};
+                      "này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
+                      "asset_account",
+                      "211",
+                      "sổ tài sản",
+                      "Tài sản chưa có chứng từ mua",
+                      register_purchases::Register::assets};
 const Kind TOOL_KIND{"tools",
                      "tool_allocation_entries",
                      "tool_id",
@@ -71,7 +84,12 @@ const Kind TOOL_KIND{"tools",
                      "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ ở "
                      "\"Công cụ đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ phân bổ đó (Tài "
                      "sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ "
-                     "kỳ này\"), thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại."};
+                     "kỳ này\"), thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
+                     "tool_account",
+                     "242",
+                     "sổ công cụ",
+                     "Công cụ chưa có chứng từ mua",
+                     register_purchases::Register::tools};
 
 void charged_after_disposal(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
     // One read of the entries of the months after each disposal's month.
@@ -300,50 +318,6 @@ void prepaid_below_nothing(db::Connection& conn, const std::set<QString>& told, 
     }
 }
 
-// What the checks of the registers against their accounts say of each
-// register. Table and column names are the program's constants.
-struct Book {
-    const char* table;
-    const char* entries;
-    const char* key;
-    const char* cost_account;
-    const char* account;  // the account of the register's default
-    const char* noun;     // "tài sản"
-    const char* book;     // "sổ tài sản"
-    const char* unlinked_category;
-    const char* edit_page;
-    const char* edit_button;
-    const char* remove_button;
-    const char* monthly;  // "chứng từ khấu hao"
-    const char* again;    // the months posted again for the others
-};
-const Book ASSET_BOOK{"fixed_assets",
-                      "depreciation_entries",
-                      "asset_id",
-                      "asset_account",
-                      "211",
-                      "tài sản",
-                      "sổ tài sản",
-                      "Tài sản chưa có chứng từ mua",
-                      "Tài sản, công cụ, chi phí > Sửa tài sản",
-                      "Sửa tài sản đã chọn",
-                      "Xóa tài sản khỏi sổ",
-                      "chứng từ khấu hao",
-                      "trích lại khấu hao các kỳ đó cho các tài sản còn lại"};
-const Book TOOL_BOOK{"tools",
-                     "tool_allocation_entries",
-                     "tool_id",
-                     "tool_account",
-                     "242",
-                     "công cụ",
-                     "sổ công cụ",
-                     "Công cụ chưa có chứng từ mua",
-                     "Tài sản, công cụ, chi phí > Sửa công cụ, chi phí",
-                     "Sửa công cụ đã chọn",
-                     "Xóa công cụ khỏi sổ",
-                     "chứng từ phân bổ",
-                     "phân bổ lại các kỳ đó cho các công cụ còn lại"};
-
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The items in use of a register with their cost account, cost, what remains
@@ -355,7 +329,7 @@ struct InUse {
     double cost = 0, remaining = 0;
     bool bought = false, brought_in = false;
 };
-std::vector<InUse> in_use(db::Connection& conn, const Book& b) {
+std::vector<InUse> in_use(db::Connection& conn, const Kind& kind) {
     std::vector<InUse> out;
     for (const db::Row& r : db::query(
              conn,
@@ -365,8 +339,8 @@ std::vector<InUse> in_use(db::Connection& conn, const Book& b) {
                             "v.id) AS bought FROM %1 r LEFT JOIN (SELECT %4 AS item, SUM(amount) AS total FROM %3 "
                             "GROUP BY %4) e ON e.item = r.id LEFT JOIN vouchers v ON v.id = r.purchase_voucher_id "
                             "WHERE r.active = 1 ORDER BY r.code")
-                 .arg(QString::fromLatin1(b.table), QString::fromLatin1(b.cost_account), QString::fromLatin1(b.entries),
-                      QString::fromLatin1(b.key)))) {
+                 .arg(QString::fromLatin1(kind.table), QString::fromLatin1(kind.cost_account),
+                      QString::fromLatin1(kind.entries), QString::fromLatin1(kind.key)))) {
         const double cost = r.real(QStringLiteral("original_cost"));
         const double remaining = r.real(QStringLiteral("remaining"));
         QString label = QStringLiteral("%1 - %2 (nguyên giá %3")
@@ -380,18 +354,6 @@ std::vector<InUse> in_use(db::Connection& conn, const Book& b) {
     return out;
 }
 
-// The way round for items in use whose purchase is not in the books.
-QString unbought_way_round(const Book& b) {
-    return QStringLiteral(
-               "Nếu %1 được mua bằng một chứng từ còn trong sổ, hãy chọn chứng từ đó làm chứng từ mua (%2: chọn %1, "
-               "bấm \"%3\" rồi chọn ở \"Chứng từ mua\"); nếu chứng từ mua đã bị xóa nhầm, hãy ghi lại chứng từ đó "
-               "rồi chọn nó; %1 có từ trước khi dùng chương trình thì chọn \"Có từ trước khi dùng chương trình (số dư "
-               "đầu kỳ)\". Nếu công ty không có %1 đó (mua nhầm, đã trả lại người bán), hãy xóa các %4 của nó rồi xóa "
-               "nó khỏi sổ (%2: chọn %1 rồi bấm \"%5\"), rồi %6.")
-        .arg(utf8(b.noun), utf8(b.edit_page), utf8(b.edit_button), utf8(b.monthly), utf8(b.remove_button),
-             utf8(b.again));
-}
-
 // Each cost account of a register (each with its sub-accounts, and the
 // register's default account) against what the register says it holds: the
 // cost of the assets in use, the remaining value of the tools in use. Where
@@ -401,10 +363,10 @@ QString unbought_way_round(const Book& b) {
 // more, an asset may have been bought and never registered: a warning
 // naming the vouchers whose debit no asset takes (assets only: 242 carries
 // prepaid costs of its own). Returns the accounts found short.
-std::set<QString> against_register(db::Connection& conn, const Book& b, std::vector<CheckIssue>& out) {
-    const bool assets = &b == &ASSET_BOOK;
-    const std::vector<InUse> items = in_use(conn, b);
-    QStringList accounts{QString::fromLatin1(b.account)};
+std::set<QString> against_register(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
+    const bool assets = &kind == &ASSET_KIND;
+    const std::vector<InUse> items = in_use(conn, kind);
+    QStringList accounts{QString::fromLatin1(kind.account)};
     for (const InUse& i : items) accounts << i.account;
     const QStringList named_heads = heads(accounts);
     const std::map<QString, double> balance = balances(conn, named_heads);
@@ -427,24 +389,22 @@ std::set<QString> against_register(db::Connection& conn, const Book& b, std::vec
             QString who;
             if (!unbought.isEmpty())
                 who = QStringLiteral("%1 không có chứng từ mua trong sổ: %2. Cách xử lý: xem mục \"%3\".")
-                          .arg(assets ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(unbought),
-                               utf8(b.unlinked_category));
+                          .arg(utf8(kind.noun), listed(unbought), utf8(kind.unbought_category));
             else if (!brought_in.isEmpty())
-                who =
-                    QStringLiteral(
-                        "%1 có từ trước khi dùng chương trình trên TK này: %2. Hãy kiểm tra số dư đầu kỳ "
-                        "TK %3.")
-                        .arg(assets ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(brought_in), head);
+                who = QStringLiteral(
+                          "%1 có từ trước khi dùng chương trình trên TK này: %2. Hãy kiểm tra số dư đầu kỳ "
+                          "TK %3.")
+                          .arg(utf8(kind.noun), listed(brought_in), head);
             else
                 who = QStringLiteral(
                           "Mọi %1 đang dùng trên TK này đều có chứng từ mua: hãy kiểm tra các chứng từ ghi "
                           "Có TK %2.")
-                          .arg(utf8(b.noun), head);
+                          .arg(utf8(kind.noun).toLower(), head);
             out.push_back({SEVERITY_ERROR, category,
                            QStringLiteral("Số dư TK %1 là %2, ít hơn %3 %4 của các %5 đang dùng trong %6 (thiếu %7): "
                                           "%6 giữ một giá trị không có trên sổ sách, và vẫn %8 trên đó. %9")
-                               .arg(head, numtext::money(book), what, numtext::money(held), utf8(b.noun), utf8(b.book),
-                                    numtext::money(held - book),
+                               .arg(head, numtext::money(book), what, numtext::money(held), utf8(kind.noun).toLower(),
+                                    utf8(kind.book), numtext::money(held - book),
                                     assets ? QStringLiteral("trích khấu hao") : QStringLiteral("phân bổ"), who)});
         } else if (assets && book > held + COST_TOLERANCE) {
             QStringList vouchers;
@@ -478,16 +438,16 @@ std::set<QString> against_register(db::Connection& conn, const Book& b, std::vec
 // behind, and that did not come in with the openings: items stored before
 // the registers kept their purchase and matched by no one voucher, or whose
 // voucher was voided then.
-void unbought_items(db::Connection& conn, const Book& b, std::vector<CheckIssue>& out) {
+void unbought_items(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
     QStringList unbought;
-    for (const InUse& i : in_use(conn, b))
+    for (const InUse& i : in_use(conn, kind))
         if (!i.bought && !i.brought_in) unbought << i.label;
     if (unbought.isEmpty()) return;
-    out.push_back({SEVERITY_WARNING, utf8(b.unlinked_category),
-                   QStringLiteral("%1 đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ mua đã bị "
-                                  "xóa hay hủy): %2. %3")
-                       .arg(&b == &ASSET_BOOK ? QStringLiteral("Tài sản") : QStringLiteral("Công cụ"), listed(unbought),
-                            unbought_way_round(b))});
+    out.push_back(
+        {SEVERITY_WARNING, utf8(kind.unbought_category),
+         QStringLiteral("%1 đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ mua đã bị "
+                        "xóa hay hủy): %2. %3")
+             .arg(utf8(kind.noun), listed(unbought), register_purchases::way_round_without_purchase(kind.purchases))});
 }
 
 std::vector<CheckIssue> charges_after_disposal(db::Connection& conn) {
@@ -500,10 +460,10 @@ std::vector<CheckIssue> charges_after_disposal(db::Connection& conn) {
 std::vector<CheckIssue> asset_and_tool_accounts(db::Connection& conn) {
     std::vector<CheckIssue> issues;
     depreciation_above_cost(conn, issues);
-    against_register(conn, ASSET_BOOK, issues);
-    prepaid_below_nothing(conn, against_register(conn, TOOL_BOOK, issues), issues);
-    unbought_items(conn, ASSET_BOOK, issues);
-    unbought_items(conn, TOOL_BOOK, issues);
+    against_register(conn, ASSET_KIND, issues);
+    prepaid_below_nothing(conn, against_register(conn, TOOL_KIND, issues), issues);
+    unbought_items(conn, ASSET_KIND, issues);
+    unbought_items(conn, TOOL_KIND, issues);
     return issues;
 }
 

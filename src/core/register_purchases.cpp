@@ -285,6 +285,18 @@ QString take_out_steps(db::Connection& conn, Register reg, qint64 item_id) {
     return item ? take_out(conn, reg, *item) : QString();
 }
 
+QString way_round_without_purchase(Register reg) {
+    const Texts& t = of(reg);
+    return QStringLiteral(
+               "Nếu %1 được mua bằng một chứng từ còn trong sổ, hãy chọn chứng từ đó làm chứng từ mua (%2: chọn %1, "
+               "bấm \"%3\" rồi chọn ở \"Chứng từ mua\"); nếu chứng từ mua đã bị xóa nhầm, hãy ghi lại chứng từ đó "
+               "rồi chọn nó; %1 có từ trước khi dùng chương trình thì chọn \"Có từ trước khi dùng chương trình (số dư "
+               "đầu kỳ)\". Nếu công ty không có %1 đó (mua nhầm, đã trả lại người bán), hãy xóa các %4 của nó rồi xóa "
+               "nó khỏi sổ (%2: chọn %1 rồi bấm \"%5\"), rồi %6.")
+        .arg(text(t.noun), text(t.edit_page), text(t.edit_button), text(t.monthly), text(t.remove_button),
+             text(t.again));
+}
+
 QString lock_step(db::Connection& conn, Register reg, qint64 item_id) {
     const std::optional<QString> locked = db::get_locked_until(conn);
     if (!locked || locked->isEmpty()) return {};

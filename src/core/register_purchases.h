@@ -77,6 +77,12 @@ QString charged_months(db::Connection& conn, Register reg, qint64 item_id, const
 // items. An id naming no item gives an empty text.
 QString take_out_steps(db::Connection& conn, Register reg, qint64 item_id);
 
+// The ways round for items in use of the register that no purchase in the
+// books stands behind, as sentences for the user (the data check names
+// such items): choosing their purchase, or that they came in with the
+// openings; taking out of the register those the company never had.
+QString way_round_without_purchase(Register reg);
+
 // What opening the lock takes, as a clause for the user ("mở khóa sổ (mục
 // \"Khóa sổ\", ...: sổ đang khóa đến hết ngày 31/03/2026, gồm cả kỳ
 // 01/2026)"), when the item's first month charged or its disposal lies in
