@@ -1207,20 +1207,28 @@ void link_register_purchases(Connection& conn, const ProgressReport&) {
         exec(conn, QStringLiteral("UPDATE %1 SET brought_in = 1 WHERE purchase_voucher_id IS NULL AND brought_in = 0 "
                                   "AND (prior_accumulated > 0 OR prior_months > 0)")
                        .arg(table));
-        // The account's lines of each item's two months, from the debit
-        // side's index of account and date.
+        // The lines debiting the register's accounts, each account's range
+        // read once from the debit side's index, then matched to the items
+        // by amount.
         exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.purchase_lines;
 DROP TABLE IF EXISTS temp.purchase_matches;
+CREATE TEMP TABLE purchase_lines AS
+SELECT l.voucher_id, l.debit_account, l.line_date, l.amount
+FROM (SELECT DISTINCT %2 AS code FROM %1 WHERE purchase_voucher_id IS NULL AND brought_in = 0 AND %2 <> '') a
+JOIN journal_lines l ON l.debit_account >= a.code
+    AND l.debit_account < substr(a.code, 1, length(a.code) - 1) || char(unicode(substr(a.code, -1)) + 1);
+CREATE INDEX temp.idx_purchase_lines_amount ON purchase_lines (amount);
 CREATE TEMP TABLE purchase_matches AS
 SELECT DISTINCT r.id AS item_id, l.voucher_id FROM %1 r
-JOIN journal_lines l ON l.debit_account >= r.%2
-    AND l.debit_account < substr(r.%2, 1, length(r.%2) - 1) || char(unicode(substr(r.%2, -1)) + 1)
+JOIN purchase_lines l ON l.amount > r.original_cost - 1 AND l.amount < r.original_cost + 1
+    AND substr(l.debit_account, 1, length(r.%2)) = r.%2
     AND l.line_date >= date(r.start_date, 'start of month', '-1 month')
     AND l.line_date <= date(r.start_date, 'start of month', '+1 month', '-1 day')
-    AND ABS(l.amount - r.original_cost) < 1
 JOIN vouchers v ON v.id = l.voucher_id AND v.voucher_type NOT IN ('HDH', 'SDDK')
 WHERE r.purchase_voucher_id IS NULL AND r.brought_in = 0 AND r.%2 <> ''
   AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id);
+DROP TABLE purchase_lines;
 DELETE FROM purchase_matches WHERE item_id IN
     (SELECT item_id FROM purchase_matches GROUP BY item_id HAVING COUNT(*) > 1);
 DELETE FROM purchase_matches WHERE voucher_id IN (
