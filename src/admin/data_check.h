@@ -27,7 +27,11 @@
 //   "Khấu hao sau thanh lý"                error       check_charges_after_disposal
 //   "Phân bổ sau thanh lý"                 error       (the same, tools)
 //   "Khấu hao vượt nguyên giá"             error       check_asset_and_tool_accounts,
+//   "Nguyên giá TSCĐ"                      error/warn  (the same)
+//   "Chi phí trả trước"                    error       (the same)
 //   "Chi phí trả trước âm"                 error       (the same)
+//   "Tài sản chưa có chứng từ mua"         warning     (the same)
+//   "Công cụ chưa có chứng từ mua"         warning     (the same)
 //   "Chi phí công trình"                   error       check_project_work_in_progress
 //   "Đánh giá lại ngoại tệ"                error       check_revaluations
 //   "Công nợ"                              warning     check_debt_offsets
@@ -146,9 +150,17 @@ std::vector<CheckIssue> check_charges_after_disposal(db::Connection& conn);
 // with its sub-accounts, joined wherever one asset uses both) whose
 // accumulated depreciation on the books exceeds the cost on the books by
 // more than COST_TOLERANCE, naming the assets in use that are charged on
-// them; then each prepaid-expense account of the tools (and 242) on the
+// them; then each asset account (211 and those of the register) whose
+// balance differs from the cost of the assets in use on it by more than
+// COST_TOLERANCE: an error where it is the smaller, naming the assets
+// without a purchase in the books, a warning where it is the larger, naming
+// the vouchers whose debit no asset takes; each prepaid-expense account of
+// the tools (and 242) whose balance is short of the remaining value of its
+// tools in use, naming the tools without a purchase in the books, else the
 // first day it goes below nothing, naming its tools in use that are
-// allocated;
+// allocated; then the assets, and the tools, in use that no purchase in the
+// books stands behind and that did not come in with the openings
+// (core/register_purchases.h);
 std::vector<CheckIssue> check_asset_and_tool_accounts(db::Connection& conn);
 // each construction project whose work in progress (its cost entries less
 // what its handover took off 154) goes below nothing, on the first such day,

@@ -8,6 +8,7 @@
 
 #include "core/date_utils.h"
 #include "core/numtext.h"
+#include "core/register_purchases.h"
 #include "ledger/debt_offset.h"
 
 #include <QJsonArray>
@@ -50,6 +51,14 @@ struct Kind {
     const char* noun;
     const char* charged;
     const char* way_round;
+    // Against its accounts: the register's column of the cost account, its
+    // default account, its book and the category of its items without a
+    // purchase.
+    const char* cost_account;
+    const char* account;
+    const char* book;
+    const char* unbought_category;
+    register_purchases::Register purchases;
 };
 const Kind ASSET_KIND{"fixed_assets",
                       "depreciation_entries",
@@ -60,7 +69,12 @@ const Kind ASSET_KIND{"fixed_assets",
                       "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa tài sản: chọn tài sản ở \"Tài sản "
                       "đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ khấu hao đó (Tài sản, công "
                       "cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ "
-                      "này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại."};
+                      "này\"), thanh lý lại rồi trích lại khấu hao các kỳ đó cho các tài sản còn lại.",
+                      "asset_account",
+                      "211",
+                      "sổ tài sản",
+                      "Tài sản chưa có chứng từ mua",
+                      register_purchases::Register::assets};
 const Kind TOOL_KIND{"tools",
                      "tool_allocation_entries",
                      "tool_id",
@@ -70,7 +84,12 @@ const Kind TOOL_KIND{"tools",
                      "Hãy xóa chứng từ thanh lý (Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ ở "
                      "\"Công cụ đã thanh lý\" rồi bấm \"Xóa chứng từ thanh lý\"), xóa các chứng từ phân bổ đó (Tài "
                      "sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ "
-                     "kỳ này\"), thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại."};
+                     "kỳ này\"), thanh lý lại rồi phân bổ lại các kỳ đó cho các công cụ còn lại.",
+                     "tool_account",
+                     "242",
+                     "sổ công cụ",
+                     "Công cụ chưa có chứng từ mua",
+                     register_purchases::Register::tools};
 
 void charged_after_disposal(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
     // One read of the entries of the months after each disposal's month.
@@ -266,7 +285,7 @@ QString below_nothing_text(const BelowNothing& b) {
 // The prepaid-expense accounts of the tools (and 242): allocated beyond what
 // was put on them, which a purchase deleted or voided under a running
 // allocation leaves.
-void prepaid_below_nothing(db::Connection& conn, std::vector<CheckIssue>& out) {
+void prepaid_below_nothing(db::Connection& conn, const std::set<QString>& told, std::vector<CheckIssue>& out) {
     QStringList accounts{QStringLiteral("242")};
     std::map<QString, QStringList> tools;
     for (const db::Row& r :
@@ -286,6 +305,8 @@ void prepaid_below_nothing(db::Connection& conn, std::vector<CheckIssue>& out) {
     std::map<QString, QStringList> by_head;
     for (const auto& [account, names] : tools) by_head[head_of(named_heads, account)] += names;
     for (const BelowNothing& b : below_nothing(conn, accounts)) {
+        // An account short at its end is told with the tools behind it.
+        if (told.count(b.account)) continue;
         const auto named = by_head.find(b.account);
         out.push_back({SEVERITY_ERROR, QStringLiteral("Chi phí trả trước âm"),
                        QStringLiteral("%1: chi phí trả trước đã phân bổ nhiều hơn số đã ghi vào tài khoản. Công cụ "
@@ -295,6 +316,138 @@ void prepaid_below_nothing(db::Connection& conn, std::vector<CheckIssue>& out) {
                            .arg(below_nothing_text(b),
                                 named == by_head.end() ? QStringLiteral("không có") : listed(named->second))});
     }
+}
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The items in use of a register with their cost account, cost, what remains
+// and whether a purchase in the books stands behind them: the voucher
+// chosen, in the books and not voided; or said to have come in with the
+// openings. One read.
+struct InUse {
+    QString code, label, account;
+    double cost = 0, remaining = 0;
+    bool bought = false, brought_in = false;
+};
+std::vector<InUse> in_use(db::Connection& conn, const Kind& kind) {
+    std::vector<InUse> out;
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT r.code, r.name, r.%2 AS account, r.original_cost, r.start_date, r.brought_in, "
+                            "r.original_cost - r.prior_accumulated - COALESCE(e.total, 0) AS remaining, "
+                            "v.id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = "
+                            "v.id) AS bought FROM %1 r LEFT JOIN (SELECT %4 AS item, SUM(amount) AS total FROM %3 "
+                            "GROUP BY %4) e ON e.item = r.id LEFT JOIN vouchers v ON v.id = r.purchase_voucher_id "
+                            "WHERE r.active = 1 ORDER BY r.code")
+                 .arg(QString::fromLatin1(kind.table), QString::fromLatin1(kind.cost_account),
+                      QString::fromLatin1(kind.entries), QString::fromLatin1(kind.key)))) {
+        const double cost = r.real(QStringLiteral("original_cost"));
+        const double remaining = r.real(QStringLiteral("remaining"));
+        QString label = QStringLiteral("%1 - %2 (nguyên giá %3")
+                            .arg(r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), numtext::money(cost));
+        if (std::abs(remaining - cost) >= COST_TOLERANCE)
+            label += QStringLiteral(", còn lại %1").arg(numtext::money(remaining));
+        label += QStringLiteral(", bắt đầu %1)").arg(date_utils::format_date_vn(r.text(QStringLiteral("start_date"))));
+        out.push_back({r.text(QStringLiteral("code")), label, r.text(QStringLiteral("account")), cost, remaining,
+                       r.integer(QStringLiteral("bought")) != 0, r.integer(QStringLiteral("brought_in")) != 0});
+    }
+    return out;
+}
+
+// Each cost account of a register (each with its sub-accounts, and the
+// register's default account) against what the register says it holds: the
+// cost of the assets in use, the remaining value of the tools in use. Where
+// the books hold less, the register keeps, and charges, what is not on
+// them: an error naming the items without a purchase in the books (else
+// those brought in, whose openings are then short). Where the books hold
+// more, an asset may have been bought and never registered: a warning
+// naming the vouchers whose debit no asset takes (assets only: 242 carries
+// prepaid costs of its own). Returns the accounts found short.
+std::set<QString> against_register(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
+    const bool assets = &kind == &ASSET_KIND;
+    const std::vector<InUse> items = in_use(conn, kind);
+    QStringList accounts{QString::fromLatin1(kind.account)};
+    for (const InUse& i : items) accounts << i.account;
+    const QStringList named_heads = heads(accounts);
+    const std::map<QString, double> balance = balances(conn, named_heads);
+    std::set<QString> short_heads;
+    for (const QString& head : named_heads) {
+        double held = 0;
+        QStringList unbought, brought_in;
+        for (const InUse& i : items) {
+            if (head_of(named_heads, i.account) != head) continue;
+            held += assets ? i.cost : i.remaining;
+            if (!i.bought && !i.brought_in) unbought << i.label;
+            if (i.brought_in) brought_in << i.label;
+        }
+        const auto found = balance.find(head);
+        const double book = found == balance.end() ? 0.0 : found->second;
+        const QString what = assets ? QStringLiteral("nguyên giá") : QStringLiteral("giá trị còn lại");
+        const QString category = assets ? QStringLiteral("Nguyên giá TSCĐ") : QStringLiteral("Chi phí trả trước");
+        if (book < held - COST_TOLERANCE) {
+            short_heads.insert(head);
+            QString who;
+            if (!unbought.isEmpty())
+                who = QStringLiteral("%1 không có chứng từ mua trong sổ: %2. Cách xử lý: xem mục \"%3\".")
+                          .arg(utf8(kind.noun), listed(unbought), utf8(kind.unbought_category));
+            else if (!brought_in.isEmpty())
+                who = QStringLiteral(
+                          "%1 có từ trước khi dùng chương trình trên TK này: %2. Hãy kiểm tra số dư đầu kỳ "
+                          "TK %3.")
+                          .arg(utf8(kind.noun), listed(brought_in), head);
+            else
+                who = QStringLiteral(
+                          "Mọi %1 đang dùng trên TK này đều có chứng từ mua: hãy kiểm tra các chứng từ ghi "
+                          "Có TK %2.")
+                          .arg(utf8(kind.noun).toLower(), head);
+            out.push_back({SEVERITY_ERROR, category,
+                           QStringLiteral("Số dư TK %1 là %2, ít hơn %3 %4 của các %5 đang dùng trong %6 (thiếu %7): "
+                                          "%6 giữ một giá trị không có trên sổ sách, và vẫn %8 trên đó. %9")
+                               .arg(head, numtext::money(book), what, numtext::money(held), utf8(kind.noun).toLower(),
+                                    utf8(kind.book), numtext::money(held - book),
+                                    assets ? QStringLiteral("trích khấu hao") : QStringLiteral("phân bổ"), who)});
+        } else if (assets && book > held + COST_TOLERANCE) {
+            QStringList vouchers;
+            for (const db::Row& v : register_purchases::candidates(conn, register_purchases::Register::assets, head,
+                                                                   std::nullopt, static_cast<int>(LISTED) + 1))
+                vouchers << QStringLiteral("%1 ngày %2 (còn %3)")
+                                .arg(v.text(QStringLiteral("voucher_no")),
+                                     date_utils::format_date_vn(v.text(QStringLiteral("voucher_date"))),
+                                     numtext::money(v.real(QStringLiteral("rest"))));
+            out.push_back(
+                {SEVERITY_WARNING, category,
+                 QStringLiteral(
+                     "Số dư TK %1 là %2, nhiều hơn nguyên giá %3 của các tài sản đang dùng trong sổ tài sản "
+                     "(chênh %4): có thể có tài sản đã mua mà chưa đăng ký, nên chưa được trích khấu hao. %5")
+                     .arg(
+                         head, numtext::money(book), numtext::money(held), numtext::money(book - held),
+                         vouchers.isEmpty()
+                             ? QStringLiteral("Hãy kiểm tra số dư đầu kỳ TK %1 và đăng ký các tài sản có từ trước khi "
+                                              "dùng chương trình.")
+                                   .arg(head)
+                             : QStringLiteral("Chứng từ ghi Nợ TK %1 chưa gắn hết với tài sản nào: %2. Hãy đăng ký tài "
+                                              "sản từ chứng từ đó (Tài sản, công cụ, chi phí > Đăng ký tài sản: chọn "
+                                              "chứng từ ở \"Chứng từ mua\").")
+                                   .arg(head, listed(vouchers)))});
+        }
+    }
+    return short_heads;
+}
+
+// The items in use of a register that no purchase in the books stands
+// behind, and that did not come in with the openings: items stored before
+// the registers kept their purchase and matched by no one voucher, or whose
+// voucher was voided then.
+void unbought_items(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
+    QStringList unbought;
+    for (const InUse& i : in_use(conn, kind))
+        if (!i.bought && !i.brought_in) unbought << i.label;
+    if (unbought.isEmpty()) return;
+    out.push_back(
+        {SEVERITY_WARNING, utf8(kind.unbought_category),
+         QStringLiteral("%1 đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ mua đã bị "
+                        "xóa hay hủy): %2. %3")
+             .arg(utf8(kind.noun), listed(unbought), register_purchases::way_round_without_purchase(kind.purchases))});
 }
 
 std::vector<CheckIssue> charges_after_disposal(db::Connection& conn) {
@@ -307,7 +460,10 @@ std::vector<CheckIssue> charges_after_disposal(db::Connection& conn) {
 std::vector<CheckIssue> asset_and_tool_accounts(db::Connection& conn) {
     std::vector<CheckIssue> issues;
     depreciation_above_cost(conn, issues);
-    prepaid_below_nothing(conn, issues);
+    against_register(conn, ASSET_KIND, issues);
+    prepaid_below_nothing(conn, against_register(conn, TOOL_KIND, issues), issues);
+    unbought_items(conn, ASSET_KIND, issues);
+    unbought_items(conn, TOOL_KIND, issues);
     return issues;
 }
 

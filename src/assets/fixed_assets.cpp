@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,9 @@ const Register TOOLS{
 };
 
 const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
+register_purchases::Register purchases_of(Kind kind) {
+    return kind == Kind::asset ? register_purchases::Register::assets : register_purchases::Register::tools;
+}
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString name(const char* latin) { return QString::fromLatin1(latin); }
@@ -154,6 +158,17 @@ void check_code_free(db::Connection& conn, const Register& reg, const QString& c
 
 std::optional<db::Row> find_item(db::Connection& conn, const Register& reg, qint64 id) {
     return db::query_one(conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name(reg.table)), {id});
+}
+
+// The purchase as stored: a voucher, or brought in without one.
+QVariant voucher_of(const Purchase& purchase) {
+    return purchase.voucher_id ? QVariant(*purchase.voucher_id) : QVariant();
+}
+int brought_in(const Purchase& purchase) { return !purchase.voucher_id && purchase.brought_in ? 1 : 0; }
+void store_purchase(db::Connection& conn, const Register& reg, qint64 id, const Purchase& purchase) {
+    db::exec(conn,
+             QStringLiteral("UPDATE %1 SET purchase_voucher_id = ?, brought_in = ? WHERE id = ?").arg(name(reg.table)),
+             {voucher_of(purchase), brought_in(purchase), id});
 }
 
 void check_period(const QString& period) {
@@ -186,31 +201,11 @@ void check_still_due(db::Connection& conn, const Register& reg, const QString& p
     throw RefusalError(text(reg.disposed_since).arg(code, month));
 }
 
-// The months of an item's entries after `after` ("YYYY-MM"; empty for every
-// month), each with its voucher, as a refusal names them: "kỳ 04/2025
-// (chứng từ KH2504001), ...", the first LISTED_MONTHS of them and then how
-// many more up to the last; empty without any.
-constexpr qsizetype LISTED_MONTHS = 6;
+// The months of an item's entries after `after`, each with its voucher, as a
+// refusal names them (register_purchases::charged_months).
 QString posted_months(db::Connection& conn, const Register& reg, qint64 id, const QString& after) {
-    const std::vector<db::Row> rows =
-        db::query(conn,
-                  QStringLiteral("SELECT e.period, v.voucher_no FROM %1 e LEFT JOIN vouchers v ON v.id = e.voucher_id "
-                                 "WHERE e.%2 = ? AND e.period > ? ORDER BY e.period")
-                      .arg(name(reg.entries), name(reg.key)),
-                  {id, after});
-    const auto month = [](const db::Row& r) {
-        return QStringLiteral("kỳ ") + date_utils::format_month_vn(r.text(QStringLiteral("period")));
-    };
-    QStringList parts;
-    for (const db::Row& r : rows) {
-        if (parts.size() == LISTED_MONTHS) break;
-        parts << (r.is_null(QStringLiteral("voucher_no"))
-                      ? month(r)
-                      : QStringLiteral("%1 (chứng từ %2)").arg(month(r), r.text(QStringLiteral("voucher_no"))));
-    }
-    const qsizetype rest = static_cast<qsizetype>(rows.size()) - parts.size();
-    if (rest > 0) parts << QStringLiteral("và %1 kỳ khác đến %2").arg(rest).arg(month(rows.back()));
-    return parts.join(QStringLiteral(", "));
+    return register_purchases::charged_months(
+        conn, &reg == &ASSETS ? register_purchases::Register::assets : register_purchases::Register::tools, id, after);
 }
 
 }  // namespace
@@ -228,19 +223,23 @@ void check_carried(double original_cost, int months, const Carried& carried) {
         throw RefusalError(QStringLiteral("Hãy nhập số tháng đã trích trước khi dùng chương trình."));
 }
 
-void insert_item(db::Connection& conn, const Register& reg, const QString& code, const QString& item_name,
-                 double original_cost, const QString& start_date, int months, const QString& expense_account,
-                 const QString& department, const std::vector<std::pair<const char*, QString>>& accounts,
-                 const Carried& carried) {
+void insert_item(db::Connection& conn, Kind kind, const QString& code, const QString& item_name, double original_cost,
+                 const QString& start_date, int months, const QString& expense_account, const QString& department,
+                 const std::vector<std::pair<const char*, QString>>& accounts, const Carried& carried,
+                 const Purchase& purchase) {
+    const Register& reg = of(kind);
     db::Tx tx(conn);
     check_code_free(conn, reg, code);
     check_carried(original_cost, months, carried);
+    // The cost account is the first of the accounts given.
+    register_purchases::check(conn, purchases_of(kind), purchase, accounts.front().second, original_cost);
     QString columns = QStringLiteral(
                           "code, name, original_cost, start_date, %1, expense_account, department, prior_accumulated, "
-                          "prior_months")
+                          "prior_months, purchase_voucher_id, brought_in")
                           .arg(name(reg.months));
-    db::Params params{code,       item_name,      original_cost, start_date, months, expense_account,
-                      department, carried.amount, carried.months};
+    db::Params params{
+        code,           item_name,      original_cost,        start_date,          months, expense_account, department,
+        carried.amount, carried.months, voucher_of(purchase), brought_in(purchase)};
     for (const auto& [column, value] : accounts) {
         columns += QStringLiteral(", ") + name(column);
         params.emplace_back(value);
@@ -255,18 +254,81 @@ void insert_item(db::Connection& conn, const Register& reg, const QString& code,
 
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                     const QString& start_date, int useful_life_months, const AssetAccounts& accounts,
-                    const Carried& carried) {
-    insert_item(conn, ASSETS, code, name, original_cost, start_date, useful_life_months, accounts.expense_account,
+                    const Carried& carried, const Purchase& purchase) {
+    insert_item(conn, Kind::asset, code, name, original_cost, start_date, useful_life_months, accounts.expense_account,
                 accounts.department,
                 {{"asset_account", accounts.asset_account}, {"depreciation_account", accounts.depreciation_account}},
-                carried);
+                carried, purchase);
 }
 
 void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                    const QString& start_date, int allocation_months, const ToolAccounts& accounts,
-                   const Carried& carried) {
-    insert_item(conn, TOOLS, code, name, original_cost, start_date, allocation_months, accounts.expense_account,
-                accounts.department, {{"tool_account", accounts.tool_account}}, carried);
+                   const Carried& carried, const Purchase& purchase) {
+    insert_item(conn, Kind::tool, code, name, original_cost, start_date, allocation_months, accounts.expense_account,
+                accounts.department, {{"tool_account", accounts.tool_account}}, carried, purchase);
+}
+
+std::vector<db::Row> purchase_choices(db::Connection& conn, Kind kind, std::optional<qint64> id) {
+    const Register& reg = of(kind);
+    QString account = kind == Kind::asset ? AssetAccounts{}.asset_account : ToolAccounts{}.tool_account;
+    if (id)
+        if (const auto item = find_item(conn, reg, *id)) account = item->text(name(reg.cost_account));
+    return register_purchases::candidates(conn, purchases_of(kind), account, id);
+}
+
+Purchase purchase_of(db::Connection& conn, Kind kind, qint64 id) {
+    const auto item = find_item(conn, of(kind), id);
+    if (!item) return {};
+    return {item->opt_integer(QStringLiteral("purchase_voucher_id")), item->integer(QStringLiteral("brought_in")) != 0};
+}
+
+void set_purchase(db::Connection& conn, Kind kind, qint64 id, const Purchase& purchase) {
+    const Register& reg = of(kind);
+    db::Tx tx(conn);
+    const auto item = find_item(conn, reg, id);
+    if (!item) throw RefusalError(text(reg.not_found));
+    register_purchases::check(conn, purchases_of(kind), purchase, item->text(name(reg.cost_account)),
+                              item->real(QStringLiteral("original_cost")), id);
+    store_purchase(conn, reg, id, purchase);
+    tx.commit();
+}
+
+namespace {
+QString remove_from_register(db::Connection& conn, Kind kind, qint64 id) {
+    const Register& reg = of(kind);
+    const auto item = find_item(conn, reg, id);
+    if (!item) throw RefusalError(text(reg.not_found));
+    const QString code = item->text(QStringLiteral("code"));
+    const bool asset = kind == Kind::asset;
+    const QString noun = QString::fromUtf8(asset ? "Tài sản" : "Công cụ");
+    const QString steps = register_purchases::take_out_steps(conn, purchases_of(kind), id);
+    if (item->integer(QStringLiteral("active")) == 0)
+        throw RefusalError(
+            QStringLiteral("%1 %2 đã được thanh lý, nên chưa thể xóa khỏi sổ. Hãy %3.").arg(noun, code, steps));
+    if (!posted_months(conn, reg, id, QString()).isEmpty())
+        throw RefusalError(QStringLiteral("%1 %2 đã được %3, nên chưa thể xóa khỏi sổ: chỉ %4 chưa %3 kỳ nào mới xóa "
+                                          "khỏi sổ được. Hãy %5.")
+                               .arg(noun, code, QString::fromUtf8(asset ? "trích khấu hao" : "phân bổ"),
+                                    QString::fromUtf8(asset ? "tài sản" : "công cụ"), steps));
+    db::exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) VALUES "
+                            "('DELETE', ?, ?, ?, (SELECT value FROM settings WHERE key = 'current_username'))"),
+             {name(reg.table), id,
+              QStringLiteral("Xóa %1 %2 - %3 (nguyên giá %4) khỏi sổ %5")
+                  .arg(QString::fromUtf8(asset ? "tài sản" : "công cụ"), code, item->text(QStringLiteral("name")),
+                       numtext::money(item->real(QStringLiteral("original_cost"))),
+                       QString::fromUtf8(asset ? "tài sản" : "công cụ"))});
+    db::exec(conn, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name(reg.table)), {id});
+    return code;
+}
+}  // namespace
+
+QString check_removal(db::Connection& conn, Kind kind, qint64 id) {
+    return db::rolled_back(conn, [&] { return remove_from_register(conn, kind, id); });
+}
+
+QString remove_item(db::Connection& conn, Kind kind, qint64 id) {
+    return db::in_transaction(conn, [&] { return remove_from_register(conn, kind, id); });
 }
 
 double accumulated(db::Connection& conn, Kind kind, qint64 id) {
@@ -281,7 +343,7 @@ double accumulated(db::Connection& conn, Kind kind, qint64 id) {
 
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item_name, const QString& department,
                  double original_cost, const QString& start_date, int months, const QString& expense_account,
-                 const std::optional<Carried>& carried) {
+                 const std::optional<Carried>& carried, const std::optional<Purchase>& purchase) {
     const Register& reg = of(kind);
     db::Tx tx(conn);
     const auto item = find_item(conn, reg, id);
@@ -291,6 +353,9 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
     const Carried kept = carried.value_or(Carried{item->real(QStringLiteral("prior_accumulated")),
                                                   static_cast<int>(item->integer(QStringLiteral("prior_months")))});
     check_carried(original_cost, months, kept);
+    register_purchases::check(conn, purchases_of(kind), purchase.value_or(purchase_of(conn, kind, id)),
+                              item->text(name(reg.cost_account)), original_cost, id);
+    if (purchase) store_purchase(conn, reg, id, *purchase);
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET name = ?, department = ?, original_cost = ?, start_date = ?, %2 = ?, "
                             "expense_account = ?, prior_accumulated = ?, prior_months = ? WHERE id = ?")
@@ -301,7 +366,13 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
 
 QString frozen_way_round(db::Connection& conn, Kind kind, qint64 id) {
     const Register& reg = of(kind);
-    return text(reg.frozen_way_round).arg(posted_months(conn, reg, id, QString()));
+    QString way = text(reg.frozen_way_round).arg(posted_months(conn, reg, id, QString()));
+    // Those vouchers cannot be deleted under the lock.
+    const QString lock = register_purchases::lock_step(conn, purchases_of(kind), id);
+    if (!lock.isEmpty())
+        way += QStringLiteral(" Các chứng từ đó không xóa được khi sổ còn khóa: trước hết hãy ") + lock +
+               QStringLiteral(", rồi khóa sổ lại sau khi trích lại.");
+    return way;
 }
 
 void set_carried(db::Connection& conn, Kind kind, qint64 id, const Carried& carried) {
@@ -567,6 +638,32 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
              {date, db::opt_value(reason), voucher_id, id});
     tx.commit();
     return {voucher_id, remaining};
+}
+
+QStringList uncharged_months(db::Connection& conn, Kind kind, qint64 id, const QString& date) {
+    const Register& reg = of(kind);
+    QStringList out;
+    const auto item = db::query_one(conn, register_with_entries(reg, false) + QStringLiteral("WHERE r.id = ?"), {id});
+    if (!item || !db::is_iso_day(date)) return out;
+    const double remaining = item->real(QStringLiteral("original_cost")) - item->real(QStringLiteral("accumulated"));
+    const qint64 left = item->integer(name(reg.months)) - item->integer(QStringLiteral("prior_months")) -
+                        item->integer(QStringLiteral("months_posted"));
+    if (remaining < 0.5 || left <= 0) return out;
+    QSet<QString> posted;
+    for (const db::Row& r : db::query(
+             conn, QStringLiteral("SELECT period FROM %1 WHERE %2 = ?").arg(name(reg.entries), name(reg.key)), {id}))
+        posted.insert(r.text(QStringLiteral("period")));
+    const QDate start = QDate::fromString(item->text(QStringLiteral("start_date")), Qt::ISODate);
+    if (!start.isValid()) return out;
+    const QDate last = QDate::fromString(date, Qt::ISODate);
+    // The months carried in come first from the start.
+    for (QDate m = QDate(start.year(), start.month(), 1)
+                       .addMonths(static_cast<int>(item->integer(QStringLiteral("prior_months"))));
+         m <= last && out.size() < left; m = m.addMonths(1)) {
+        const QString period = m.toString(QStringLiteral("yyyy-MM"));
+        if (!posted.contains(period)) out << date_utils::format_month_vn(period);
+    }
+    return out;
 }
 
 std::vector<db::Row> list_disposed(db::Connection& conn, Kind kind) {

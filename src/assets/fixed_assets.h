@@ -18,6 +18,7 @@
 // Every write is one db::Tx.
 
 #include "core/db.h"
+#include "core/register_purchases.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,17 +57,50 @@ struct Carried {
     int months = 0;
 };
 
+// The voucher that bought an item, or none because it came into the books
+// with the openings of its accounts (core/register_purchases.h).
+using Purchase = register_purchases::Purchase;
+
 // Registers a new item and commits. Refuses a code already registered (exact
 // text, disposed items included): "Mã tài sản 'TS001' đã tồn tại." (tools
 // "Mã công cụ ..."); a carried amount that is not a finite number from 0 to
 // the cost, or carried months below 0 or beyond the item's months, or an
-// amount carried without its months. Nothing else is checked here.
+// amount carried without its months; a purchase voucher that cannot have
+// bought it (register_purchases::check: gone, voided, an opening, not
+// debiting the item's account, or its debit short of the cost once the
+// items it bought already take theirs). Nothing else is checked here.
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                     const QString& start_date, int useful_life_months, const AssetAccounts& accounts = {},
-                    const Carried& carried = {});
+                    const Carried& carried = {}, const Purchase& purchase = {});
 void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                    const QString& start_date, int allocation_months, const ToolAccounts& accounts = {},
-                   const Carried& carried = {});
+                   const Carried& carried = {}, const Purchase& purchase = {});
+
+// The vouchers an item of the kind could have been bought by, as
+// register_purchases::candidates gives them: for a new item on the kind's
+// account ("211", "242"), for a registered one on its own, its voucher
+// first. One grouped read.
+std::vector<db::Row> purchase_choices(db::Connection& conn, Kind kind, std::optional<qint64> id = std::nullopt);
+// The item's purchase as stored.
+Purchase purchase_of(db::Connection& conn, Kind kind, qint64 id);
+// Gives a registered item another purchase, whatever was posted (no figure
+// changes): the voucher that truly bought it, so that a duplicate can go, or
+// that it came in with the openings. Refuses no such item ("Không tìm thấy
+// tài sản.") and what registration refuses of a purchase.
+void set_purchase(db::Connection& conn, Kind kind, qint64 id, const Purchase& purchase);
+
+// What taking an item out of its register would remove, checked as the
+// removal checks it (rolled back): refuses no such item, one disposed of
+// ("Tài sản TS2 đã được thanh lý, nên chưa thể xóa khỏi sổ. Hãy xóa chứng từ
+// thanh lý ..."), one already charged ("Tài sản TS2 đã được trích khấu hao,
+// nên chưa thể xóa khỏi sổ. Hãy xóa các chứng từ khấu hao của TS2 từ kỳ đầu
+// tiên: ..."), naming the way round. Returns the item's code.
+QString check_removal(db::Connection& conn, Kind kind, qint64 id);
+// Takes an item with nothing charged out of its register, as if never
+// registered, with a row of the audit log: the way round of a purchase that
+// should not have been (its voucher can then be deleted or voided). Refuses
+// as check_removal.
+QString remove_item(db::Connection& conn, Kind kind, qint64 id);
 
 // What was carried in and the sum of the item's entry rows, whatever their
 // month; 0 without any (also for an id that names no item).
@@ -83,16 +117,21 @@ inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) 
 // stays). Refused once anything has been depreciated (allocated), so that
 // the register never drifts from what was posted (set_carried states the
 // carried amount then), the refusal naming the way round
-// (frozen_way_round); and below what is carried in (a cost under the
-// carried amount, months under the carried months). An id that names no item
+// (frozen_way_round); below what is carried in (a cost under the carried
+// amount, months under the carried months); and a cost its purchase voucher
+// does not bear (register_purchases::check). An id that names no item
 // changes nothing.
+// With `purchase` given, the item takes it too (checked against the new
+// cost).
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
                  double original_cost, const QString& start_date, int months, const QString& expense_account,
-                 const std::optional<Carried>& carried = std::nullopt);
+                 const std::optional<Carried>& carried = std::nullopt,
+                 const std::optional<register_purchases::Purchase>& purchase = std::nullopt);
 // What an item already charged takes before its figures can be corrected,
 // as a sentence for the user: every monthly voucher of it deleted, from its
 // first month (named with their months), which takes the other items'
-// installments of those months away too, to be posted again after.
+// installments of those months away too, to be posted again after; and,
+// when that first month lies in the locked period, the lock opened first.
 QString frozen_way_round(db::Connection& conn, Kind kind, qint64 id);
 inline void update_asset(db::Connection& conn, qint64 asset_id, const QString& name, const QString& department,
                          double original_cost, const QString& start_date, int useful_life_months,
@@ -269,6 +308,14 @@ inline Disposal dispose_tool(db::Connection& conn, qint64 tool_id, const QString
                              const QString& description, const QString& loss_account = QStringLiteral("811")) {
     return dispose(conn, Kind::tool, tool_id, date, reason, voucher_no, description, loss_account);
 }
+
+// The months ("MM/yyyy") a disposal of the item dated `date` would leave
+// uncharged, so that their share of the cost goes to the loss account with
+// the rest: those from the first month due (the start's, after what was
+// carried in) through the disposal's own that hold no entry, as many as the
+// item has months left; none for an item with nothing left. The screen asks
+// before such a disposal. Reads only.
+QStringList uncharged_months(db::Connection& conn, Kind kind, qint64 id, const QString& date);
 
 // The items disposed of whose disposal voucher stands: id, code, name,
 // disposal_date, voucher_no, by code.

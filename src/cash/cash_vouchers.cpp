@@ -3,6 +3,7 @@
 
 #include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
+#include "core/register_purchases.h"
 #include "ledger/attachments.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_entry.h"
@@ -114,10 +115,12 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
     db::Tx tx(conn);
     std::vector<db::Row> attachment_records;
     std::optional<db::KeptAdjustments> adjustments;
+    std::optional<register_purchases::Kept> purchases;
     if (replaces) {
         require_open_date_for_update(conn, voucher.voucher_date);
         attachment_records = attachments::list_attachments(conn, *replaces);
         adjustments.emplace(conn, *replaces);
+        purchases.emplace(conn, *replaces);
         try {
             stock_guard::delete_voucher(conn, *replaces);
         } catch (const RefusalError& refusal) {
@@ -131,6 +134,13 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
             .voucher_id;
     attachments::carry_over(conn, attachment_records, voucher_id);
     if (adjustments) adjustments->to(voucher_id);
+    if (purchases) {
+        try {
+            purchases->to(voucher_id);
+        } catch (const RefusalError& refusal) {
+            throw ReplaceRefused(refusal.message());
+        }
+    }
     tx.commit();
     return voucher_id;
 }

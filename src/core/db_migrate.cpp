@@ -215,6 +215,19 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // stands where that one stood (what counted the old version, an issue's
     // cost, a later cost's split, counted it). No value: its id.
     {"inventory_moves", {{"entry_rank", "INTEGER"}}},
+    // The voucher that bought an asset or tool, and whether it came into the
+    // books with the openings of its accounts instead (1)
+    // (core/register_purchases.h).
+    {"fixed_assets",
+     {
+         {"purchase_voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE SET NULL"},
+         {"brought_in", "INTEGER NOT NULL DEFAULT 0"},
+     }},
+    {"tools",
+     {
+         {"purchase_voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE SET NULL"},
+         {"brought_in", "INTEGER NOT NULL DEFAULT 0"},
+     }},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -269,6 +282,14 @@ BEGIN
     WHERE disposal_voucher_id = OLD.id;
 END;
 )SQL";
+
+// The items a voucher bought, which every removal of a voucher asks for
+// (core/register_purchases.h) and the deletion's foreign key looks up.
+const char* const PURCHASE_LINK_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_fixed_assets_purchase ON fixed_assets (purchase_voucher_id) "
+    "WHERE purchase_voucher_id IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_tools_purchase ON tools (purchase_voucher_id) "
+    "WHERE purchase_voucher_id IS NOT NULL;";
 
 // A finished-goods receipt that goes reopens the production orders it closed
 // (those its finished-goods moves name), in the same statement, so that their
@@ -1160,6 +1181,99 @@ void read_stored_vouchers_as_forms(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// Each asset and tool stored before the registers kept their purchase gets
+// the voucher that bought it where exactly one matches: a voucher in the
+// books, neither a void nor voided nor an opening, with a line debiting the
+// item's cost account (or one of its sub-accounts) by its cost, dated in the
+// month of its start date or the month before, and bearing the cost of
+// every item so matched to it. An item that carries what was charged before
+// the books came in with the openings (brought in). The items in use left
+// without either are named in the administrator's note, as the data check
+// names them, with the way to choose their purchase. No figure changes.
+void link_register_purchases(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    struct Register {
+        const char* table;
+        const char* account;
+        const char* noun;
+    };
+    qint64 linked = 0, items = 0;
+    QStringList unlinked;
+    for (const Register& r :
+         {Register{"fixed_assets", "asset_account", "Tài sản"}, Register{"tools", "tool_account", "Công cụ"}}) {
+        const QString table = QString::fromLatin1(r.table);
+        const QString account = QString::fromLatin1(r.account);
+        items += scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+        exec(conn, QStringLiteral("UPDATE %1 SET brought_in = 1 WHERE purchase_voucher_id IS NULL AND brought_in = 0 "
+                                  "AND (prior_accumulated > 0 OR prior_months > 0)")
+                       .arg(table));
+        // The lines debiting the register's accounts, each account's range
+        // read once from the debit side's index, then matched to the items
+        // by amount.
+        exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.purchase_lines;
+DROP TABLE IF EXISTS temp.purchase_matches;
+CREATE TEMP TABLE purchase_lines AS
+SELECT l.voucher_id, l.debit_account, l.line_date, l.amount
+FROM (SELECT DISTINCT %2 AS code FROM %1 WHERE purchase_voucher_id IS NULL AND brought_in = 0 AND %2 <> '') a
+JOIN journal_lines l ON l.debit_account >= a.code
+    AND l.debit_account < substr(a.code, 1, length(a.code) - 1) || char(unicode(substr(a.code, -1)) + 1);
+CREATE INDEX temp.idx_purchase_lines_amount ON purchase_lines (amount);
+CREATE TEMP TABLE purchase_matches AS
+SELECT DISTINCT r.id AS item_id, l.voucher_id FROM %1 r
+JOIN purchase_lines l ON l.amount > r.original_cost - 1 AND l.amount < r.original_cost + 1
+    AND substr(l.debit_account, 1, length(r.%2)) = r.%2
+    AND l.line_date >= date(r.start_date, 'start of month', '-1 month')
+    AND l.line_date <= date(r.start_date, 'start of month', '+1 month', '-1 day')
+JOIN vouchers v ON v.id = l.voucher_id AND v.voucher_type NOT IN ('HDH', 'SDDK')
+WHERE r.purchase_voucher_id IS NULL AND r.brought_in = 0 AND r.%2 <> ''
+  AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id);
+DROP TABLE purchase_lines;
+DELETE FROM purchase_matches WHERE item_id IN
+    (SELECT item_id FROM purchase_matches GROUP BY item_id HAVING COUNT(*) > 1);
+DELETE FROM purchase_matches WHERE voucher_id IN (
+    SELECT m.voucher_id FROM purchase_matches m JOIN %1 r ON r.id = m.item_id GROUP BY m.voucher_id, r.%2
+    HAVING TOTAL(r.original_cost) - (SELECT TOTAL(l.amount) FROM journal_lines l WHERE l.voucher_id = m.voucher_id
+        AND substr(l.debit_account, 1, length(r.%2)) = r.%2) >= 1);
+UPDATE %1 SET purchase_voucher_id = (SELECT voucher_id FROM purchase_matches WHERE item_id = %1.id)
+WHERE id IN (SELECT item_id FROM purchase_matches);
+)SQL")
+                              .arg(table, account));
+        linked += scalar(conn, QStringLiteral("SELECT COUNT(*) FROM purchase_matches")).toLongLong();
+        exec_script(conn, QStringLiteral("DROP TABLE purchase_matches;"));
+        query_each(conn,
+                   QStringLiteral("SELECT code, name, original_cost, start_date FROM %1 WHERE active = 1 "
+                                  "AND purchase_voucher_id IS NULL AND brought_in = 0 ORDER BY code")
+                       .arg(table),
+                   {}, [&](const Row& item) {
+                       unlinked << QStringLiteral("- %1 %2 - %3 (nguyên giá %4, bắt đầu %5)")
+                                       .arg(QString::fromUtf8(r.noun), item.text(QStringLiteral("code")),
+                                            item.text(QStringLiteral("name")),
+                                            numtext::money(item.real(QStringLiteral("original_cost"))),
+                                            date_utils::format_date_vn(item.text(QStringLiteral("start_date"))));
+                   });
+    }
+    if (items > 0) {
+        QString note = QStringLiteral(
+                           "Từ nay mỗi tài sản cố định, công cụ dụng cụ ghi nhớ chứng từ đã mua nó: khi tài sản, công "
+                           "cụ còn trong sổ, chứng từ mua không xóa, bỏ duyệt hay hủy được, và bản sửa của nó phải giữ "
+                           "dòng nguyên giá. Đã gắn %1 tài sản, công cụ với chứng từ mua duy nhất khớp tài khoản, số "
+                           "tiền và tháng bắt đầu.")
+                           .arg(linked);
+        if (!unlinked.isEmpty())
+            note += QStringLiteral(
+                        " %1 tài sản, công cụ đang dùng dưới đây không tìm được đúng một chứng từ mua khớp: hãy chọn "
+                        "chứng từ mua cho từng mục (Tài sản, công cụ, chi phí > Sửa tài sản hoặc Sửa công cụ, chi "
+                        "phí: chọn mục, bấm \"Sửa tài sản đã chọn\" hoặc \"Sửa công cụ đã chọn\" rồi chọn ở "
+                        "\"Chứng từ mua\"; mục có từ trước khi dùng chương trình thì chọn \"Có từ trước khi dùng "
+                        "chương trình (số dư đầu kỳ)\"). Kiểm tra dữ liệu nêu các mục này đến khi được chọn:\n%2")
+                        .arg(unlinked.size())
+                        .arg(unlinked.join(QLatin1Char('\n')));
+        add_upgrade_note(conn, note);
+    }
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1170,7 +1284,7 @@ constexpr DataStep DATA_STEPS[] = {
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
     {10, &group_statement_lines},          {11, &one_form_of_tax_codes},     {12, &link_debt_offset_halves},
-    {13, &read_stored_vouchers_as_forms},
+    {13, &read_stored_vouchers_as_forms},  {14, &link_register_purchases},
 };
 
 constexpr bool numbered_in_order() {
@@ -1252,6 +1366,7 @@ void migrate(Connection& conn, const ProgressReport& report) {
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
     exec_script(conn, QString::fromLatin1(SALES_PRICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
+    exec_script(conn, QString::fromLatin1(PURCHASE_LINK_INDEXES));
     exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
     exec_script(conn, QString::fromLatin1(RECONCILIATION_INDEXES));
     exec_script(conn, QString::fromLatin1(HANDOVER_TRIGGER));

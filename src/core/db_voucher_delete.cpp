@@ -3,6 +3,7 @@
 
 #include "core/date_utils.h"
 #include "core/errors.h"
+#include "core/register_purchases.h"
 #include "core/vat_invoices.h"
 #include "core/vat_offset_guard.h"
 
@@ -41,6 +42,9 @@ struct Rule {
     // un-approval the queue cannot, added to the owned-rows refusal of
     // either in place of the general advice.
     const char* instead = nullptr;
+    // A refusal whose words depend on more than one row can give: its
+    // message composed from the voucher's id, in place of `message`.
+    QString (*compose)(Connection&, qint64 voucher_id) = nullptr;
 };
 
 // Rows the voucher owns: the queue never carries them, the reversal of a
@@ -266,6 +270,12 @@ const Rule RULES[] = {
      "LEFT JOIN vouchers v ON v.id = p.handover_voucher_id WHERE p.status = 'closed' "
      "AND p.id IN (SELECT project_id FROM project_cost_entries WHERE voucher_id = ?) ORDER BY p.code LIMIT 1",
      "Công trình %1 đã bàn giao%2; hãy xóa chứng từ bàn giao đó trước."},
+    // A voucher that bought an asset or tool still in its register: its cost
+    // would stay in the register, and be charged, with nothing on the books.
+    {EVERY_REMOVAL,
+     "SELECT 1 FROM fixed_assets WHERE purchase_voucher_id = ? UNION ALL "
+     "SELECT 1 FROM tools WHERE purchase_voucher_id = ? LIMIT 1",
+     nullptr, nullptr, nullptr, &register_purchases::removal_refusal},
     // A disposal wrote off what the register had accumulated, this month
     // included, and the item is never proposed again.
     {DELETION,
@@ -489,7 +499,10 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal) {
     const unsigned asked = bit(removal);
     for (const Rule& rule : RULES) {
         if ((rule.refuses & asked) == 0) continue;
-        if (const auto row = holds(conn, rule, voucher_id)) refuse(rule, *row, removal);
+        if (const auto row = holds(conn, rule, voucher_id)) {
+            if (rule.compose) throw RefusalError(rule.compose(conn, voucher_id));
+            refuse(rule, *row, removal);
+        }
     }
 }
 

@@ -11,7 +11,8 @@
 // purchase cost allocations) and what depends on it (a published e-invoice, a
 // matched bank statement line, a voiding voucher, a purchase cost raised onto
 // its receipts, a closed order or handed-over project, a later disposal or
-// revaluation, a quotation or purchase order converted into it) is written
+// revaluation, a quotation or purchase order converted into it, an asset or
+// tool in its register that it bought: core/register_purchases.h) is written
 // once, in the list of db_voucher_delete.cpp; the three ways consult it, so
 // they never disagree about a voucher.
 //

@@ -5,6 +5,7 @@
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
+#include "core/register_purchases.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
 #include "ledger/attachments.h"
@@ -134,9 +135,11 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
     db::Tx tx(conn);
     std::vector<db::Row> carried;
     std::optional<db::KeptAdjustments> adjustments;
+    std::optional<register_purchases::Kept> purchases;
     if (request.replaces) {
         carried = attachments::list_attachments(conn, *request.replaces);
         adjustments.emplace(conn, *request.replaces);
+        purchases.emplace(conn, *request.replaces);
         try {
             db::check_replaceable(conn, *request.replaces);
             stock_guard::delete_voucher(conn, *request.replaces);
@@ -153,6 +156,13 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
                                                          request.created_by, request.extras);
     attachments::carry_over(conn, carried, posted.voucher_id);
     if (adjustments) adjustments->to(posted.voucher_id);
+    if (purchases) {
+        try {
+            purchases->to(posted.voucher_id);
+        } catch (const RefusalError& e) {
+            throw ReplaceRefused(e.message());
+        }
+    }
     tx.commit();
     return {posted.voucher_id, voucher_no};
 }

@@ -579,6 +579,55 @@ QStringList order_numbers(db::Connection& conn, const QString& ids_sql, const db
     return numbers;
 }
 
+// Refuses deleting a finished-goods receipt whose goods went out since, so
+// that a warehouse would end a day holding less than nothing of them, naming
+// the vouchers that took them out between the receipt and that day (the
+// first warehouse and product so left, by day): they go first. A locked
+// receipt is left to the deletion's own refusal.
+void refuse_finished_goods_gone_out(db::Connection& conn, qint64 voucher_id, const QString& voucher_date) {
+    if (db::is_date_locked(conn, voucher_date)) return;
+    // Each product and warehouse the receipt brought goods into, the end of
+    // each of its days from then on without them.
+    const auto shortfall = db::query_one(
+        conn,
+        QStringLiteral(
+            "WITH gone AS (SELECT item_id, COALESCE(warehouse_id, 0) AS w, MIN(move_date) AS day FROM inventory_moves "
+            "WHERE voucher_id = ?1 AND move_type = 'IN' AND note = ?2 GROUP BY item_id, COALESCE(warehouse_id, 0)), "
+            "days AS (SELECT m.item_id, COALESCE(m.warehouse_id, 0) AS w, m.move_date AS day, "
+            "SUM(SUM(CASE m.move_type WHEN 'IN' THEN m.quantity ELSE -m.quantity END)) OVER (PARTITION BY m.item_id, "
+            "COALESCE(m.warehouse_id, 0) ORDER BY m.move_date) AS held FROM inventory_moves m JOIN gone g "
+            "ON g.item_id = m.item_id AND g.w = COALESCE(m.warehouse_id, 0) WHERE m.voucher_id IS NOT ?1 "
+            "AND m.value_only = 0 GROUP BY m.item_id, COALESCE(m.warehouse_id, 0), m.move_date) "
+            "SELECT d.item_id, d.w, d.day, d.held, g.day AS received FROM days d JOIN gone g "
+            "ON g.item_id = d.item_id AND g.w = d.w WHERE d.day >= g.day AND d.held < -?3 "
+            "ORDER BY d.day, d.item_id LIMIT 1"),
+        {voucher_id, FINISHED_GOODS_NOTE, inventory::STOCK_EPSILON});
+    if (!shortfall) return;
+    const qint64 item = shortfall->integer(QStringLiteral("item_id"));
+    const qint64 warehouse = shortfall->integer(QStringLiteral("w"));
+    const QString day = shortfall->text(QStringLiteral("day"));
+    QStringList issues;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT v.voucher_no, MIN(m.move_date) AS day FROM inventory_moves m "
+                                  "JOIN vouchers v ON v.id = m.voucher_id WHERE m.item_id = ?1 "
+                                  "AND COALESCE(m.warehouse_id, 0) = ?2 AND m.move_type = 'OUT' "
+                                  "AND m.value_only = 0 AND m.move_date >= ?3 AND m.move_date <= ?4 "
+                                  "AND m.voucher_id <> ?5 GROUP BY v.id ORDER BY day, v.id"),
+                   {item, warehouse, shortfall->text(QStringLiteral("received")), day, voucher_id}))
+        issues << QStringLiteral("%1 ngày %2")
+                      .arg(r.text(QStringLiteral("voucher_no")),
+                           date_utils::format_date_vn(r.text(QStringLiteral("day"))));
+    const QString words = inventory::item_words(conn, item);
+    throw RefusalError(
+        QStringLiteral("Thành phẩm '%1' của chứng từ nhập thành phẩm này đã được xuất sau khi nhập (chứng từ %2): xóa "
+                       "chứng từ này sẽ để %3 thiếu '%1' (tồn %4) vào cuối ngày %5. Hãy xóa hoặc sửa các chứng từ "
+                       "xuất đó trước (ở màn hình đã lập ra chúng), rồi xóa chứng từ nhập thành phẩm này.")
+            .arg(words, issues.join(QStringLiteral(", chứng từ ")),
+                 inventory::warehouse_words(conn, warehouse == 0 ? std::nullopt : std::optional<qint64>(warehouse)),
+                 numtext::g(shortfall->real(QStringLiteral("held"))), date_utils::format_date_vn(day)));
+}
+
 // The order's voucher deleted in the open transaction.
 OrderVoucherDeletion remove_order_voucher(db::Connection& conn, qint64 order_id, qint64 voucher_id) {
     const QString order_no = order_row(conn, order_id).text(QStringLiteral("order_no"));
@@ -623,6 +672,7 @@ OrderVoucherDeletion remove_order_voucher(db::Connection& conn, qint64 order_id,
         if (other != order_no && !deletion.reopened.contains(other) && !deletion.removed.contains(other))
             deletion.others << other;
 
+    refuse_finished_goods_gone_out(conn, voucher_id, deletion.voucher_date);
     stock_guard::delete_voucher(conn, voucher_id);
     // The follow-on orders leave with the receipt that opened them; the
     // deletion refuses one holding vouchers of its own.

@@ -7,6 +7,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/register_purchases.h"
 #include "core/stock_moves.h"
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
@@ -524,6 +525,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     // The posting again leaves the tests of its warehouses to this watch.
     const stock_guard::Edit edit;
     db::KeptAdjustments adjustments(conn, old_id);
+    register_purchases::Kept purchases(conn, old_id);
     KeptCostAllocations allocations(conn, old_id);
     try {
         check_stock();
@@ -538,6 +540,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     adjustments.to(id);
     try {
         allocations.to(id);
+        purchases.to(id);
     } catch (const RefusalError& refusal) {
         throw ReplaceRefused(refusal.message());
     }

@@ -1,9 +1,9 @@
 // The data checks of the registers beside the journal: books posted through
 // the engines give no finding; the same books doctored as older versions
 // left them (a purchase deleted or voided under its depreciation or
-// allocation, a disposal or a handover dated before what followed it, a
-// foreign voucher gone under its revaluation, one half of a debt offset
-// gone) give each its finding.
+// allocation, an asset bought and never registered, a disposal or a handover
+// dated before what followed it, a foreign voucher gone under its
+// revaluation, one half of a debt offset gone) give each its finding.
 #include "admin/data_check.h"
 #include "assets/fixed_assets.h"
 #include "books_support.h"
@@ -29,15 +29,16 @@ class RegisterChecks : public testing_support::DbTest {
 protected:
     void SetUp() override {
         app_clock::set_today(QDate(2025, 12, 31));
-        // Two assets and a tool bought in January; TS002 sold on 30/06.
-        fa::register_asset(conn, "TS001", "Xe tải", 12000000, "2025-01-01", 12);
-        fa::register_asset(conn, "TS002", "Máy phát", 12000000, "2025-01-01", 12);
-        fa::register_tool(conn, "CC001", "Máy khoan", 6000000, "2025-01-01", 6);
-        fa::register_tool(conn, "CC002", "Máy cắt", 6000000, "2025-01-01", 6);
+        // Two assets and two tools bought in January, each registered from
+        // its purchase; TS002 sold and CC002 broken on 30/06.
         truck = post("MUA01", "2025-01-05", "211", "112", 12000000);
-        post("MUA02", "2025-01-05", "211", "112", 12000000);
+        const qint64 generator = post("MUA02", "2025-01-05", "211", "112", 12000000);
         drill = post("MUA03", "2025-01-05", "242", "112", 6000000);
-        post("MUA04", "2025-01-05", "242", "112", 6000000);
+        const qint64 cutter = post("MUA04", "2025-01-05", "242", "112", 6000000);
+        fa::register_asset(conn, "TS001", "Xe tải", 12000000, "2025-01-01", 12, {}, {}, {truck});
+        fa::register_asset(conn, "TS002", "Máy phát", 12000000, "2025-01-01", 12, {}, {}, {generator});
+        fa::register_tool(conn, "CC001", "Máy khoan", 6000000, "2025-01-01", 6, {}, {}, {drill});
+        fa::register_tool(conn, "CC002", "Máy cắt", 6000000, "2025-01-01", 6, {}, {}, {cutter});
         for (int month = 1; month <= 6; ++month) {
             const QString period = QString("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
             for (const fa::Kind kind : {fa::Kind::asset, fa::Kind::tool})
@@ -120,19 +121,59 @@ TEST_F(RegisterChecks, EachDoctoredRegisterIsNamed) {
         QStringList expected;
     } cases[] = {
         {"an asset's purchase deleted under its depreciation",
-         [&] { stock_guard::delete_voucher(conn, truck); },
+         [&] { db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {truck}); },
          {"Khấu hao vượt nguyên giá|Hao mòn lũy kế trên sổ (TK 214, dư Có 6,000,000) vượt nguyên giá trên sổ (TK "
           "211, dư Nợ 0) 6,000,000. Tài sản đang khấu hao trên các TK này: TS001 - Xe tải (nguyên giá 12,000,000, "
           "đã khấu hao 6,000,000). Có thể chứng từ ghi tăng (mua) tài sản đã bị xóa hoặc hủy sau khi trích khấu "
-          "hao: hãy ghi lại chứng từ đó, hoặc xóa các chứng từ khấu hao của tài sản không còn."}},
+          "hao: hãy ghi lại chứng từ đó, hoặc xóa các chứng từ khấu hao của tài sản không còn.",
+          "Nguyên giá TSCĐ|Số dư TK 211 là 0, ít hơn nguyên giá 12,000,000 của các tài sản đang dùng trong sổ tài "
+          "sản (thiếu 12,000,000): sổ tài sản giữ một giá trị không có trên sổ sách, và vẫn trích khấu hao trên "
+          "đó. Tài sản không có chứng từ mua trong sổ: TS001 - Xe tải (nguyên giá 12,000,000, còn lại 6,000,000, "
+          "bắt đầu 01/01/2025). Cách xử lý: xem mục \"Tài sản chưa có chứng từ mua\".",
+          "Tài sản chưa có chứng từ mua|Tài sản đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ "
+          "mua đã bị xóa hay hủy): TS001 - Xe tải (nguyên giá 12,000,000, còn lại 6,000,000, bắt đầu 01/01/2025). "
+          "Nếu tài sản được mua bằng một chứng từ còn trong sổ, hãy chọn chứng từ đó làm chứng từ mua (Tài sản, "
+          "công cụ, chi phí > Sửa tài sản: chọn tài sản, bấm \"Sửa tài sản đã chọn\" rồi chọn ở \"Chứng từ "
+          "mua\"); nếu chứng từ mua đã bị xóa nhầm, hãy ghi lại chứng từ đó rồi chọn nó; tài sản có từ trước khi "
+          "dùng chương trình thì chọn \"Có từ trước khi dùng chương trình (số dư đầu kỳ)\". Nếu công ty không có "
+          "tài sản đó (mua nhầm, đã trả lại người bán), hãy xóa các chứng từ khấu hao của nó rồi xóa nó khỏi sổ "
+          "(Tài sản, công cụ, chi phí > Sửa tài sản: chọn tài sản rồi bấm \"Xóa tài sản khỏi sổ\"), rồi trích lại "
+          "khấu hao các kỳ đó cho các tài sản còn lại."}},
         {"a tool's purchase voided with its allocation running",
          [&] {
+             // As an older version let it go: the link is refused now.
+             db::exec(conn, "UPDATE tools SET purchase_voucher_id = NULL WHERE code = 'CC001'");
              general_ledger_extras::void_voucher(conn, drill, "2025-06-30", db::next_voucher_no(conn, "HDH"), "Sai");
+             db::exec(conn, "UPDATE tools SET purchase_voucher_id = ? WHERE code = 'CC001'", {drill});
          },
-         {"Chi phí trả trước âm|TK 242 âm 6,000,000 từ ngày 30/06/2025: chi phí trả trước đã phân bổ nhiều hơn số "
+         {"Chi phí trả trước|Số dư TK 242 là -6,000,000, ít hơn giá trị còn lại 0 của các công cụ đang dùng trong "
+          "sổ công cụ (thiếu 6,000,000): sổ công cụ giữ một giá trị không có trên sổ sách, và vẫn phân bổ trên đó. "
+          "Công cụ không có chứng từ mua trong sổ: CC001 - Máy khoan (nguyên giá 6,000,000, còn lại 0, bắt đầu "
+          "01/01/2025). Cách xử lý: xem mục \"Công cụ chưa có chứng từ mua\".",
+          "Công cụ chưa có chứng từ mua|Công cụ đang dùng không có chứng từ mua trong sổ (chưa chọn, hoặc chứng từ "
+          "mua đã bị xóa hay hủy): CC001 - Máy khoan (nguyên giá 6,000,000, còn lại 0, bắt đầu 01/01/2025). Nếu "
+          "công cụ được mua bằng một chứng từ còn trong sổ, hãy chọn chứng từ đó làm chứng từ mua (Tài sản, công "
+          "cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ, bấm \"Sửa công cụ đã chọn\" rồi chọn ở \"Chứng từ "
+          "mua\"); nếu chứng từ mua đã bị xóa nhầm, hãy ghi lại chứng từ đó rồi chọn nó; công cụ có từ trước khi "
+          "dùng chương trình thì chọn \"Có từ trước khi dùng chương trình (số dư đầu kỳ)\". Nếu công ty không có "
+          "công cụ đó (mua nhầm, đã trả lại người bán), hãy xóa các chứng từ phân bổ của nó rồi xóa nó khỏi sổ "
+          "(Tài sản, công cụ, chi phí > Sửa công cụ, chi phí: chọn công cụ rồi bấm \"Xóa công cụ khỏi sổ\"), rồi "
+          "phân bổ lại các kỳ đó cho các công cụ còn lại."}},
+        {"a tool's purchase dated after the months it was allocated",
+         [&] {
+             db::exec(conn, "UPDATE vouchers SET voucher_date = '2025-03-15' WHERE voucher_no IN ('MUA03', 'MUA04')");
+         },
+         {"Chi phí trả trước âm|TK 242 âm 2,000,000 từ ngày 31/01/2025: chi phí trả trước đã phân bổ nhiều hơn số "
           "đã ghi vào tài khoản. Công cụ phân bổ trên TK này: CC001 - Máy khoan (nguyên giá 6,000,000, đã phân bổ "
           "6,000,000). Có thể chứng từ mua công cụ đã bị xóa hoặc hủy trong khi công cụ vẫn được phân bổ: hãy ghi "
           "lại chứng từ đó, hoặc xóa các chứng từ phân bổ của công cụ không còn."}},
+        {"an asset bought and never registered",
+         [&] { post("MUA06", "2025-02-10", "211", "112", 5000000); },
+         {"Nguyên giá TSCĐ|Số dư TK 211 là 17,000,000, nhiều hơn nguyên giá 12,000,000 của các tài sản đang dùng "
+          "trong sổ tài sản (chênh 5,000,000): có thể có tài sản đã mua mà chưa đăng ký, nên chưa được trích khấu "
+          "hao. Chứng từ ghi Nợ TK 211 chưa gắn hết với tài sản nào: MUA06 ngày 10/02/2025 (còn 5,000,000). Hãy "
+          "đăng ký tài sản từ chứng từ đó (Tài sản, công cụ, chi phí > Đăng ký tài sản: chọn chứng từ ở \"Chứng từ "
+          "mua\")."}},
         {"disposals dated back before months charged",
          [&] {
              db::exec(conn, "UPDATE fixed_assets SET disposal_date = '2025-03-15' WHERE code = 'TS002'");

@@ -123,6 +123,10 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"tools", "prior_months"},
     {"fixed_assets", "restated_from"},
     {"tools", "restated_from"},
+    {"fixed_assets", "purchase_voucher_id"},
+    {"fixed_assets", "brought_in"},
+    {"tools", "purchase_voucher_id"},
+    {"tools", "brought_in"},
 };
 
 // The whole schema text and the row count of every table.
@@ -150,7 +154,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 82}, Case{"trigger", 28}, Case{"index", 43}}) {
+    for (const Case& c : {Case{"table", 82}, Case{"trigger", 28}, Case{"index", 45}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),

@@ -691,12 +691,32 @@ TEST_F(ProductionTest, AnOrdersVouchersAreDeletedOneAtATimeThroughTheGuards) {
     EXPECT_EQ(wip_balance(), 350000);
     EXPECT_DOUBLE_EQ(held(tp1), 0);
 
-    // Received again and partly sold: the receipt stays.
+    // Received again and partly sold: the receipt stays, naming the issues
+    // that took its goods; with them deleted it goes.
     const qint64 again = pr::receive_finished_goods(conn, o1, 10, "2025-01-20", "NTP2", "Nhập").voucher_id;
-    inventory::record_export(conn, tp1, "2025-01-22", 4, "632", "PXK9", "Bán");
-    EXPECT_NE(refusal_message([&] { pr::delete_order_voucher(conn, o1, again); }), "");
+    const qint64 sold = inventory::record_export(conn, tp1, "2025-01-22", 4, "632", "PXK9", "Bán").voucher_id;
+    const qint64 sold_again = inventory::record_export(conn, tp1, "2025-01-24", 1, "632", "PXK10", "Bán").voucher_id;
+    const QString warehouse = inventory::warehouse_words(
+        conn, db::query_one(conn, "SELECT warehouse_id FROM inventory_moves WHERE voucher_id = ?", {again})
+                  ->opt_integer("warehouse_id"));
+    EXPECT_EQ(refusal_message([&] { pr::delete_order_voucher(conn, o1, again); }).toStdString(),
+              ("Thành phẩm 'TP01 - Bàn gỗ' của chứng từ nhập thành phẩm này đã được xuất sau khi nhập (chứng từ PXK9 "
+               "ngày 22/01/2025): xóa chứng từ này sẽ để " +
+               warehouse +
+               " thiếu 'TP01 - Bàn gỗ' (tồn -4) vào cuối ngày 22/01/2025. Hãy xóa hoặc sửa các chứng từ xuất "
+               "đó trước (ở màn hình đã lập ra chúng), rồi xóa chứng từ nhập thành phẩm này.")
+                  .toStdString());
     EXPECT_EQ(status(o1), "closed");
     EXPECT_EQ(listed(o1).size(), 4);
+    stock_guard::delete_voucher(conn, sold);
+    EXPECT_NE(refusal_message([&] { pr::delete_order_voucher(conn, o1, again); })
+                  .indexOf("(chứng từ PXK10 ngày "
+                           "24/01/2025)"),
+              -1);
+    stock_guard::delete_voucher(conn, sold_again);
+    pr::delete_order_voucher(conn, o1, again);
+    EXPECT_EQ(status(o1), "open");
+    EXPECT_DOUBLE_EQ(held(tp1), 0);
     (void)returned;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/assets/asset_widgets.h"
 
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
@@ -56,6 +57,65 @@ double read_carried(const QString& text) {
     if (!amount) throw RefusalError(QStringLiteral("Giá trị đã trích trước phải là số."));
     return amount->value;
 }
+
+namespace {
+// The roles of a purchase entry beside its id: what the voucher leaves and
+// its date.
+constexpr int REST_ROLE = Qt::UserRole + 1;
+constexpr int DATE_ROLE = Qt::UserRole + 2;
+}  // namespace
+
+QComboBox* make_purchase_combo() {
+    auto* combo = new QComboBox;
+    combo->setMinimumContentsLength(40);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+void fill_purchase_combo(QComboBox* combo, const std::vector<db::Row>& choices, const fixed_assets::Purchase& current) {
+    // The choice on view stays chosen while it is offered.
+    std::optional<fixed_assets::Purchase> keep = chosen_purchase(combo);
+    if (!keep && (current.voucher_id || current.brought_in)) keep = current;
+    combo->clear();
+    if (!keep) combo->addItem(QStringLiteral("Chọn chứng từ mua..."));
+    combo->addItem(QStringLiteral("Có từ trước khi dùng chương trình (số dư đầu kỳ)"), qint64{0});
+    for (const db::Row& r : choices) {
+        QString label = QStringLiteral("%1 ngày %2")
+                            .arg(r.text(QStringLiteral("voucher_no")),
+                                 date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))));
+        const QString description = r.text(QStringLiteral("description")).trimmed();
+        if (!description.isEmpty()) label += QStringLiteral(" - ") + description;
+        label += QStringLiteral(" (còn %1)").arg(numtext::money(r.real(QStringLiteral("rest"))));
+        combo->addItem(label, r.integer(QStringLiteral("id")));
+        combo->setItemData(combo->count() - 1, r.real(QStringLiteral("rest")), REST_ROLE);
+        combo->setItemData(combo->count() - 1, r.text(QStringLiteral("voucher_date")), DATE_ROLE);
+    }
+    int index = 0;
+    if (keep) {
+        index = combo->findData(keep->voucher_id ? *keep->voucher_id : qint64{0});
+        if (index < 0) {
+            combo->insertItem(0, QStringLiteral("Chọn chứng từ mua..."));
+            index = 0;
+        }
+    }
+    combo->setCurrentIndex(index);
+}
+
+std::optional<fixed_assets::Purchase> chosen_purchase(const QComboBox* combo) {
+    const QVariant data = combo->currentData();
+    if (!data.isValid()) return std::nullopt;
+    const qint64 id = data.toLongLong();
+    if (id == 0) return fixed_assets::Purchase{std::nullopt, true};
+    return fixed_assets::Purchase{id, false};
+}
+
+std::optional<double> chosen_purchase_rest(const QComboBox* combo) {
+    const QVariant rest = combo->currentData(REST_ROLE);
+    if (!rest.isValid()) return std::nullopt;
+    return rest.toDouble();
+}
+
+QString chosen_purchase_date(const QComboBox* combo) { return combo->currentData(DATE_ROLE).toString(); }
 
 QComboBox* make_reason_combo(db::Connection& conn) {
     auto* combo = new QComboBox;

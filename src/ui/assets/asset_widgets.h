@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -40,6 +41,23 @@ double read_cost(const QString& text);
 // The amount carried in, read as read_cost reads a cost; refuses any other
 // text with "Giá trị đã trích trước phải là số.".
 double read_carried(const QString& text);
+
+// The choice of an item's purchase ("Chứng từ mua"): not editable; first
+// "Chọn chứng từ mua..." (no data) unless `current` names one, then "Có từ
+// trước khi dùng chương trình (số dư đầu kỳ)" (data 0), then each voucher
+// of `choices` (fixed_assets::purchase_choices) as "PC2501003 ngày
+// 05/01/2025 - <description> (còn 24,000,000)", its id as data, the one
+// `current` names chosen. Filling it again keeps the choice while it is
+// there.
+QComboBox* make_purchase_combo();
+void fill_purchase_combo(QComboBox* combo, const std::vector<db::Row>& choices,
+                         const fixed_assets::Purchase& current = {});
+// The purchase chosen, or none while nothing is.
+std::optional<fixed_assets::Purchase> chosen_purchase(const QComboBox* combo);
+// The amount the voucher chosen leaves (its "rest"), or none; its date
+// ("yyyy-MM-dd"), or empty.
+std::optional<double> chosen_purchase_rest(const QComboBox* combo);
+QString chosen_purchase_date(const QComboBox* combo);
 
 // A combo, not editable, of the active reasons of asset changes by code,
 // each showing its name and carrying it as item data; empty (no current

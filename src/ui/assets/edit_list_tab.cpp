@@ -33,8 +33,11 @@ EditListTab::EditListTab(db::Connection& conn, fixed_assets::Kind kind)
     connect(edit_button, &QPushButton::clicked, this, [this] { edit_selected(); });
     auto* dispose_button = new QPushButton(texts.dispose_button);
     connect(dispose_button, &QPushButton::clicked, this, [this] { dispose_selected(); });
+    auto* remove_button = new QPushButton(texts.remove_button);
+    connect(remove_button, &QPushButton::clicked, this, [this] { remove_selected(); });
     buttons->addWidget(edit_button);
     buttons->addWidget(dispose_button);
+    buttons->addWidget(remove_button);
     buttons->addStretch();
     layout->addLayout(buttons);
     // A disposal deleted puts its item back in use.
@@ -98,6 +101,22 @@ void EditListTab::dispose_selected() {
     if (!guard(this, QStringLiteral("Lỗi"), [&] { dialog = std::make_unique<DisposeItemDialog>(conn, kind, *row); }))
         return;
     if (dialog->exec() == QDialog::Accepted) reload();
+}
+
+void EditListTab::remove_selected() {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    const db::Row* row = selected();
+    if (!row) return;
+    const qint64 id = row->integer(QStringLiteral("id"));
+    QString code;
+    // Asked only about a removal that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { code = fixed_assets::check_removal(conn, kind, id); }))
+        return;
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"), texts.remove_question.arg(code))) return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { code = fixed_assets::remove_item(conn, kind, id); }))
+        return;
+    prompts().information(this, QStringLiteral("Đã xóa"), texts.removed.arg(code));
+    reload();
 }
 
 void EditListTab::delete_disposal() {

@@ -1,8 +1,9 @@
 #pragma once
 // The lists of items in use that lead to their correction and disposal
-// ("Sửa tài sản", "Sửa công cụ, chi phí"), and under them the items disposed
-// of, whose disposal can be deleted ("Xóa chứng từ thanh lý"), which puts
-// the item back in use. One screen for both kinds.
+// ("Sửa tài sản", "Sửa công cụ, chi phí"), the taking out of the register of
+// an item with nothing charged, and under them the items disposed of, whose
+// disposal can be deleted ("Xóa chứng từ thanh lý"), which puts the item
+// back in use. One screen for both kinds.
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
@@ -37,6 +38,10 @@ public:
     // The disposal button: after the question, the disposal dialog of the
     // selected item, then a reload when it posted.
     void dispose_selected();
+    // The button "Xóa tài sản khỏi sổ" ("Xóa công cụ khỏi sổ"): the
+    // removal's checks, the question, then the selected item taken out of
+    // its register (fixed_assets::remove_item), and a reload.
+    void remove_selected();
     // The button "Xóa chứng từ thanh lý": after the question, deletes the
     // disposal of the item chosen among those disposed of, takes it out of
     // the list, then reloads.

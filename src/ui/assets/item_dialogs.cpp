@@ -1,6 +1,7 @@
 #include "ui/assets/item_dialogs.h"
 
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "ui/assets/asset_widgets.h"
@@ -64,6 +65,9 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input =
         whole_number_box(0, std::max(texts.months_max, stored_carried.months), stored_carried.months);
+    stored_purchase = fixed_assets::purchase_of(conn, kind, item_id);
+    purchase_input = make_purchase_combo();
+    fill_purchase_combo(purchase_input, fixed_assets::purchase_choices(conn, kind, item_id), stored_purchase);
     auto* carried_row = new QHBoxLayout;
     carried_row->addWidget(carried_input);
     carried_row->addWidget(new QLabel(texts.carried_months_label));
@@ -77,6 +81,7 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     form->addRow(texts.months_label, months_input);
     form->addRow(QStringLiteral("TK chi phí:"), expense_account_input);
     form->addRow(texts.carried_placeholder + QLatin1Char(':'), carried_row);
+    form->addRow(QStringLiteral("Chứng từ mua:"), purchase_input);
     layout->addLayout(form);
     for (QWidget* frozen :
          std::initializer_list<QWidget*>{cost_input, start_date_input, months_input, expense_account_input})
@@ -100,16 +105,22 @@ void EditItemDialog::save() {
         const QString carried_text = carried_input->text().trimmed();
         const fixed_assets::Carried carried{carried_text.isEmpty() ? 0 : read_carried(carried_text),
                                             carried_months_input->whole()};
+        // A purchase chosen anew; left unchosen, the stored one stays.
+        std::optional<fixed_assets::Purchase> purchase = chosen_purchase(purchase_input);
+        if (purchase && purchase->voucher_id == stored_purchase.voucher_id &&
+            purchase->brought_in == stored_purchase.brought_in)
+            purchase.reset();
         // One unit: a refused carried amount leaves the name as it was too.
         db::Tx tx(conn);
         if (locked) {
             fixed_assets::update_basic_info(conn, kind, item_id, name, department);
             if (carried.amount != stored_carried.amount || carried.months != stored_carried.months)
                 fixed_assets::set_carried(conn, kind, item_id, carried);
+            if (purchase) fixed_assets::set_purchase(conn, kind, item_id, *purchase);
         } else {
             fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
                                       start_date_input->date().toString(Qt::ISODate), months_input->whole(),
-                                      expense_account_input->currentData().toString(), carried);
+                                      expense_account_input->currentData().toString(), carried, purchase);
         }
         tx.commit();
     });
@@ -121,8 +132,13 @@ void EditItemDialog::save() {
 
 // ---------------------------------------------------------------- disposal
 
+namespace {
+// What a disposal writes the remaining value off to.
+const QString LOSS_ACCOUNT = QStringLiteral("811");
+}  // namespace
+
 DisposeItemDialog::DisposeItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row)
-    : kind(kind), item_id(row.integer(QStringLiteral("id"))), conn(conn) {
+    : kind(kind), item_id(row.integer(QStringLiteral("id"))), item_code(row.text(QStringLiteral("code"))), conn(conn) {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     setWindowTitle(texts.dispose_title + row.text(QStringLiteral("code")));
     setMinimumWidth(350);
@@ -162,16 +178,27 @@ void DisposeItemDialog::save() {
     QString voucher_no;
     fixed_assets::Disposal done;
     // The number is taken inside the transaction that stores its voucher.
-    const bool posted = guard(this, QStringLiteral("Không thể thanh lý"), [&] {
-        db::Tx tx(conn);
+    const auto dispose = [&] {
         voucher_no = db::next_voucher_no(conn, fixed_assets::disposal_voucher_type(kind));
-        done = fixed_assets::dispose(conn, kind, item_id, date, reason, voucher_no, description);
-        tx.commit();
-    });
-    if (!posted) return;
+        done = fixed_assets::dispose(conn, kind, item_id, date, reason, voucher_no, description, LOSS_ACCOUNT);
+    };
+    // What the disposal refuses is told before any question; the months not
+    // charged before it would go to the loss with the rest.
+    QStringList uncharged;
+    if (!guard(this, QStringLiteral("Không thể thanh lý"), [&] {
+            db::rolled_back(conn, dispose);
+            uncharged = fixed_assets::uncharged_months(conn, kind, item_id, date);
+        }))
+        return;
+    if (!uncharged.isEmpty() && !prompts().question(this, QStringLiteral("Xác nhận thanh lý"),
+                                                    asset_kinds::texts(kind).uncharged_question.arg(
+                                                        item_code, uncharged.join(QStringLiteral(", ")),
+                                                        date_utils::format_date_vn(date), LOSS_ACCOUNT)))
+        return;
+    if (!guard(this, QStringLiteral("Không thể thanh lý"), [&] { db::in_transaction(conn, dispose); })) return;
     prompts().information(this, QStringLiteral("Thành công"),
-                          QStringLiteral("Đã lập phiếu thanh lý %1. Giá trị còn lại %2 đã ghi nhận vào TK 811.")
-                              .arg(voucher_no, numtext::money(done.remaining)));
+                          QStringLiteral("Đã lập phiếu thanh lý %1. Giá trị còn lại %2 đã ghi nhận vào TK %3.")
+                              .arg(voucher_no, numtext::money(done.remaining), LOSS_ACCOUNT));
     accept();
 }
 

@@ -43,10 +43,14 @@ public:
     QComboBox* expense_account_input;
     QLineEdit* carried_input;  // empty for nothing carried
     NumberBox* carried_months_input;
+    // The voucher that bought the item (asset_widgets.h), whatever was
+    // posted: another one chosen in place of a duplicate about to go.
+    QComboBox* purchase_input;
 
 private:
     db::Connection& conn;
     fixed_assets::Carried stored_carried;
+    fixed_assets::Purchase stored_purchase;
 };
 
 class EditAssetDialog : public EditItemDialog {
@@ -66,7 +70,9 @@ public:
 // Disposes of one item in use ("thanh lý", "ghi giảm"): shows its cost, what
 // has been depreciated (allocated) and what remains, asks for the date, the
 // reason and a description, and posts the disposal voucher under the next
-// number of its type. Accepted only after a posted disposal.
+// number of its type; a date after months left uncharged is asked about
+// first, naming them (fixed_assets::uncharged_months). Accepted only after a
+// posted disposal.
 class DisposeItemDialog : public QDialog {
     Q_OBJECT
 public:
@@ -77,6 +83,7 @@ public:
 
     const fixed_assets::Kind kind;
     const qint64 item_id;
+    const QString item_code;
     QLabel* info_label;
     QDateEdit* date_input;
     QComboBox* reason_input;

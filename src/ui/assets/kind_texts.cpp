@@ -51,6 +51,18 @@ const KindTexts ASSET_TEXTS{
     QStringLiteral("Đã xóa chứng từ khấu hao kỳ %1 (chứng từ %2)."),
     QStringLiteral("Đã khấu hao trước khi dùng chương trình"),
     QStringLiteral("Số tháng đã khấu hao:"),
+    QStringLiteral("Vui lòng chọn chứng từ mua tài sản ở \"Chứng từ mua\" (tài sản có từ trước khi dùng chương trình: "
+                   "chọn \"Có từ trước khi dùng chương trình (số dư đầu kỳ)\")."),
+    QStringLiteral("Xóa tài sản khỏi sổ"),
+    QStringLiteral("Xóa tài sản %1 khỏi sổ tài sản? Chỉ dùng cho tài sản công ty không có (mua nhầm, đã trả lại người "
+                   "bán): tài sản chưa được trích khấu hao kỳ nào nên không chứng từ nào thay đổi; sau đó chứng từ mua "
+                   "của nó có thể xóa hoặc hủy."),
+    QStringLiteral("Đã xóa tài sản %1 khỏi sổ."),
+    QStringLiteral(
+        "Tài sản %1 chưa được trích khấu hao các kỳ %2. Thanh lý ngày %3 sẽ ghi phần nguyên giá của các kỳ đó "
+        "vào TK %4 cùng giá trị còn lại, không vào chi phí khấu hao của từng kỳ. Muốn ghi vào chi phí, hãy "
+        "chọn \"Không\", trích khấu hao các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > "
+        "Khấu hao TSCĐ) rồi thanh lý. Vẫn thanh lý?"),
 };
 
 const KindTexts TOOL_TEXTS{
@@ -101,6 +113,18 @@ const KindTexts TOOL_TEXTS{
     QStringLiteral("Đã xóa chứng từ phân bổ kỳ %1 (chứng từ %2)."),
     QStringLiteral("Đã phân bổ trước khi dùng chương trình"),
     QStringLiteral("Số tháng đã phân bổ:"),
+    QStringLiteral("Vui lòng chọn chứng từ mua công cụ ở \"Chứng từ mua\" (công cụ có từ trước khi dùng chương trình: "
+                   "chọn \"Có từ trước khi dùng chương trình (số dư đầu kỳ)\")."),
+    QStringLiteral("Xóa công cụ khỏi sổ"),
+    QStringLiteral("Xóa công cụ %1 khỏi sổ công cụ? Chỉ dùng cho công cụ công ty không có (mua nhầm, đã trả lại người "
+                   "bán): công cụ chưa được phân bổ kỳ nào nên không chứng từ nào thay đổi; sau đó chứng từ mua của nó "
+                   "có thể xóa hoặc hủy."),
+    QStringLiteral("Đã xóa công cụ %1 khỏi sổ."),
+    QStringLiteral(
+        "Công cụ %1 chưa được phân bổ các kỳ %2. Thanh lý ngày %3 sẽ ghi phần giá trị của các kỳ đó vào TK %4 "
+        "cùng giá trị còn lại, không vào chi phí phân bổ của từng kỳ. Muốn ghi vào chi phí, hãy chọn "
+        "\"Không\", phân bổ các kỳ đó trước (Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC) "
+        "rồi thanh lý. Vẫn thanh lý?"),
 };
 
 }  // namespace

@@ -62,6 +62,16 @@ struct KindTexts {
     // beside its box.
     QString carried_placeholder;
     QString carried_months_label;
+    // The purchase: its choice missing at registration.
+    QString missing_purchase;
+    // Taking an item with nothing charged out of its register, from the
+    // edit list.
+    QString remove_button;
+    QString remove_question;  // %1 the code
+    QString removed;          // %1 the code
+    // The disposal after months not charged: %1 code, %2 the months, %3 the
+    // date, %4 the account the months would go to.
+    QString uncharged_question;
 };
 
 const KindTexts& texts(fixed_assets::Kind kind);

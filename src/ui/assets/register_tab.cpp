@@ -2,6 +2,7 @@
 
 #include "core/app_clock.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "ui/assets/asset_widgets.h"
 #include "ui/assets/kind_texts.h"
 #include "ui/reports/report_loader.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
 
@@ -25,10 +27,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace ui {
 
 RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
-    : kind(kind), conn(conn), loader(new ReportLoader(conn, nullptr, this)) {
+    : kind(kind),
+      conn(conn),
+      loader(new ReportLoader(conn, nullptr, this)),
+      purchase_loader(new ReportLoader(conn, nullptr, this)) {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     auto* layout = new QVBoxLayout(this);
     table = make_item_list_table(kind);
@@ -47,6 +54,9 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input = whole_number_box(0, texts.months_max, 0);
     expense_account_input = make_expense_account_combo();
+    purchase_input = make_purchase_combo();
+    fill_purchase_combo(purchase_input, {});
+    connect(purchase_input, &QComboBox::activated, this, [this] { purchase_chosen(); });
     auto* add_button = new QPushButton(texts.register_button);
     connect(add_button, &QPushButton::clicked, this, [this] { add_item(); });
     track_unsaved_work(this, [this] { add_item(); });
@@ -60,6 +70,9 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
                                     {texts.start_label, start_date_input},
                                     {texts.months_label, months_input},
                                     {QStringLiteral("TK chi phí:"), expense_account_input}});
+    const int purchase_row = form->rowCount();
+    form->addWidget(new QLabel(QStringLiteral("Chứng từ mua:")), purchase_row, 0);
+    form->addWidget(purchase_input, purchase_row, 1, 1, 3);
     auto* last = new QHBoxLayout;
     last->addWidget(new QLabel(texts.carried_placeholder + QLatin1Char(':')));
     last->addWidget(carried_input, 1);
@@ -72,9 +85,24 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
-void RegisterTab::reload() { load_item_list(*loader, this, table, kind); }
+void RegisterTab::reload() {
+    load_item_list(*loader, this, table, kind);
+    start_read<std::vector<db::Row>>(
+        *purchase_loader, [kind = kind](db::Connection& conn) { return fixed_assets::purchase_choices(conn, kind); },
+        [this](std::vector<db::Row>& rows) { fill_purchase_combo(purchase_input, rows); },
+        [this](const std::function<void()>& show) { run_reload(this, show); });
+}
 
-void RegisterTab::finish_load() { loader->wait(); }
+void RegisterTab::finish_load() { finish_loads(this); }
+
+void RegisterTab::purchase_chosen() {
+    const std::optional<double> rest = chosen_purchase_rest(purchase_input);
+    if (!rest || !QString(cost_input->text()).remove(QLatin1Char(',')).trimmed().isEmpty()) return;
+    // As the user would type it.
+    cost_input->setText(*rest == std::nearbyint(*rest) ? numtext::money(*rest) : numtext::repr(*rest));
+    const QDate date = QDate::fromString(chosen_purchase_date(purchase_input), Qt::ISODate);
+    if (date.isValid()) start_date_input->setDate(date);
+}
 
 void RegisterTab::add_item() {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
@@ -94,16 +122,21 @@ void RegisterTab::add_item() {
             if (!carried_text.isEmpty()) carried.amount = read_carried(carried_text);
         }))
         return;
+    const std::optional<fixed_assets::Purchase> purchase = chosen_purchase(purchase_input);
+    if (!purchase) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), texts.missing_purchase);
+        return;
+    }
     const QString start_date = start_date_input->date().toString(Qt::ISODate);
     const int months = months_input->whole();
     const QString expense_account = expense_account_input->currentData().toString();
     if (!guard(this, QStringLiteral("Không thể đăng ký"), [&] {
             if (kind == fixed_assets::Kind::asset)
                 fixed_assets::register_asset(conn, code, name, cost, start_date, months,
-                                             {.expense_account = expense_account}, carried);
+                                             {.expense_account = expense_account}, carried, *purchase);
             else
                 fixed_assets::register_tool(conn, code, name, cost, start_date, months,
-                                            {.expense_account = expense_account}, carried);
+                                            {.expense_account = expense_account}, carried, *purchase);
         }))
         return;
     prompts().information(this, QStringLiteral("Thành công"), texts.registered + code + QStringLiteral("."));
@@ -112,6 +145,7 @@ void RegisterTab::add_item() {
     cost_input->clear();
     carried_input->clear();
     carried_months_input->setValue(0);
+    purchase_input->setCurrentIndex(-1);
     work_saved(this);
     reload();
 }

@@ -23,11 +23,15 @@ class RegisterTab : public QWidget {
 public:
     RegisterTab(db::Connection& conn, fixed_assets::Kind kind);
 
-    // Starts reading the items in use again off the GUI thread and returns;
-    // the list is refilled once read.
+    // Starts reading the items in use and the vouchers that could have
+    // bought a new item again off the GUI thread and returns; the list and
+    // the purchase's choices are refilled once read.
     void reload();
-    // Waits for the list under way, shown (tests).
+    // Waits for the reads under way, shown (tests).
     void finish_load();
+    // A voucher chosen as the purchase: an empty cost takes what the voucher
+    // leaves, and the start date the voucher's date.
+    void purchase_chosen();
     // The button's action: checks the form, registers, reports, refreshes.
     void add_item();
 
@@ -43,10 +47,14 @@ public:
     QLineEdit* carried_input;
     NumberBox* carried_months_input;
     QComboBox* expense_account_input;
+    // The voucher that bought the item, or that it came in with the openings
+    // (asset_widgets.h); nothing chosen at first.
+    QComboBox* purchase_input;
 
 private:
     db::Connection& conn;
     ReportLoader* loader;
+    ReportLoader* purchase_loader;
 };
 
 class AssetRegisterTab : public RegisterTab {

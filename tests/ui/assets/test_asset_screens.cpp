@@ -7,6 +7,7 @@
 #include "key_typing.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "statement_watch.h"
 #include "stock/stock_guard.h"
@@ -62,6 +63,7 @@ struct KindCase {
     const char* preview_first;
     const char* posted;
     const char* voucher_type;
+    const char* missing_purchase;
 };
 
 const KindCase KINDS[] = {
@@ -81,7 +83,9 @@ const KindCase KINDS[] = {
      "Không có tài sản nào cần khấu hao trong kỳ 03/2026.",
      "Vui lòng bấm 'Xem trước khấu hao' trước.",
      "Đã lập chứng từ khấu hao kỳ 03/2026.",
-     "KH"},
+     "KH",
+     "Vui lòng chọn chứng từ mua tài sản ở \"Chứng từ mua\" (tài sản có từ trước khi dùng chương trình: chọn \"Có "
+     "từ trước khi dùng chương trình (số dư đầu kỳ)\")."},
     {Kind::tool,
      "tools",
      "CC001",
@@ -98,7 +102,9 @@ const KindCase KINDS[] = {
      "Không có công cụ nào cần phân bổ trong kỳ 03/2026.",
      "Vui lòng bấm 'Xem trước phân bổ' trước.",
      "Đã lập chứng từ phân bổ CCDC kỳ 03/2026.",
-     "PBCC"},
+     "PBCC",
+     "Vui lòng chọn chứng từ mua công cụ ở \"Chứng từ mua\" (công cụ có từ trước khi dùng chương trình: chọn \"Có "
+     "từ trước khi dùng chương trình (số dư đầu kỳ)\")."},
 };
 
 class AssetScreens : public testing_support::DbTest {
@@ -180,6 +186,8 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
             {k.code, "Máy", " , ,", "Thiếu dữ liệu", k.missing},
             {k.code, "Máy", "12.500.00", "Không hợp lệ", "Nguyên giá phải là số."},
             {k.code, "Máy", "1e7", "Không hợp lệ", "Nguyên giá phải là số."},
+            // Where the item came from is asked too.
+            {k.code, "Máy", "100", "Thiếu dữ liệu", k.missing_purchase},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.cost.toStdString());
@@ -195,6 +203,9 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         screen.code_input->setText(QString(" %1 ").arg(k.code));
         screen.name_input->setText("Máy tiện");
         screen.cost_input->setText("12,500,000.5");
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        screen.purchase_input->setCurrentIndex(1);  // brought in with the openings
+        EXPECT_EQ(screen.purchase_input->currentText(), "Có từ trước khi dùng chương trình (số dư đầu kỳ)");
         screen.start_date_input->setDate(QDate(2026, 1, 15));
         screen.months_input->setValue(10);
         add_button->click();
@@ -210,8 +221,12 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         EXPECT_EQ(row_texts(screen.table, 0),
                   (QStringList{k.code, "Máy tiện", "12,500,000", "15/01/2026", "10", "0", "12,500,000"}));
 
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        EXPECT_EQ(row_of(k, k.code).integer("brought_in"), 1);
+
         // A code already registered, also of an item disposed of.
         db::exec(conn, QString("UPDATE %1 SET active = 0").arg(k.table));
+        screen.purchase_input->setCurrentIndex(1);
         screen.code_input->setText(k.code);
         screen.name_input->setText("Khác");
         screen.cost_input->setText("5");
@@ -245,6 +260,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             {"6,000,000", 0, "Không thể đăng ký", "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
             {"6,000,000", 13, "Không thể đăng ký", "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 12."},
         };
+        screen.purchase_input->setCurrentIndex(1);  // brought in with the openings
         for (const auto& r : refusals) {
             SCOPED_TRACE(r.text.toStdString());
             screen.code_input->setText(k.code);
@@ -275,6 +291,48 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
         const auto row = fixed_assets::list_in_use(conn, k.kind).front();
         ui::EditItemDialog dialog(conn, k.kind, row);
         EXPECT_FALSE(dialog.locked);
+    }
+}
+
+// The purchase chosen among the vouchers that could have bought the item:
+// its cost taken from what the voucher leaves and its date, stored with the
+// item, and the voucher no longer offered once the item takes all of it. A
+// cost above what it leaves is refused.
+TEST_F(AssetScreens, RegistrationTakesTheItemFromItsPurchase) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        const QString account = k.kind == Kind::asset ? "211" : "242";
+        const qint64 bought =
+            voucher_approval::submit_or_post(conn, "PKT", QString("MUA") + k.code, "2026-01-05", QString("Mua máy"),
+                                             std::nullopt, {{account, "112", 12000000, {}, {}}}, std::nullopt)
+                .voucher_id;
+        ui::RegisterTab screen(conn, k.kind);
+        screen.finish_load();
+        QStringList offered;
+        for (int i = 0; i < screen.purchase_input->count(); ++i) offered << screen.purchase_input->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"Chọn chứng từ mua...", "Có từ trước khi dùng chương trình (số dư đầu kỳ)",
+                                        QString("MUA%1 ngày 05/01/2026 - Mua máy (còn 12,000,000)").arg(k.code)}));
+        screen.purchase_input->setCurrentIndex(2);
+        emit screen.purchase_input->activated(2);
+        EXPECT_EQ(screen.cost_input->text(), "12,000,000");
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 5));
+
+        QPushButton* add_button = button_with_text(&screen, k.register_button);
+        ASSERT_TRUE(add_button);
+        screen.code_input->setText(k.code);
+        screen.name_input->setText("Máy tiện");
+        screen.cost_input->setText("12,000,002");
+        add_button->click();
+        expect_prompt(
+            prompts, "warning", "Không thể đăng ký",
+            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002.").arg(k.code, account));
+        screen.cost_input->setText("12,000,000");
+        add_button->click();
+        expect_prompt(prompts, "information", "Thành công", k.registered);
+        EXPECT_EQ(row_of(k, k.code).integer("purchase_voucher_id"), bought);
+        screen.finish_load();
+        EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
+        EXPECT_EQ(screen.purchase_input->count(), 2);  // all of it taken
     }
 }
 
@@ -551,9 +609,27 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
         dialog.save();
         expect_prompt(prompts, "warning", "Không thể thanh lý", "Ngày 31/03/2026 nằm trong kỳ đã khóa sổ.");
         EXPECT_NE(dialog.result(), QDialog::Accepted);
+        // February to May were never charged: asked, naming them; "Không"
+        // posts nothing.
         dialog.date_input->setDate(QDate(2026, 5, 10));
         dialog.reason_input->setCurrentIndex(1);
         dialog.description_input->setText("   ");
+        const QString uncharged =
+            k.kind == Kind::asset
+                ? "Tài sản D1 chưa được trích khấu hao các kỳ 02/2026, 03/2026, 04/2026, 05/2026. Thanh lý ngày "
+                  "10/05/2026 sẽ ghi phần nguyên giá của các kỳ đó vào TK 811 cùng giá trị còn lại, không vào chi phí "
+                  "khấu hao của từng kỳ. Muốn ghi vào chi phí, hãy chọn \"Không\", trích khấu hao các kỳ đó trước "
+                  "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ) rồi thanh lý. Vẫn thanh lý?"
+                : "Công cụ D1 chưa được phân bổ các kỳ 02/2026, 03/2026, 04/2026, 05/2026. Thanh lý ngày 10/05/2026 "
+                  "sẽ ghi phần giá trị của các kỳ đó vào TK 811 cùng giá trị còn lại, không vào chi phí phân bổ của "
+                  "từng kỳ. Muốn ghi vào chi phí, hãy chọn \"Không\", phân bổ các kỳ đó trước (Tài sản, công cụ, chi "
+                  "phí > Chứng từ phân bổ > Phân bổ CCDC) rồi thanh lý. Vẫn thanh lý?";
+        prompts.answer(false);
+        dialog.save();
+        expect_prompt(prompts, "question", "Xác nhận thanh lý", uncharged);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {other}).toInt(), 0);
+        prompts.answer(true);
         dialog.save();
         expect_prompt(prompts, "information", "Thành công",
                       "Đã lập phiếu thanh lý " + other + "2604001. Giá trị còn lại 10,000,000 đã ghi nhận vào TK 811.");
@@ -578,6 +654,7 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
     add(Kind::asset, "D2", 100, 1);
     ui::DisposeAssetDialog bare(conn, row_of(KINDS[0], "D2"));
     EXPECT_EQ(bare.reason_input->count(), 0);
+    prompts.answer(true);  // its one month never charged
     bare.save();
     EXPECT_TRUE(row_of(KINDS[0], "D2").is_null("disposal_reason"));
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers ORDER BY id DESC LIMIT 1").toString(),
@@ -768,6 +845,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
                   "tác.");
         EXPECT_TRUE(seen.isEmpty());
         prompts.answer(true);
+        prompts.answer(true);  // nothing charged since January: disposed of all the same
         {
             ModalWatcher confirms([&](QWidget* d) {
                 seen << d->windowTitle();
@@ -783,6 +861,74 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         ASSERT_EQ(list.table->rowCount(), 1);
         EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
         EXPECT_EQ(list.rows_cache.size(), 1u);
+    }
+}
+
+// An item the company never had leaves the register from the edit list,
+// once nothing is charged on it (the refusal names the months to delete);
+// its purchase can go then. The edit dialog chooses another purchase,
+// whatever was posted: the duplicate can go.
+TEST_F(AssetScreens, TheEditListTakesOutAnItemWithNothingChargedAndTheDialogChangesItsPurchase) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        const QString account = k.kind == Kind::asset ? "211" : "242";
+        const auto buy = [&](const QString& no) {
+            return voucher_approval::submit_or_post(conn, "PKT", no, "2026-01-05", QString("Mua"), std::nullopt,
+                                                    {{account, "112", 1200000, {}, {}}}, std::nullopt)
+                .voucher_id;
+        };
+        const qint64 first = buy(QString("M1%1").arg(k.code)), second = buy(QString("M2%1").arg(k.code));
+        const qint64 twin = buy(QString("M3%1").arg(k.code));
+        if (k.kind == Kind::asset) {
+            fixed_assets::register_asset(conn, "E1", "Tên E1", 1200000, "2026-01-01", 12, {}, {}, {first});
+            fixed_assets::register_asset(conn, "E2", "Tên E2", 1200000, "2026-01-01", 12, {}, {}, {second});
+        } else {
+            fixed_assets::register_tool(conn, "E1", "Tên E1", 1200000, "2026-01-01", 12, {}, {}, {first});
+            fixed_assets::register_tool(conn, "E2", "Tên E2", 1200000, "2026-01-01", 12, {}, {}, {second});
+        }
+        post_amounts(k.kind, "2026-01", {100000});  // E1 charged
+        ui::EditListTab list(conn, k.kind);
+        list.finish_load();
+        QPushButton* remove =
+            button_with_text(&list, k.kind == Kind::asset ? "Xóa tài sản khỏi sổ" : "Xóa công cụ khỏi sổ");
+        ASSERT_TRUE(remove);
+
+        list.table->setCurrentCell(0, 0);
+        prompts.clear();
+        remove->click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Không thể xóa");
+        EXPECT_TRUE(prompts.last()->text.startsWith(k.kind == Kind::asset
+                                                        ? "Tài sản E1 đã được trích khấu hao, nên chưa thể xóa khỏi sổ"
+                                                        : "Công cụ E1 đã được phân bổ, nên chưa thể xóa khỏi sổ"))
+            << prompts.last()->text.toStdString();
+        EXPECT_EQ(prompts.count("question"), 0);
+
+        list.table->setCurrentCell(1, 0);
+        prompts.answer(false);
+        remove->click();
+        EXPECT_EQ(stored(k).size(), 2);
+        prompts.answer(true);
+        remove->click();
+        expect_prompt(prompts, "information", "Đã xóa",
+                      QString(k.kind == Kind::asset ? "Đã xóa tài sản E2 khỏi sổ." : "Đã xóa công cụ E2 khỏi sổ."));
+        list.finish_load();
+        ASSERT_EQ(list.table->rowCount(), 1);
+        EXPECT_NO_THROW(stock_guard::delete_voucher(conn, second));
+
+        // E1, charged, takes the twin of its purchase; then the first goes.
+        ui::EditItemDialog dialog(conn, k.kind, row_of(k, "E1"));
+        EXPECT_TRUE(dialog.locked);
+        EXPECT_EQ(dialog.purchase_input->currentText(),
+                  QString("M1%1 ngày 05/01/2026 - Mua (còn 1,200,000)").arg(k.code));
+        dialog.purchase_input->setCurrentIndex(dialog.purchase_input->findData(twin));
+        dialog.save();
+        expect_prompt(prompts, "information", "Thành công",
+                      k.kind == Kind::asset ? "Đã cập nhật thông tin tài sản." : "Đã cập nhật thông tin công cụ.");
+        EXPECT_EQ(row_of(k, "E1").integer("purchase_voucher_id"), twin);
+        EXPECT_NO_THROW(stock_guard::delete_voucher(conn, first));
+        db::exec(conn, QString("DELETE FROM %1").arg(fixed_assets::entry_table(k.kind)));
+        db::exec(conn, QString("DELETE FROM %1").arg(k.table));
     }
 }
 
