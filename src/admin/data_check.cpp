@@ -316,36 +316,67 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                           QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
                                          "nay của đối tượng.")
                               .arg(codes.size() - LISTED_TOTALS)});
-    // 133 in credit at the end of a month whose offset took more than it
-    // holds without it: input VAT taken off after the offset took it (a
-    // purchase deleted after the offset).
-    std::map<QString, double> taken;
+    // 133 in credit, or 3331 (but the VAT of imports) in debit, at the end
+    // of a month whose offset took more than it holds without it: VAT taken
+    // off after the offset took it (a purchase, or a sale, deleted after the
+    // offset).
+    struct Taken {
+        double input = 0;
+        double output = 0;
+    };
+    std::map<QString, Taken> taken;
     db::query_each(conn,
-                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, TOTAL(jl.amount) AS taken "
+                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, "
+                                  "TOTAL(CASE WHEN jl.credit_account >= '133' AND jl.credit_account < '134' "
+                                  "THEN jl.amount END) AS input, "
+                                  "TOTAL(CASE WHEN jl.debit_account >= '3331' AND jl.debit_account < '3332' "
+                                  "AND NOT (jl.debit_account >= '33312' AND jl.debit_account < '33313') "
+                                  "THEN jl.amount END) AS output "
                                   "FROM vouchers v INDEXED BY idx_vouchers_type_date JOIN journal_lines jl "
-                                  "ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' AND jl.credit_account >= "
-                                  "'133' AND jl.credit_account < '134' GROUP BY month"),
-                   {}, [&taken](const db::Row& r) { taken[r.text("month")] = r.real("taken"); });
-    double balance = 0;
-    QStringList beyond;
-    db::query_each(
-        conn,
-        QStringLiteral("SELECT month, TOTAL(debit) - TOTAL(credit) AS net FROM account_month_totals "
-                       "WHERE account >= '133' AND account < '134' GROUP BY month ORDER BY month"),
-        {}, [&](const db::Row& r) {
-            balance += r.real("net");
-            const auto offset = taken.find(r.text("month"));
-            if (balance <= -0.5 && offset != taken.end() && offset->second >= 0.5 && beyond.size() < LISTED_TOTALS)
-                beyond << QStringLiteral("%1 (%2)").arg(date_utils::format_month_vn(r.text("month")),
-                                                        numtext::money(0.0 - balance));
-        });
-    if (!beyond.isEmpty())
+                                  "ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' GROUP BY month"),
+                   {}, [&taken](const db::Row& r) {
+                       taken[r.text("month")] = {r.real("input"), r.real("output")};
+                   });
+    const auto beyond_of = [&](const QString& from, const QString& below, const QString& but_from,
+                               const QString& but_below, double Taken::*side) {
+        // The month's net of the accounts on their normal side: the debit of
+        // 133, the credit of 3331.
+        const double sign = side == &Taken::input ? 1.0 : -1.0;
+        double balance = 0;
+        QStringList beyond;
+        db::query_each(conn,
+                       QStringLiteral("SELECT month, TOTAL(debit) - TOTAL(credit) AS net FROM account_month_totals "
+                                      "WHERE account >= ? AND account < ? AND NOT (account >= ? AND account < ?) "
+                                      "GROUP BY month ORDER BY month"),
+                       {from, below, but_from, but_below}, [&](const db::Row& r) {
+                           balance += sign * r.real("net");
+                           const auto offset = taken.find(r.text("month"));
+                           if (balance <= -0.5 && offset != taken.end() && offset->second.*side >= 0.5 &&
+                               beyond.size() < LISTED_TOTALS)
+                               beyond << QStringLiteral("%1 (%2)").arg(date_utils::format_month_vn(r.text("month")),
+                                                                       numtext::money(0.0 - balance));
+                       });
+        return beyond;
+    };
+    const QString none = QStringLiteral("0");
+    const QStringList input_beyond = beyond_of(QStringLiteral("133"), QStringLiteral("134"), none, none, &Taken::input);
+    if (!input_beyond.isEmpty())
         issues.push_back({SEVERITY_ERROR, QStringLiteral("Thuế GTGT"),
                           QStringLiteral("TK 133 dư Có cuối tháng %1 sau khấu trừ thuế GTGT của tháng: số đã khấu trừ "
                                          "nhiều hơn thuế GTGT đầu vào còn lại, thường do chứng từ có thuế GTGT đầu vào "
                                          "bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế GTGT (KTGT) "
                                          "của tháng đó rồi lập lại.")
-                              .arg(beyond.join(QStringLiteral(", ")))});
+                              .arg(input_beyond.join(QStringLiteral(", ")))});
+    const QStringList output_beyond = beyond_of(QStringLiteral("3331"), QStringLiteral("3332"), QStringLiteral("33312"),
+                                                QStringLiteral("33313"), &Taken::output);
+    if (!output_beyond.isEmpty())
+        issues.push_back({SEVERITY_ERROR, QStringLiteral("Thuế GTGT"),
+                          QStringLiteral("TK 3331 dư Nợ cuối tháng %1 sau khấu trừ thuế GTGT của tháng: số đã khấu trừ "
+                                         "nhiều hơn thuế GTGT đầu ra còn phải nộp, thường do chứng từ có thuế GTGT đầu "
+                                         "ra bị xóa hoặc sửa sau khi khấu trừ, và TK 133 không còn bằng số thuế được "
+                                         "khấu trừ chuyển kỳ sau của tờ khai. Hãy xóa chứng từ khấu trừ thuế GTGT "
+                                         "(KTGT) của tháng đó rồi lập lại.")
+                              .arg(output_beyond.join(QStringLiteral(", ")))});
     // VAT lines whose recorded rate does not give their VAT on their goods:
     // listed as recorded, which the user is to look at.
     QStringList misfits;
