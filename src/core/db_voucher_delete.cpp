@@ -3,6 +3,7 @@
 
 #include "core/date_utils.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "core/vat_offset_guard.h"
 
@@ -549,6 +550,51 @@ void KeptAdjustments::to(qint64 new_id) {
                  {new_id, id});
         }
     }
+    if (!held_[0].empty()) refuse_unheld_adjustments(new_id);
+}
+
+void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
+    // Per side and rate of an adjusting invoice that stands (no void names
+    // it): what the new version invoices at the rate, and what it holds
+    // with every adjustment of the rate and their voids.
+    const auto unheld = query_one(
+        conn_,
+        QStringLiteral(
+            "WITH adjusted AS (SELECT r.side, r.rate, MIN(h.id) AS first_id, TOTAL(r.goods) AS goods "
+            "FROM vouchers h JOIN vat_invoices r ON r.voucher_id = h.id AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = h.adjusted_voucher_id WHERE h.adjusted_voucher_id = ?1 "
+            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) GROUP BY r.side, r.rate), "
+            "held AS (SELECT a.side, a.rate, a.first_id, a.goods AS adjusted, "
+            "(SELECT COUNT(*) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' AND i.side = a.side "
+            "AND i.rate = a.rate) AS invoiced, "
+            "(SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate AND "
+            "((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
+            "OR (r.kind = 'void' AND r.related_voucher_id IN (SELECT id FROM vouchers WHERE adjusted_voucher_id = "
+            "?1)))) AS remaining, "
+            "(SELECT TOTAL(i.goods) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' "
+            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a) "
+            "SELECT held.*, a.voucher_no, o.voucher_no AS invoice_no FROM held JOIN vouchers a ON a.id = held.first_id "
+            "JOIN vouchers o ON o.id = ?1 WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY held.first_id "
+            "LIMIT 1"),
+        {new_id});
+    if (!unheld) return;
+    const QString rate = vat_invoices::rate_label(unheld->text(QStringLiteral("rate")));
+    const double adjusted = unheld->real(QStringLiteral("adjusted"));
+    const QString change =
+        unheld->integer(QStringLiteral("invoiced")) == 0
+            ? QStringLiteral("bản sửa của hóa đơn không còn dòng hàng thuế suất %1").arg(rate)
+            : QStringLiteral(
+                  "bản sửa của hóa đơn chỉ có %1 giá trị hàng ở thuế suất %2, ít hơn số đã điều chỉnh giảm %3")
+                  .arg(numtext::money(unheld->real(QStringLiteral("goods"))), rate,
+                       numtext::money(unheld->real(QStringLiteral("goods")) -
+                                      unheld->real(QStringLiteral("remaining"))));
+    throw RefusalError(
+        QStringLiteral("Hóa đơn %1 đang được điều chỉnh %2 ở thuế suất %3 bởi hóa đơn %4: %5, nên không thể lưu. Hãy "
+                       "hủy (hoặc xóa) hóa đơn điều chỉnh %4 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu "
+                       "cần.")
+            .arg(unheld->text(QStringLiteral("invoice_no")),
+                 adjusted < 0 ? QStringLiteral("giảm") : QStringLiteral("tăng"), rate,
+                 unheld->text(QStringLiteral("voucher_no")), change));
 }
 
 }  // namespace db

@@ -128,13 +128,19 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
 // voucher deleted, its new version posted): held apart from it while it goes,
 // so that the deletion's rule about them passes, then given its new version
 // (`to`), the register's adjustment rows with them. Inside the caller's
-// db::Tx around the deletion and the posting.
+// db::Tx around the deletion and the posting. `to` refuses a new version
+// that no longer carries what an adjusting invoice standing against it
+// adjusts: the adjusted rate (on the same side), or at least what the
+// adjustments of that rate lowered; the refusal names the adjusting invoice,
+// to be voided (or deleted) first.
 class KeptAdjustments {
 public:
     KeptAdjustments(Connection& conn, qint64 old_id);
     void to(qint64 new_id);
 
 private:
+    void refuse_unheld_adjustments(qint64 new_id);
+
     Connection& conn_;
     // The adjusting invoices held apart: in the books, then in the queue.
     std::array<std::vector<qint64>, 2> held_;
