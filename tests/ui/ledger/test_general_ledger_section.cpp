@@ -34,6 +34,7 @@
 
 #include <latch>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -310,6 +311,76 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     save->click();
     expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 15/01/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 1000);
+}
+
+// An invoice of rice at 10 % and milk and oil at 8 %: the user chooses a
+// decrease of 200,000 at 8 %, with the adjusting invoice's own serial,
+// number and reason, then types the original's number into the search box
+// to make sure of it and looks at another page; the list read again keeps
+// every field as set, and the decrease goes to milk and oil.
+TEST_F(GeneralLedgerSection, TheAdjustingInvoiceKeepsItsFieldsWhenItsListIsReadAgain) {
+    db::exec(conn,
+             "INSERT INTO items (code, name, unit, account_code) VALUES ('GAO', 'Gạo', 'kg', '156'), "
+             "('SUA', 'Sữa', 'hộp', '156'), ('DAU', 'Dầu ăn', 'chai', '156')");
+    const auto item_id = [&](const char* code) {
+        return db::scalar(conn, "SELECT id FROM items WHERE code = ?", {QString(code)}).toLongLong();
+    };
+    const qint64 partner = testing_support::any_partner(conn);
+    std::vector<trading_vouchers::TradingLine> lines;
+    for (const auto& [code, price, rate] :
+         {std::tuple{"GAO", 100000.0, 10.0}, {"SUA", 51000.0, 8.0}, {"DAU", 29000.0, 8.0}})
+        lines.push_back({.item_id = item_id(code), .quantity = 10, .unit_price = price, .vat_rate = rate});
+    trading_vouchers::purchase_in_multi(conn, lines, partner, "2025-12-01", "PNM2512001", QString());
+    const qint64 sale =
+        trading_vouchers::sales_invoice_multi(conn, lines, partner, "2025-12-20", "HDBH2612001", QString(), "131", {});
+
+    ui::WrapTabWidget tabs;
+    auto* tab = new ui::SupplementInvoiceTab(conn);
+    auto* other = new QWidget;
+    tabs.addTab(tab, "Hóa đơn bổ sung");
+    tabs.addTab(other, "Khác");
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ui::finish_loads(tab);
+    tab->voucher_combo->setCurrentIndex(tab->voucher_combo->findData(sale));
+    ASSERT_EQ(entries(tab->rate_combo), QStringList({"10%", "8%"}));
+    tab->direction_combo->setCurrentIndex(1);
+    tab->rate_combo->setCurrentIndex(1);
+    type(tab->amount_input, "200.000");
+    tab->invoice_serial_input->setText("1C26THK");
+    tab->invoice_no_input->setText("0000031");
+    tab->description_input->setText("Giảm giá sữa và dầu");
+    const auto as_set = [&] {
+        EXPECT_EQ(tab->voucher_combo->currentData().toLongLong(), sale);
+        EXPECT_EQ(tab->direction_combo->currentText(), "Điều chỉnh giảm");
+        EXPECT_EQ(tab->rate_combo->currentText(), "8%");
+        EXPECT_EQ(tab->amount_input->value(), 200000);
+        EXPECT_EQ(tab->invoice_serial_input->text(), "1C26THK");
+        EXPECT_EQ(tab->invoice_no_input->text(), "0000031");
+        EXPECT_EQ(tab->description_input->text(), "Giảm giá sữa và dầu");
+    };
+    tab->picker->search_input->setText("HDBH2612001");
+    QTest::keyClick(tab->picker->search_input, Qt::Key_Return);
+    tab->picker->finish_load();
+    QCoreApplication::processEvents();
+    as_set();
+    tabs.setCurrentWidget(other);
+    tabs.setCurrentWidget(tab);
+    tab->picker->finish_load();
+    QCoreApplication::processEvents();
+    as_set();
+
+    button_with_text(tab, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    QStringList posted;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT jl.debit_account, jl.credit_account, jl.amount FROM journal_lines jl "
+                                      "JOIN vouchers v ON v.id = jl.voucher_id WHERE v.voucher_no = 'HDBS2601001' "
+                                      "ORDER BY jl.id"))
+        posted << QString("%1/%2 %3")
+                      .arg(r.text("debit_account"), r.text("credit_account"))
+                      .arg(r.real("amount"), 0, 'f', 0);
+    EXPECT_EQ(posted, QStringList({"511/131 127500", "511/131 72500", "3331/131 16000"}));
 }
 
 // The original of an adjusting invoice is found among every voucher of the
