@@ -181,6 +181,10 @@ struct Allocation {
 struct Package {
     QString voucher_no, date, type;
     std::optional<QString> description, partner_code;
+    // The number of the voucher a void ("HDH") voids; none in a file of a
+    // release that did not carry it (its rows then name it, where it has
+    // any).
+    std::optional<QString> voids;
     std::vector<Line> lines;
     std::vector<Move> moves;
     // The voucher's rows of the register; no value in a file of a release
@@ -559,6 +563,10 @@ std::vector<Package> read_packages(QByteArray bytes) {
             bad_file(QStringLiteral("%1 có loại chứng từ \"%2\" không có trong chương trình.").arg(at.text, p.type));
         p.description = optional_string(o, "description", at, Kind::text);
         p.partner_code = optional_string(o, "partner_code", at, Kind::code);
+        p.voids = optional_string(o, "voids", at, Kind::code);
+        if (p.voids && (p.voids->isEmpty() || p.type != VOID_TYPE))
+            bad_file(
+                QStringLiteral("%1 chỉ ghi ở chứng từ hủy (HDH), với số của chứng từ bị hủy.").arg(at.member("voids")));
         const QJsonArray lines = objects_of(o, "lines", at);
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonObject l = lines[k].toObject();
@@ -605,6 +613,12 @@ std::vector<Package> read_packages(QByteArray bytes) {
                     rows[k].toObject(),
                     Place{QStringLiteral("dòng sổ hóa đơn GTGT thứ %1 của %2").arg(k + 1).arg(at.text)}));
             check_rows_against_lines(p, at);
+            // A void's rows name what it voids, as the void itself does.
+            if (p.voids)
+                for (const RegisterRow& r : *p.register_rows)
+                    if (r.adjusts && *r.adjusts != *p.voids)
+                        bad_file(QStringLiteral("%1 hủy chứng từ %2 nhưng dòng sổ hóa đơn GTGT của nó ghi chứng từ %3.")
+                                     .arg(at.text, *p.voids, *r.adjusts));
         }
         read_allocations(o, at, p);
         packages.push_back(std::move(p));
@@ -777,6 +791,23 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         }
         if (p.type == QLatin1String("HDBS")) extras.adjusted_voucher_id = adjusted;
     }
+    if (p.type == VOID_TYPE && p.voids) {
+        voided = codes.voucher_id(conn, *p.voids);
+        voided_no = *p.voids;
+        if (!voided)
+            throw RefusalError(QStringLiteral("Không tìm thấy chứng từ '%1' (chứng từ bị hủy) trong hệ thống đích. Hãy "
+                                              "nhập chứng từ đó trước.")
+                                   .arg(*p.voids));
+    }
+    // A void stands only with what it voids: one that a file of an earlier
+    // release brings without naming it (a voucher without VAT) would let
+    // that voucher be voided again here.
+    if (p.type == VOID_TYPE && !voided)
+        throw RefusalError(QStringLiteral("Chứng từ hủy %1 trong file không ghi chứng từ mà nó hủy (file xuất từ phiên "
+                                          "bản trước của chương trình): nhập vào đây, chứng từ bị hủy có thể bị hủy "
+                                          "lần nữa. Hãy cập nhật chương trình ở chi nhánh rồi xuất lại file dữ liệu "
+                                          "của khoảng ngày này.")
+                               .arg(p.voucher_no));
     if (voided)
         if (const auto earlier = db::query_one(
                 conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? LIMIT 1"), {*voided}))
@@ -962,7 +993,9 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     QByteArray vouchers;
     db::query_each(conn,
                    QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, "
-                                  "p.code AS partner_code FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "p.code AS partner_code, o.voucher_no AS voids FROM vouchers v "
+                                  "LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id "
                                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id"),
                    range, [&](const db::Row& r) {
                        const qint64 id = r.integer(QStringLiteral("id"));
@@ -976,6 +1009,9 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 6, "voucher_type", false, [&] { put_text(o, r, QStringLiteral("voucher_type")); });
                        member(o, 6, "description", false, [&] { put_text(o, r, QStringLiteral("description")); });
                        member(o, 6, "partner_code", false, [&] { put_text(o, r, QStringLiteral("partner_code")); });
+                       // Written only on a void: what it voids, by number.
+                       if (!r.is_null(QStringLiteral("voids")))
+                           member(o, 6, "voids", false, [&] { put_text(o, r, QStringLiteral("voids")); });
                        member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
                        member(o, 6, "moves", false, [&] { put_list(o, moves.take(id), 6); });
                        // Written only for a later purchase cost that has them.

@@ -32,6 +32,13 @@
 //     ]
 //   }
 //
+// A void ("HDH") carries, after partner_code, "voids": the number of the
+// voucher it voids, which the import links it to (vouchers.voided_voucher_id,
+// refusing it where that voucher is voided here already). A void of a file
+// of an earlier release without it is linked through its rows' `adjusts`;
+// one that names nothing (a voucher without VAT) is refused, since a void
+// unlinked would let its voucher be voided again.
+//
 // A move carries the rate or mark of its invoice line (vat_rate) and, only
 // when set, "value_only": true, one of a pair that changes the value of the
 // goods held and not their quantity (db::shift_stock_value); a voucher's
