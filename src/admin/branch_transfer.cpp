@@ -13,6 +13,7 @@
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
+#include "core/vat_reading_upgrade.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
 #include "stock/stock_guard.h"
@@ -736,8 +737,24 @@ void write_allocations(db::Connection& conn, const Codes& codes, qint64 voucher_
     }
 }
 
+// The rows of the register a void writes here, as vat_invoices::record_void
+// writes them: the rows of what it voids in these books, negated.
+std::vector<vat_invoices::Row> void_rows(db::Connection& conn, qint64 voided) {
+    std::vector<vat_invoices::Row> rows;
+    for (vat_invoices::Row r : vat_invoices::rows_of(conn, voided)) {
+        if (r.kind != vat_invoices::Kind::correction) r.kind = vat_invoices::Kind::voided;
+        r.related_voucher_id = voided;
+        r.goods = 0.0 - r.goods;
+        r.vat = 0.0 - r.vat;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 // Writes one voucher; `writer` holds the prepared insert of a stock move.
-void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer, const Package& p) {
+// Returns what was read otherwise than the file says, for the result.
+std::optional<QString> write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer,
+                                     const Package& p) {
     codes.refuse_locked(conn, p.date);
     for (const Move& m : p.moves)
         if (m.date != p.date) codes.refuse_locked(conn, m.date);
@@ -765,10 +782,20 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
     // A void names what it voids in these books, as one made here does.
     std::optional<qint64> voided;
     QString voided_no;
+    // What is read otherwise than the file: a voucher's number the file
+    // gives for its invoice's (as releases before the register stopped
+    // doing so wrote it) is no invoice's, as the upgrade clears it.
+    QStringList otherwise;
+    bool number_cleared = false;
     if (p.register_rows) {
         std::optional<qint64> adjusted;
         for (const RegisterRow& r : *p.register_rows) {
             vat_invoices::ReceivedRow row{r.row, r.invoice};
+            if (r.row.kind != vat_invoices::Kind::voided && !row.invoice.number.isEmpty() &&
+                row.invoice.number == p.voucher_no) {
+                row.invoice.number.clear();
+                number_cleared = true;
+            }
             if (r.adjusts) {
                 const std::optional<qint64> id = codes.voucher_id(conn, *r.adjusts);
                 if (!id)
@@ -783,9 +810,9 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                 }
             }
             if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_date) {
-                extras.invoice_serial = r.invoice.serial;
-                if (!r.invoice.number.isEmpty()) extras.invoice_no = r.invoice.number;
-                extras.invoice_date = r.invoice.date;
+                extras.invoice_serial = row.invoice.serial;
+                if (!row.invoice.number.isEmpty()) extras.invoice_no = row.invoice.number;
+                extras.invoice_date = row.invoice.date;
             }
             received.push_back(std::move(row));
         }
@@ -814,6 +841,46 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
             throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2 trong hệ thống đích: không "
                                               "hủy lại bằng chứng từ %3.")
                                    .arg(voided_no, earlier->text(QStringLiteral("voucher_no")), p.voucher_no));
+    if (number_cleared)
+        otherwise << QStringLiteral(
+                         "file ghi số chứng từ %1 vào số hóa đơn, nay để trống số hóa đơn như hóa đơn "
+                         "chưa có số")
+                         .arg(p.voucher_no);
+    // A voucher whose lines record nothing, of a release that read such
+    // lines by their order, comes with the rows of that reading: it is read
+    // by the one reading, as the upgrade reads the same voucher in a file of
+    // that release. A void's rows are those of what it voids here, negated.
+    bool read_here = false;
+    if (p.register_rows) {
+        std::vector<vat_invoices::Row> stated;
+        for (const vat_invoices::ReceivedRow& r : received) stated.push_back(r.row);
+        std::optional<std::vector<vat_invoices::Row>> read;
+        if (p.type == VOID_TYPE && voided) {
+            read = void_rows(conn, *voided);
+        } else {
+            std::vector<vat_invoices::LineIn> as_lines;
+            for (const Line& l : p.lines)
+                as_lines.push_back({l.debit, l.credit, vat_invoices::as_stored(l.amount), QString(), l.vat_rate,
+                                    vat_invoices::as_stored(l.vat_goods)});
+            if (vat_reading_upgrade::read_by_order_before(p.type, as_lines)) {
+                read = vat_invoices::read_lines(p.type, as_lines, extras.adjusted_voucher_id);
+                read_here = true;
+            }
+        }
+        if (read) {
+            const vat_reading_upgrade::SummedRows file_rows = vat_reading_upgrade::summed(stated);
+            const vat_reading_upgrade::SummedRows here = vat_reading_upgrade::summed(*read);
+            if (!vat_reading_upgrade::same(file_rows, here))
+                otherwise << QStringLiteral("sổ hóa đơn GTGT file ghi %1; nay đọc %2 (%3)")
+                                 .arg(vat_reading_upgrade::rows_text(file_rows), vat_reading_upgrade::rows_text(here),
+                                      p.type == VOID_TYPE
+                                          ? QStringLiteral("theo chứng từ bị hủy %1 trong sổ này").arg(voided_no)
+                                          : QStringLiteral("như màn hình nhập chứng từ ghép thuế suất với từng dòng "
+                                                           "hàng, dù thứ tự các dòng thế nào"));
+            else
+                read_here = false;
+        }
+    }
     std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
     std::vector<stock_guard::StockChange> changes;
@@ -850,19 +917,27 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
     // The value guard of the stock, for a voucher that moves goods.
     std::optional<stock_guard::Watch> watch;
     if (!placed.empty()) watch.emplace(conn);
+    // Rows read here are read from the lines as stored, as a posting reads
+    // them; the file's are written as they came.
     const qint64 voucher_id = voucher_approval::_post_directly(
         conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,
-        p.register_rows ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
-                        : std::nullopt);
+        p.register_rows && !read_here && p.type != VOID_TYPE
+            ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
+            : std::nullopt);
     if (voided)
         db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?"), {*voided, voucher_id});
-    if (p.register_rows) vat_invoices::record_received(conn, voucher_id, received);
+    if (p.type == VOID_TYPE && voided)
+        vat_invoices::record_void(conn, voucher_id, *voided);
+    else if (p.register_rows && !read_here)
+        vat_invoices::record_received(conn, voucher_id, received);
     for (db::StockMove& move : placed) {
         move.voucher_id = voucher_id;
         writer.write(move);
     }
     write_allocations(conn, codes, voucher_id, p);
     if (watch) watch->check(action);
+    if (otherwise.isEmpty()) return std::nullopt;
+    return otherwise.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -1103,9 +1178,10 @@ BranchImportResult import_vouchers(db::Connection& conn, const BranchFile& file)
         }
         try {
             db::Tx voucher_tx(conn);
-            write_package(conn, codes, writer, p);
+            const std::optional<QString> otherwise = write_package(conn, codes, writer, p);
             voucher_tx.commit();
             ++result.imported;
+            if (otherwise) result.read_otherwise.push_back({p.voucher_no, *otherwise});
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const AppError& e) {
