@@ -186,6 +186,10 @@ struct Package {
     // release that did not carry it (its rows then name it, where it has
     // any).
     std::optional<QString> voids;
+    // The number of the receipt (or of the receipt's void) whose e-invoice's
+    // fees the voucher books beside it, one document with it; none in a
+    // file of a release that did not carry it.
+    std::optional<QString> fee_of;
     std::vector<Line> lines;
     std::vector<Move> moves;
     // The voucher's rows of the register; no value in a file of a release
@@ -568,6 +572,11 @@ std::vector<Package> read_packages(QByteArray bytes) {
         if (p.voids && (p.voids->isEmpty() || p.type != VOID_TYPE))
             bad_file(
                 QStringLiteral("%1 chỉ ghi ở chứng từ hủy (HDH), với số của chứng từ bị hủy.").arg(at.member("voids")));
+        p.fee_of = optional_string(o, "fee_of", at, Kind::code);
+        if (p.fee_of && (p.fee_of->isEmpty() || (p.type != QLatin1String("PKT") && p.type != VOID_TYPE)))
+            bad_file(QStringLiteral("%1 chỉ ghi ở phiếu kế toán ghi phí của hóa đơn (PKT) hoặc chứng từ hủy của nó, "
+                                    "với số của phiếu nhập đi cùng.")
+                         .arg(at.member("fee_of")));
         const QJsonArray lines = objects_of(o, "lines", at);
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonObject l = lines[k].toObject();
@@ -917,6 +926,15 @@ std::optional<QString> write_package(db::Connection& conn, const Codes& codes, d
     // The value guard of the stock, for a voucher that moves goods.
     std::optional<stock_guard::Watch> watch;
     if (!placed.empty()) watch.emplace(conn);
+    // The receipt a fee voucher is one document with, in these books.
+    std::optional<qint64> fee_of;
+    if (p.fee_of) {
+        fee_of = codes.voucher_id(conn, *p.fee_of);
+        if (!fee_of)
+            throw RefusalError(QStringLiteral("Không tìm thấy chứng từ '%1' (phiếu nhập đi cùng phiếu phí) trong hệ "
+                                              "thống đích. Hãy nhập chứng từ đó trước.")
+                                   .arg(*p.fee_of));
+    }
     // Rows read here are read from the lines as stored, as a posting reads
     // them; the file's are written as they came.
     const qint64 voucher_id = voucher_approval::_post_directly(
@@ -926,6 +944,8 @@ std::optional<QString> write_package(db::Connection& conn, const Codes& codes, d
             : std::nullopt);
     if (voided)
         db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?"), {*voided, voucher_id});
+    if (fee_of)
+        db::exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"), {*fee_of, voucher_id});
     if (p.type == VOID_TYPE && voided)
         vat_invoices::record_void(conn, voucher_id, *voided);
     else if (p.register_rows && !read_here)
@@ -1068,9 +1088,10 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     QByteArray vouchers;
     db::query_each(conn,
                    QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, "
-                                  "p.code AS partner_code, o.voucher_no AS voids FROM vouchers v "
-                                  "LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "p.code AS partner_code, o.voucher_no AS voids, fo.voucher_no AS fee_of "
+                                  "FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
                                   "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id "
+                                  "LEFT JOIN vouchers fo ON fo.id = v.fee_of_voucher_id "
                                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id"),
                    range, [&](const db::Row& r) {
                        const qint64 id = r.integer(QStringLiteral("id"));
@@ -1087,6 +1108,10 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        // Written only on a void: what it voids, by number.
                        if (!r.is_null(QStringLiteral("voids")))
                            member(o, 6, "voids", false, [&] { put_text(o, r, QStringLiteral("voids")); });
+                       // Written only on a fee voucher and its void: the
+                       // receipt (or its void) it goes with, by number.
+                       if (!r.is_null(QStringLiteral("fee_of")))
+                           member(o, 6, "fee_of", false, [&] { put_text(o, r, QStringLiteral("fee_of")); });
                        member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
                        member(o, 6, "moves", false, [&] { put_list(o, moves.take(id), 6); });
                        // Written only for a later purchase cost that has them.

@@ -37,7 +37,11 @@
 // refusing it where that voucher is voided here already). A void of a file
 // of an earlier release without it is linked through its rows' `adjusts`;
 // one that names nothing (a voucher without VAT) is refused, since a void
-// unlinked would let its voucher be voided again.
+// unlinked would let its voucher be voided again. The accounting voucher of
+// an e-invoice's fees (and its void) carries, after that, "fee_of": the
+// number of the receipt (or of the receipt's void) it is one document with,
+// which the import links it to (vouchers.fee_of_voucher_id); the receipt
+// comes first in the file, by date and id.
 //
 // A move carries the rate or mark of its invoice line (vat_rate) and, only
 // when set, "value_only": true, one of a pair that changes the value of the

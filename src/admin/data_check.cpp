@@ -211,6 +211,7 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_duplicate_purchase_invoices,
                                                               &check_abnormal_debt_balances,
                                                               &check_purchase_cost_links,
+                                                              &check_fee_vouchers,
                                                               &check_period_totals,
                                                               &check_vat_invoices,
                                                               &check_charges_after_disposal,
@@ -622,6 +623,59 @@ std::vector<CheckIssue> check_purchase_cost_links(db::Connection& conn) {
                             "này rồi phân bổ lại chi phí từ phiếu nhập.")
                  .arg(r.text(QStringLiteral("voucher_no")),
                       date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))))});
+    return issues;
+}
+
+std::vector<CheckIssue> check_fee_vouchers(db::Connection& conn) {
+    // The fee vouchers (not the voids of them) and their receipts, as one
+    // document should stand: both, or both voided, on one date and supplier.
+    QStringList gone, voided, kept, apart;
+    db::query_each(
+        conn,
+        QStringLiteral(
+            "SELECT f.voucher_no AS fee, r.voucher_no AS receipt, r.id IS NULL AS gone, "
+            "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) AS fee_voided, "
+            "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = r.id) AS receipt_voided, "
+            "(f.voucher_date IS NOT r.voucher_date OR f.partner_id IS NOT r.partner_id "
+            "OR COALESCE(f.invoice_no, '') <> COALESCE(r.invoice_no, '')) AS differs "
+            "FROM vouchers f LEFT JOIN vouchers r ON r.id = f.fee_of_voucher_id "
+            "WHERE f.fee_of_voucher_id IS NOT NULL AND f.voucher_type <> 'HDH' ORDER BY f.voucher_date, f.id"),
+        {}, [&](const db::Row& r) {
+            const QString fee = r.text(QStringLiteral("fee"));
+            const QString receipt = r.text(QStringLiteral("receipt"));
+            const bool fee_voided = r.integer(QStringLiteral("fee_voided")) != 0;
+            if (r.integer(QStringLiteral("gone")) != 0) {
+                if (!fee_voided) gone << fee;
+            } else if (r.integer(QStringLiteral("receipt_voided")) != fee_voided) {
+                (fee_voided ? kept : voided) << QStringLiteral("%1 (phiếu nhập %2)").arg(fee, receipt);
+            } else if (r.integer(QStringLiteral("differs")) != 0 && !fee_voided) {
+                apart << QStringLiteral("%1 (phiếu nhập %2)").arg(fee, receipt);
+            }
+        });
+    std::vector<CheckIssue> issues;
+    if (!gone.isEmpty())
+        issues.push_back(
+            {SEVERITY_ERROR, CATEGORY_PURCHASE,
+             QStringLiteral("Phiếu ghi phí của hóa đơn điện tử còn lại sau khi phiếu nhập đi kèm đã bị xóa: %1. TK "
+                            "331 vẫn ghi nợ nhà cung cấp khoản phí của hóa đơn không còn phiếu nhập. Nếu hóa đơn đã "
+                            "được nhập lại, hãy xóa phiếu phí này; nếu chưa, hãy nhập lại hóa đơn rồi xóa phiếu này.")
+                 .arg(listed(gone))});
+    if (!voided.isEmpty())
+        issues.push_back({SEVERITY_ERROR, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử còn đứng trong sổ dù phiếu nhập đi kèm đã "
+                                         "bị hủy: %1. Hãy hủy các phiếu phí đó (Hủy chứng từ).")
+                              .arg(listed(voided))});
+    if (!kept.isEmpty())
+        issues.push_back({SEVERITY_ERROR, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử đã bị hủy trong khi phiếu nhập đi kèm vẫn "
+                                         "còn: %1. Hãy xóa chứng từ hủy của phiếu phí, hoặc hủy cả phiếu nhập.")
+                              .arg(listed(kept))});
+    if (!apart.isEmpty())
+        issues.push_back({SEVERITY_WARNING, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử khác ngày, nhà cung cấp hoặc số hóa đơn "
+                                         "với phiếu nhập đi kèm: %1. Hãy mở phiếu nhập và lưu lại: phiếu phí theo "
+                                         "ngày, nhà cung cấp và hóa đơn của phiếu nhập.")
+                              .arg(listed(apart))});
     return issues;
 }
 

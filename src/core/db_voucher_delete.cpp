@@ -89,6 +89,21 @@ const Rule OFFSET_HALF{
     "hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối tượng nào. Hãy xóa chứng từ này (chứng từ "
     "%1 được xóa cùng) rồi lập lại bút toán bù trừ."};
 
+// The accounting voucher of an e-invoice's fees and the receipt it was
+// booked beside (fee_of_voucher_id; the void of one names the void of the
+// other) are one document: deletion takes both (vouchers_deleted_with), a
+// void of the receipt voids its fees (general_ledger_extras::void_voucher),
+// an edit of the receipt moves them with it; the fee voucher is not
+// un-approved, voided or edited alone while its receipt stands.
+const Rule FEE_OF_RECEIPT{
+    UNAPPROVAL | VOIDING,
+    "SELECT r.voucher_no FROM vouchers f JOIN vouchers r ON r.id = f.fee_of_voucher_id WHERE f.id = ? "
+    "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = r.id)",
+    "Chứng từ này ghi phí của hóa đơn điện tử cùng phiếu nhập %1, là một chứng từ với phiếu nhập đó: sửa, bỏ duyệt "
+    "hay hủy riêng phiếu phí sẽ để TK 331 và phiếu nhập không còn khớp với hóa đơn. Hãy sửa ngày hoặc nhà cung cấp "
+    "ở phiếu nhập %1 (phiếu phí theo cùng), hủy phiếu nhập %1 (phiếu phí được hủy cùng), hoặc xóa phiếu nhập (phiếu "
+    "phí được xóa cùng) rồi nhập lại hóa đơn."};
+
 const char* const EINVOICE_SENT_SQL = "SELECT 1 FROM vouchers WHERE id = ? AND einvoice_status IN ('sent', 'sending')";
 const char* const EINVOICE_SENT =
     "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh hoặc "
@@ -306,6 +321,7 @@ const Rule RULES[] = {
      "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá lại cuối kỳ: chọn TK "
      "và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh giá lại tỷ giá."},
     OFFSET_HALF,
+    FEE_OF_RECEIPT,
     // The vouchers of an assembly go together, so no reversal takes one alone.
     {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",
      "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
@@ -443,13 +459,29 @@ GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id) {
 
 std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
     std::vector<qint64> ids{voucher_id};
-    for (const Row& row : query(conn,
-                                QStringLiteral("SELECT o.id FROM vouchers v JOIN vouchers o "
-                                               "ON o.operation_id = v.operation_id AND o.id <> v.id "
-                                               "WHERE v.id = ? ORDER BY o.id"),
-                                {voucher_id}))
+    // The other vouchers of its operation; a receipt and the vouchers of its
+    // fees (or their voids), from either.
+    for (const Row& row :
+         query(conn,
+               QStringLiteral("SELECT o.id FROM vouchers v JOIN vouchers o "
+                              "ON o.operation_id = v.operation_id AND o.id <> v.id "
+                              "WHERE v.id = ?1 "
+                              "UNION SELECT r.id FROM vouchers v JOIN vouchers r "
+                              "ON r.id = v.fee_of_voucher_id WHERE v.id = ?1 "
+                              "UNION SELECT o.id FROM vouchers o WHERE o.fee_of_voucher_id IS NOT NULL "
+                              "AND o.fee_of_voucher_id = COALESCE((SELECT fee_of_voucher_id FROM "
+                              "vouchers WHERE id = ?1), ?1) AND o.id <> ?1 ORDER BY 1"),
+               {voucher_id}))
         ids.push_back(row[0].toLongLong());
     return ids;
+}
+
+QStringList numbers_deleted_with(Connection& conn, qint64 voucher_id) {
+    QStringList numbers;
+    const std::vector<qint64> together = vouchers_deleted_with(conn, voucher_id);
+    for (size_t i = 1; i < together.size(); ++i)
+        numbers << scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {together[i]}).toString();
+    return numbers;
 }
 
 namespace {
@@ -496,6 +528,7 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal) {
 
 void check_replaceable(Connection& conn, qint64 voucher_id) {
     if (const auto row = holds(conn, OFFSET_HALF, voucher_id)) refuse(OFFSET_HALF, *row, Removal::unapproval);
+    if (const auto row = holds(conn, FEE_OF_RECEIPT, voucher_id)) refuse(FEE_OF_RECEIPT, *row, Removal::unapproval);
     const std::vector<qint64> together = vouchers_deleted_with(conn, voucher_id);
     if (together.size() > 1)
         throw RefusalError(QStringLiteral("Chứng từ này được lập cùng %1 chứng từ khác và chỉ được xóa cùng chúng, nên "

@@ -40,6 +40,7 @@
 #include "core/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -92,9 +93,14 @@ struct GoneVoucher {
 GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
 
 // The vouchers a deletion of `voucher_id` removes: the voucher itself, first,
-// and the other vouchers of the assembly or disassembly that posted it. Reads
-// only.
+// and the other vouchers of the assembly or disassembly that posted it, or
+// of the document it is one voucher of (a receipt and the accounting
+// vouchers of its e-invoice's fees, vouchers.fee_of_voucher_id; their
+// voids likewise). Reads only.
 std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id);
+// Their numbers but the voucher's own, in that order: what a question before
+// the deletion names.
+QStringList numbers_deleted_with(Connection& conn, qint64 voucher_id);
 
 // Refuses a voucher whose e-invoice was sent to the e-invoice service
 // (einvoice_status "sent", or "sending" while the outcome of a publication

@@ -16,6 +16,7 @@
 #include "stock/stock_card.h"
 #include "stock/stock_guard.h"
 #include "support.h"
+#include "trading/fee_vouchers.h"
 #include "trading/trading_vouchers.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,50 @@ TEST_F(BranchTransfer, AVoidOfAVoucherWithoutVatArrivesLinked) {
     EXPECT_EQ(refusal_message([&] { branch_transfer::read_branch_file(write("sai.json", misplaced)); }),
               "File dữ liệu chi nhánh sai.json không hợp lệ: 'voids' của chứng từ thứ 1 (PNM001) chỉ ghi ở chứng từ "
               "hủy (HDH), với số của chứng từ bị hủy.");
+}
+
+// A receipt and the voucher of its invoice's fees, voided together, travel
+// as one document: the head office links the fee to the receipt and the
+// fee's void to the receipt's, so that deleting the receipt's void there
+// takes the fee's too.
+TEST_F(BranchTransfer, AFeeVoucherArrivesOneDocumentWithItsReceipt) {
+    app_clock::set_today(QDate(2025, 3, 31));
+    catalogues(conn);
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    const qint64 receipt = trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 10, 100000, 10, supplier,
+                                                         "2025-03-01", "PNM001", std::nullopt);
+    const qint64 fee = voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-03-01", QString("Phí"), supplier,
+                                                        {{"6422", "331", 100000}}, std::nullopt)
+                           .voucher_id;
+    fee_vouchers::link(conn, fee, receipt);
+    general_ledger_extras::void_voucher(conn, receipt, "2025-03-20", "HDH2503001", "Nhầm");
+    const QString path = tmp.path("thang3.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 4);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(bytes.contains("      \"partner_code\": \"NCC01\",\n      \"fee_of\": \"PNM001\",\n"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("      \"voids\": \"PKT001\",\n      \"fee_of\": \"HDH2503001\",\n"))
+        << bytes.toStdString();
+
+    auto office = second_branch();
+    catalogues(*office);
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    const auto linked = [&](db::Connection& c) {
+        QStringList out;
+        for (const db::Row& l : db::query(c,
+                                          "SELECT f.voucher_no AS fee, o.voucher_no AS receipt FROM vouchers f "
+                                          "JOIN vouchers o ON o.id = f.fee_of_voucher_id ORDER BY f.id"))
+            out << l.text("fee") + " > " + l.text("receipt");
+        return out;
+    };
+    EXPECT_EQ(linked(*office), linked(conn));
+    EXPECT_EQ(linked(*office).size(), 2);
+    stock_guard::delete_voucher(
+        *office, db::scalar(*office, "SELECT id FROM vouchers WHERE voucher_no = 'HDH2503001'").toLongLong());
+    EXPECT_FALSE(db::query_one(*office, "SELECT 1 FROM vouchers WHERE voucher_type = 'HDH'"));
+    EXPECT_EQ(books(*office).filter("PKT001|6422|331").size(), 1);
 }
 
 // A file an earlier release wrote: two bank receipts of two rates read by

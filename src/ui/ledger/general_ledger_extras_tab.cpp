@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
@@ -202,16 +203,23 @@ void VoidInvoiceTab::save() {
         return;
     }
     QString number;
+    QStringList with;  // the voids of the vouchers voided with it
     const bool done = guard(this, QStringLiteral("Không thể hủy"), [&] {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDH"));
-            gle::void_voucher(conn, *id, iso(date_input), number,
-                              or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+            const qint64 void_id =
+                gle::void_voucher(conn, *id, iso(date_input), number,
+                                  or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+            with = db::numbers_deleted_with(conn, void_id);
         });
     });
     if (!done) return;
-    prompts().information(this, QStringLiteral("Thành công"),
-                          QStringLiteral("Đã lập hóa đơn hủy ") + number + QStringLiteral("."));
+    prompts().information(
+        this, QStringLiteral("Thành công"),
+        QStringLiteral("Đã lập hóa đơn hủy ") + number +
+            (with.isEmpty() ? QString()
+                            : QStringLiteral(" cùng %1 hủy chứng từ đi kèm").arg(with.join(QStringLiteral(", ")))) +
+            QStringLiteral("."));
     description_input->clear();
     guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
