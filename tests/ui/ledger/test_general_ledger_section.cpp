@@ -6,10 +6,12 @@
 #include "currency/forex.h"
 #include "key_typing.h"
 #include "ledger/debt_offset.h"
+#include "ledger/voucher_approval.h"
 #include "production/production.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
+#include "trading/fee_vouchers.h"
 #include "trading/trading_vouchers.h"
 #include "ui/ledger/debt_offset_tab.h"
 #include "ui/ledger/expense_allocation_tab.h"
@@ -211,6 +213,35 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
                   "cùng nơi.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
     EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
+}
+
+// A receipt voided with the voucher of its invoice's fees: the fee alone is
+// refused naming its receipt; the receipt's void voids both and says so.
+TEST_F(GeneralLedgerSection, AReceiptIsVoidedWithItsFeeVoucher) {
+    add_item();
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('NCC9', 'Bình NCC', 'supplier')");
+    const qint64 supplier = db::last_insert_id(conn);
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, item, 10, 100000, 10, supplier, "2026-01-05", "PNM2601001", std::nullopt);
+    const qint64 fee = voucher_approval::submit_or_post(conn, "PKT", "PKT2601001", "2026-01-05", QString("Phí"),
+                                                        supplier, {{"6422", "331", 100000}}, std::nullopt)
+                           .voucher_id;
+    fee_vouchers::link(conn, fee, receipt);
+
+    ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
+    tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(fee));
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể hủy");
+    EXPECT_TRUE(prompts.last()->text.startsWith(
+        "Chứng từ này ghi phí của hóa đơn điện tử cùng phiếu nhập PNM2601001, là một chứng từ với phiếu nhập đó"));
+    tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(receipt));
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công",
+                  "Đã lập hóa đơn hủy HDH2601001 cùng HDH2601002 hủy chứng từ đi kèm.");
+    EXPECT_EQ(db::scalar(conn, "SELECT voided_voucher_id FROM vouchers WHERE voucher_no = 'HDH2601002'").toLongLong(),
+              fee);
 }
 
 // A void that would take one half of a debt offset, or a foreign voucher of
