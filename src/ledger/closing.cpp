@@ -264,23 +264,24 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset) {
     if (std::fabs(offset.credit_after - offset.declared_credit) < 0.5) return std::nullopt;
     QString text;
+    // What the period's offsets took beyond one side: the account standing
+    // on the wrong side, and what the declaration carries out beside it.
+    const auto beyond = [&offset](const QString& account, const QString& wrong_side, double taken, double balance,
+                                  const QString& beside, const QString& vat) {
+        return QStringLiteral(
+                   "Chứng từ khấu trừ thuế GTGT của kỳ đã khấu trừ nhiều hơn số TK %1 còn lại %2đ: TK %1 đang dư %3 "
+                   "%4đ%5 trong khi tờ khai thuế GTGT %6 chuyển kỳ sau [43] %7đ. Thường do chứng từ có thuế GTGT %8 "
+                   "bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ thuế GTGT của kỳ rồi lập lại.")
+            .arg(account, numtext::money(taken), wrong_side, numtext::money(0.0 - balance), beside,
+                 offset.declared_period, numtext::money(offset.declared_credit), vat);
+    };
     if (offset.taken_beyond >= 0.5)
-        text = QStringLiteral(
-                   "Chứng từ khấu trừ thuế GTGT của kỳ đã khấu trừ nhiều hơn số TK 133 còn lại %1đ: TK 133 đang "
-                   "dư Có %2đ trong khi tờ khai thuế GTGT %3 chuyển kỳ sau [43] %4đ. Thường do chứng từ có "
-                   "thuế GTGT đầu vào bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ thuế GTGT "
-                   "của kỳ rồi lập lại.")
-                   .arg(numtext::money(offset.taken_beyond), numtext::money(0.0 - offset.credit_after),
-                        offset.declared_period, numtext::money(offset.declared_credit));
+        text = beyond(QStringLiteral("133"), QStringLiteral("Có"), offset.taken_beyond, offset.credit_after, QString(),
+                      QStringLiteral("đầu vào"));
     else if (offset.output_taken_beyond >= 0.5)
-        text = QStringLiteral(
-                   "Chứng từ khấu trừ thuế GTGT của kỳ đã khấu trừ nhiều hơn số TK 3331 còn lại %1đ: TK 3331 đang "
-                   "dư Nợ %2đ, TK 133 còn %3đ trong khi tờ khai thuế GTGT %4 chuyển kỳ sau [43] %5đ. Thường do "
-                   "chứng từ có thuế GTGT đầu ra bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ "
-                   "thuế GTGT của kỳ rồi lập lại.")
-                   .arg(numtext::money(offset.output_taken_beyond), numtext::money(0.0 - offset.output_balance),
-                        numtext::money(offset.credit_after), offset.declared_period,
-                        numtext::money(offset.declared_credit));
+        text = beyond(QStringLiteral("3331"), QStringLiteral("Nợ"), offset.output_taken_beyond, offset.output_balance,
+                      QStringLiteral(", TK 133 còn %1đ").arg(numtext::money(offset.credit_after)),
+                      QStringLiteral("đầu ra"));
     else
         text = QStringLiteral(
                    "Sau khấu trừ, TK 133 %1 %2đ nhưng tờ khai thuế GTGT %3 chuyển kỳ sau [43] "
