@@ -27,22 +27,9 @@ namespace {
 
 class VatOffsetGuard : public TradingBooks {
 protected:
-    qint64 buy(const QString& no, const QString& date, double goods) {
-        return tv::purchase_in_multi(conn, {{.item_id = h1, .quantity = 10, .unit_price = goods / 10, .vat_rate = 10}},
-                                     supplier, date, no, QString(), "331");
-    }
-    // A service sold at 10 %.
-    std::vector<voucher_approval::PostingLine> service(double goods) {
-        return {{"131", "511", goods}, {"131", "3331", goods / 10}};
-    }
-    qint64 sell(const QString& no, const QString& date, double goods) {
-        return voucher_approval::submit_or_post(conn, "PKT", no, date, QString("Dịch vụ"), customer, service(goods),
-                                                std::nullopt)
-            .voucher_id;
-    }
-    qint64 id_of(const QString& no) {
-        return db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = ?", {no}).toLongLong();
-    }
+    qint64 buy(const QString& no, const QString& date, double goods) { return buy_h1(no, date, goods); }
+    qint64 sell(const QString& no, const QString& date, double goods) { return sell_service(no, date, goods); }
+    static std::vector<voucher_approval::PostingLine> service(double goods) { return service_lines(goods); }
     double input_vat(const QString& date) { return financial_statements::account_balance_as_of(conn, {"133"}, date); }
     double output_vat(const QString& date) {
         return -financial_statements::account_balance_as_of(conn, {"3331"}, date);
