@@ -63,6 +63,14 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::refuse_posting_date(conn, date);
     db::Tx tx(conn);
     const qint64 id = void_one(conn, original_voucher_id, date, voucher_no, description);
+    // A fee voucher left standing by its receipt's void (an older version's)
+    // goes out after it, its void naming the receipt's.
+    db::exec(conn,
+             QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = (SELECT h.id FROM vouchers f JOIN vouchers h "
+                            "ON h.voided_voucher_id = f.fee_of_voucher_id WHERE f.id = ?1) WHERE id = ?2 AND EXISTS "
+                            "(SELECT 1 FROM vouchers f JOIN vouchers h ON h.voided_voucher_id = f.fee_of_voucher_id "
+                            "WHERE f.id = ?1)"),
+             {original_voucher_id, id});
     // The vouchers of an e-invoice's fees booked beside a receipt go out
     // with it, each by a void of its own naming the receipt's.
     for (const db::Row& fee :

@@ -171,7 +171,8 @@ TEST_F(FeeVouchers, TheFeeVoucherGoesWithItsReceipt) {
 
 // As the release before left them: fee vouchers posted unlinked beside
 // their receipts; one receipt edited to another supplier since (the fee
-// stayed behind), one deleted (the fee stayed alone). The upgrade links each
+// stayed behind), one deleted (the fee stayed alone), one voided (the fee
+// left standing). The upgrade links each
 // fee to its receipt, the search for the invoice entered before finds the
 // lone fee, the data check names both and each way round ends the finding.
 TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
@@ -183,6 +184,7 @@ TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
     const einvoice_booking::Posted kept = unlinked("121");
     const einvoice_booking::Posted edited = unlinked("122");
     const einvoice_booking::Posted deleted = unlinked("123");
+    const einvoice_booking::Posted voided = unlinked("124");
     tv::VoucherHeader fields;
     fields.invoice_no = QString("122");
     fields.invoice_serial = QString("C26TAA");
@@ -190,6 +192,7 @@ TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
         conn, edited.voucher_id, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}},
         other_supplier, "2026-01-10", QString("Nhập mua"), "331", fields);
     stock_guard::delete_voucher(conn, deleted.voucher_id);
+    const qint64 receipt_void = void_of(voided.voucher_id, "2026-01-20");
     EXPECT_FALSE(entered_before("123"));  // the lone fee, unlinked, is not seen
 
     db::exec(conn, "PRAGMA user_version = 13");
@@ -198,11 +201,13 @@ TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
     EXPECT_EQ(link_of(*kept.fee_voucher_id), kept.voucher_id);
     EXPECT_EQ(link_of(*edited.fee_voucher_id), edited_now);
     EXPECT_EQ(link_of(*deleted.fee_voucher_id), deleted.voucher_id);
+    EXPECT_EQ(link_of(*voided.fee_voucher_id), voided.voucher_id);
     EXPECT_TRUE(
         db::get_setting(conn, db::UPGRADE_NOTES_KEY)
             ->contains(QString("%1 (khác ngày hoặc nhà cung cấp của phiếu nhập %2), %3 (phiếu nhập đi kèm đã bị "
-                               "xóa).")
-                           .arg(edited.fee_voucher_no, edited.voucher_no, deleted.fee_voucher_no)))
+                               "xóa), %4 (phiếu nhập %5 đã bị hủy).")
+                           .arg(edited.fee_voucher_no, edited.voucher_no, deleted.fee_voucher_no, voided.fee_voucher_no,
+                                voided.voucher_no)))
         << db::get_setting(conn, db::UPGRADE_NOTES_KEY)->toStdString();
     EXPECT_EQ(entered_before("123"), deleted.fee_voucher_no);
     EXPECT_EQ(
@@ -212,6 +217,9 @@ TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
                              "Nếu hóa đơn đã được nhập lại, hãy xóa phiếu phí này; nếu chưa, hãy nhập lại hóa "
                              "đơn rồi xóa phiếu này.")
                          .arg(deleted.fee_voucher_no),
+                     QString("error: Phiếu ghi phí của hóa đơn điện tử còn đứng trong sổ dù phiếu nhập đi kèm đã "
+                             "bị hủy: %1 (phiếu nhập %2). Hãy hủy các phiếu phí đó (Hủy chứng từ).")
+                         .arg(voided.fee_voucher_no, voided.voucher_no),
                      QString("warning: Phiếu ghi phí của hóa đơn điện tử khác ngày, nhà cung cấp hoặc số hóa đơn "
                              "với phiếu nhập đi kèm: %1 (phiếu nhập %2). Hãy mở phiếu nhập và lưu lại: phiếu phí "
                              "theo ngày, nhà cung cấp và hóa đơn của phiếu nhập.")
@@ -223,6 +231,7 @@ TEST_F(FeeVouchers, WhatTheReleaseBeforeLeftIsLinkedAndNamed) {
     tv::replace_purchase_in(conn, edited_now, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}},
                             other_supplier, "2026-01-10", QString("Nhập mua"), "331", fields);
     stock_guard::delete_voucher(conn, *deleted.fee_voucher_id);
+    EXPECT_EQ(header(void_of(*voided.fee_voucher_id, "2026-01-20")).integer("fee_of_voucher_id"), receipt_void);
     EXPECT_TRUE(fee_findings().isEmpty()) << fee_findings().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(owed(supplier), 1200000);
     EXPECT_DOUBLE_EQ(owed(other_supplier), 1200000);
