@@ -13,6 +13,7 @@
 #include "core/storage_errors.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_reading.h"
+#include "core/vat_reading_upgrade.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
 #include "stock/stock_guard.h"
@@ -181,6 +182,14 @@ struct Allocation {
 struct Package {
     QString voucher_no, date, type;
     std::optional<QString> description, partner_code;
+    // The number of the voucher a void ("HDH") voids; none in a file of a
+    // release that did not carry it (its rows then name it, where it has
+    // any).
+    std::optional<QString> voids;
+    // The number of the receipt (or of the receipt's void) whose e-invoice's
+    // fees the voucher books beside it, one document with it; none in a
+    // file of a release that did not carry it.
+    std::optional<QString> fee_of;
     std::vector<Line> lines;
     std::vector<Move> moves;
     // The voucher's rows of the register; no value in a file of a release
@@ -559,6 +568,15 @@ std::vector<Package> read_packages(QByteArray bytes) {
             bad_file(QStringLiteral("%1 có loại chứng từ \"%2\" không có trong chương trình.").arg(at.text, p.type));
         p.description = optional_string(o, "description", at, Kind::text);
         p.partner_code = optional_string(o, "partner_code", at, Kind::code);
+        p.voids = optional_string(o, "voids", at, Kind::code);
+        if (p.voids && (p.voids->isEmpty() || p.type != VOID_TYPE))
+            bad_file(
+                QStringLiteral("%1 chỉ ghi ở chứng từ hủy (HDH), với số của chứng từ bị hủy.").arg(at.member("voids")));
+        p.fee_of = optional_string(o, "fee_of", at, Kind::code);
+        if (p.fee_of && (p.fee_of->isEmpty() || (p.type != QLatin1String("PKT") && p.type != VOID_TYPE)))
+            bad_file(QStringLiteral("%1 chỉ ghi ở phiếu kế toán ghi phí của hóa đơn (PKT) hoặc chứng từ hủy của nó, "
+                                    "với số của phiếu nhập đi cùng.")
+                         .arg(at.member("fee_of")));
         const QJsonArray lines = objects_of(o, "lines", at);
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonObject l = lines[k].toObject();
@@ -605,6 +623,12 @@ std::vector<Package> read_packages(QByteArray bytes) {
                     rows[k].toObject(),
                     Place{QStringLiteral("dòng sổ hóa đơn GTGT thứ %1 của %2").arg(k + 1).arg(at.text)}));
             check_rows_against_lines(p, at);
+            // A void's rows name what it voids, as the void itself does.
+            if (p.voids)
+                for (const RegisterRow& r : *p.register_rows)
+                    if (r.adjusts && *r.adjusts != *p.voids)
+                        bad_file(QStringLiteral("%1 hủy chứng từ %2 nhưng dòng sổ hóa đơn GTGT của nó ghi chứng từ %3.")
+                                     .arg(at.text, *p.voids, *r.adjusts));
         }
         read_allocations(o, at, p);
         packages.push_back(std::move(p));
@@ -722,8 +746,24 @@ void write_allocations(db::Connection& conn, const Codes& codes, qint64 voucher_
     }
 }
 
+// The rows of the register a void writes here, as vat_invoices::record_void
+// writes them: the rows of what it voids in these books, negated.
+std::vector<vat_invoices::Row> void_rows(db::Connection& conn, qint64 voided) {
+    std::vector<vat_invoices::Row> rows;
+    for (vat_invoices::Row r : vat_invoices::rows_of(conn, voided)) {
+        if (r.kind != vat_invoices::Kind::correction) r.kind = vat_invoices::Kind::voided;
+        r.related_voucher_id = voided;
+        r.goods = 0.0 - r.goods;
+        r.vat = 0.0 - r.vat;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 // Writes one voucher; `writer` holds the prepared insert of a stock move.
-void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer, const Package& p) {
+// Returns what was read otherwise than the file says, for the result.
+std::optional<QString> write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer,
+                                     const Package& p) {
     codes.refuse_locked(conn, p.date);
     for (const Move& m : p.moves)
         if (m.date != p.date) codes.refuse_locked(conn, m.date);
@@ -751,10 +791,20 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
     // A void names what it voids in these books, as one made here does.
     std::optional<qint64> voided;
     QString voided_no;
+    // What is read otherwise than the file: a voucher's number the file
+    // gives for its invoice's (as releases before the register stopped
+    // doing so wrote it) is no invoice's, as the upgrade clears it.
+    QStringList otherwise;
+    bool number_cleared = false;
     if (p.register_rows) {
         std::optional<qint64> adjusted;
         for (const RegisterRow& r : *p.register_rows) {
             vat_invoices::ReceivedRow row{r.row, r.invoice};
+            if (r.row.kind != vat_invoices::Kind::voided && !row.invoice.number.isEmpty() &&
+                row.invoice.number == p.voucher_no) {
+                row.invoice.number.clear();
+                number_cleared = true;
+            }
             if (r.adjusts) {
                 const std::optional<qint64> id = codes.voucher_id(conn, *r.adjusts);
                 if (!id)
@@ -769,20 +819,77 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                 }
             }
             if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_date) {
-                extras.invoice_serial = r.invoice.serial;
-                if (!r.invoice.number.isEmpty()) extras.invoice_no = r.invoice.number;
-                extras.invoice_date = r.invoice.date;
+                extras.invoice_serial = row.invoice.serial;
+                if (!row.invoice.number.isEmpty()) extras.invoice_no = row.invoice.number;
+                extras.invoice_date = row.invoice.date;
             }
             received.push_back(std::move(row));
         }
         if (p.type == QLatin1String("HDBS")) extras.adjusted_voucher_id = adjusted;
     }
+    if (p.type == VOID_TYPE && p.voids) {
+        voided = codes.voucher_id(conn, *p.voids);
+        voided_no = *p.voids;
+        if (!voided)
+            throw RefusalError(QStringLiteral("Không tìm thấy chứng từ '%1' (chứng từ bị hủy) trong hệ thống đích. Hãy "
+                                              "nhập chứng từ đó trước.")
+                                   .arg(*p.voids));
+    }
+    // A void stands only with what it voids: one that a file of an earlier
+    // release brings without naming it (a voucher without VAT) would let
+    // that voucher be voided again here.
+    if (p.type == VOID_TYPE && !voided)
+        throw RefusalError(QStringLiteral("Chứng từ hủy %1 trong file không ghi chứng từ mà nó hủy (file xuất từ phiên "
+                                          "bản trước của chương trình): nhập vào đây, chứng từ bị hủy có thể bị hủy "
+                                          "lần nữa. Hãy cập nhật chương trình ở chi nhánh rồi xuất lại file dữ liệu "
+                                          "của khoảng ngày này.")
+                               .arg(p.voucher_no));
     if (voided)
         if (const auto earlier = db::query_one(
                 conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? LIMIT 1"), {*voided}))
             throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2 trong hệ thống đích: không "
                                               "hủy lại bằng chứng từ %3.")
                                    .arg(voided_no, earlier->text(QStringLiteral("voucher_no")), p.voucher_no));
+    if (number_cleared)
+        otherwise << QStringLiteral(
+                         "file ghi số chứng từ %1 vào số hóa đơn, nay để trống số hóa đơn như hóa đơn "
+                         "chưa có số")
+                         .arg(p.voucher_no);
+    // A voucher whose lines record nothing, of a release that read such
+    // lines by their order, comes with the rows of that reading: it is read
+    // by the one reading, as the upgrade reads the same voucher in a file of
+    // that release. A void's rows are those of what it voids here, negated.
+    bool read_here = false;
+    if (p.register_rows) {
+        std::vector<vat_invoices::Row> stated;
+        for (const vat_invoices::ReceivedRow& r : received) stated.push_back(r.row);
+        std::optional<std::vector<vat_invoices::Row>> read;
+        if (p.type == VOID_TYPE && voided) {
+            read = void_rows(conn, *voided);
+        } else {
+            std::vector<vat_invoices::LineIn> as_lines;
+            for (const Line& l : p.lines)
+                as_lines.push_back({l.debit, l.credit, vat_invoices::as_stored(l.amount), QString(), l.vat_rate,
+                                    vat_invoices::as_stored(l.vat_goods)});
+            if (vat_reading_upgrade::read_by_order_before(p.type, as_lines)) {
+                read = vat_invoices::read_lines(p.type, as_lines, extras.adjusted_voucher_id);
+                read_here = true;
+            }
+        }
+        if (read) {
+            const vat_reading_upgrade::SummedRows file_rows = vat_reading_upgrade::summed(stated);
+            const vat_reading_upgrade::SummedRows here = vat_reading_upgrade::summed(*read);
+            if (!vat_reading_upgrade::same(file_rows, here))
+                otherwise << QStringLiteral("sổ hóa đơn GTGT file ghi %1; nay đọc %2 (%3)")
+                                 .arg(vat_reading_upgrade::rows_text(file_rows), vat_reading_upgrade::rows_text(here),
+                                      p.type == VOID_TYPE
+                                          ? QStringLiteral("theo chứng từ bị hủy %1 trong sổ này").arg(voided_no)
+                                          : QStringLiteral("như màn hình nhập chứng từ ghép thuế suất với từng dòng "
+                                                           "hàng, dù thứ tự các dòng thế nào"));
+            else
+                read_here = false;
+        }
+    }
     std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
     std::vector<stock_guard::StockChange> changes;
@@ -819,19 +926,38 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
     // The value guard of the stock, for a voucher that moves goods.
     std::optional<stock_guard::Watch> watch;
     if (!placed.empty()) watch.emplace(conn);
+    // The receipt a fee voucher is one document with, in these books.
+    std::optional<qint64> fee_of;
+    if (p.fee_of) {
+        fee_of = codes.voucher_id(conn, *p.fee_of);
+        if (!fee_of)
+            throw RefusalError(QStringLiteral("Không tìm thấy chứng từ '%1' (phiếu nhập đi cùng phiếu phí) trong hệ "
+                                              "thống đích. Hãy nhập chứng từ đó trước.")
+                                   .arg(*p.fee_of));
+    }
+    // Rows read here are read from the lines as stored, as a posting reads
+    // them; the file's are written as they came.
     const qint64 voucher_id = voucher_approval::_post_directly(
         conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,
-        p.register_rows ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
-                        : std::nullopt);
+        p.register_rows && !read_here && p.type != VOID_TYPE
+            ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
+            : std::nullopt);
     if (voided)
         db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?"), {*voided, voucher_id});
-    if (p.register_rows) vat_invoices::record_received(conn, voucher_id, received);
+    if (fee_of)
+        db::exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"), {*fee_of, voucher_id});
+    if (p.type == VOID_TYPE && voided)
+        vat_invoices::record_void(conn, voucher_id, *voided);
+    else if (p.register_rows && !read_here)
+        vat_invoices::record_received(conn, voucher_id, received);
     for (db::StockMove& move : placed) {
         move.voucher_id = voucher_id;
         writer.write(move);
     }
     write_allocations(conn, codes, voucher_id, p);
     if (watch) watch->check(action);
+    if (otherwise.isEmpty()) return std::nullopt;
+    return otherwise.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -962,7 +1088,10 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     QByteArray vouchers;
     db::query_each(conn,
                    QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, "
-                                  "p.code AS partner_code FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "p.code AS partner_code, o.voucher_no AS voids, fo.voucher_no AS fee_of "
+                                  "FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "LEFT JOIN vouchers o ON o.id = v.voided_voucher_id "
+                                  "LEFT JOIN vouchers fo ON fo.id = v.fee_of_voucher_id "
                                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id"),
                    range, [&](const db::Row& r) {
                        const qint64 id = r.integer(QStringLiteral("id"));
@@ -976,6 +1105,13 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 6, "voucher_type", false, [&] { put_text(o, r, QStringLiteral("voucher_type")); });
                        member(o, 6, "description", false, [&] { put_text(o, r, QStringLiteral("description")); });
                        member(o, 6, "partner_code", false, [&] { put_text(o, r, QStringLiteral("partner_code")); });
+                       // Written only on a void: what it voids, by number.
+                       if (!r.is_null(QStringLiteral("voids")))
+                           member(o, 6, "voids", false, [&] { put_text(o, r, QStringLiteral("voids")); });
+                       // Written only on a fee voucher and its void: the
+                       // receipt (or its void) it goes with, by number.
+                       if (!r.is_null(QStringLiteral("fee_of")))
+                           member(o, 6, "fee_of", false, [&] { put_text(o, r, QStringLiteral("fee_of")); });
                        member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
                        member(o, 6, "moves", false, [&] { put_list(o, moves.take(id), 6); });
                        // Written only for a later purchase cost that has them.
@@ -1067,9 +1203,10 @@ BranchImportResult import_vouchers(db::Connection& conn, const BranchFile& file)
         }
         try {
             db::Tx voucher_tx(conn);
-            write_package(conn, codes, writer, p);
+            const std::optional<QString> otherwise = write_package(conn, codes, writer, p);
             voucher_tx.commit();
             ++result.imported;
+            if (otherwise) result.read_otherwise.push_back({p.voucher_no, *otherwise});
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const AppError& e) {

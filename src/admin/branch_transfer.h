@@ -32,6 +32,17 @@
 //     ]
 //   }
 //
+// A void ("HDH") carries, after partner_code, "voids": the number of the
+// voucher it voids, which the import links it to (vouchers.voided_voucher_id,
+// refusing it where that voucher is voided here already). A void of a file
+// of an earlier release without it is linked through its rows' `adjusts`;
+// one that names nothing (a voucher without VAT) is refused, since a void
+// unlinked would let its voucher be voided again. The accounting voucher of
+// an e-invoice's fees (and its void) carries, after that, "fee_of": the
+// number of the receipt (or of the receipt's void) it is one document with,
+// which the import links it to (vouchers.fee_of_voucher_id); the receipt
+// comes first in the file, by date and id.
+//
 // A move carries the rate or mark of its invoice line (vat_rate) and, only
 // when set, "value_only": true, one of a pair that changes the value of the
 // goods held and not their quantity (db::shift_stock_value); a voucher's
@@ -44,7 +55,14 @@
 // `vat_invoices` (a file of an earlier release) has its rows read from its
 // lines; with it, the rows must carry the VAT of its lines (else the file
 // is refused, naming the voucher) and are written as they came
-// (vat_invoices::record_received).
+// (vat_invoices::record_received), but where the one reading of these books
+// reads otherwise than a release before did: a voucher whose lines record
+// nothing, other than a trading voucher, an opening or a void
+// (vat_reading_upgrade::read_by_order_before), is read from its lines as a
+// posting here reads it, a void's rows are those of what it voids here
+// negated, and a voucher's number given for its invoice's is cleared, as the
+// upgrade of a file of that release reads the same voucher; the result names
+// each voucher so read (BranchImportResult::read_otherwise).
 //
 // A later purchase cost ("PCPM") carries, after `vat_invoices`, its
 // `cost_allocations`: each share of it, the receipt move it was spread over
@@ -102,6 +120,10 @@ struct BranchImportResult {
     int imported = 0;
     int skipped = 0;
     std::vector<BranchImportError> errors;  // in file order
+    // The vouchers imported whose rows of the register were read otherwise
+    // than the file gives them (a file of an earlier release), each with
+    // what the file said and what was read, in file order.
+    std::vector<BranchImportError> read_otherwise;
 };
 
 struct ExportedFile {

@@ -211,6 +211,7 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
                                                               &check_duplicate_purchase_invoices,
                                                               &check_abnormal_debt_balances,
                                                               &check_purchase_cost_links,
+                                                              &check_fee_vouchers,
                                                               &check_period_totals,
                                                               &check_vat_invoices,
                                                               &check_charges_after_disposal,
@@ -316,36 +317,67 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                           QStringLiteral("Và %1 chứng từ khác có mã số thuế trên sổ hóa đơn GTGT khác mã số thuế hiện "
                                          "nay của đối tượng.")
                               .arg(codes.size() - LISTED_TOTALS)});
-    // 133 in credit at the end of a month whose offset took more than it
-    // holds without it: input VAT taken off after the offset took it (a
-    // purchase deleted after the offset).
-    std::map<QString, double> taken;
+    // 133 in credit, or 3331 (but the VAT of imports) in debit, at the end
+    // of a month whose offset took more than it holds without it: VAT taken
+    // off after the offset took it (a purchase, or a sale, deleted after the
+    // offset).
+    struct Taken {
+        double input = 0;
+        double output = 0;
+    };
+    std::map<QString, Taken> taken;
     db::query_each(conn,
-                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, TOTAL(jl.amount) AS taken "
+                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, "
+                                  "TOTAL(CASE WHEN jl.credit_account >= '133' AND jl.credit_account < '134' "
+                                  "THEN jl.amount END) AS input, "
+                                  "TOTAL(CASE WHEN jl.debit_account >= '3331' AND jl.debit_account < '3332' "
+                                  "AND NOT (jl.debit_account >= '33312' AND jl.debit_account < '33313') "
+                                  "THEN jl.amount END) AS output "
                                   "FROM vouchers v INDEXED BY idx_vouchers_type_date JOIN journal_lines jl "
-                                  "ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' AND jl.credit_account >= "
-                                  "'133' AND jl.credit_account < '134' GROUP BY month"),
-                   {}, [&taken](const db::Row& r) { taken[r.text("month")] = r.real("taken"); });
-    double balance = 0;
-    QStringList beyond;
-    db::query_each(
-        conn,
-        QStringLiteral("SELECT month, TOTAL(debit) - TOTAL(credit) AS net FROM account_month_totals "
-                       "WHERE account >= '133' AND account < '134' GROUP BY month ORDER BY month"),
-        {}, [&](const db::Row& r) {
-            balance += r.real("net");
-            const auto offset = taken.find(r.text("month"));
-            if (balance <= -0.5 && offset != taken.end() && offset->second >= 0.5 && beyond.size() < LISTED_TOTALS)
-                beyond << QStringLiteral("%1 (%2)").arg(date_utils::format_month_vn(r.text("month")),
-                                                        numtext::money(0.0 - balance));
-        });
-    if (!beyond.isEmpty())
+                                  "ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' GROUP BY month"),
+                   {}, [&taken](const db::Row& r) {
+                       taken[r.text("month")] = {r.real("input"), r.real("output")};
+                   });
+    const auto beyond_of = [&](const QString& from, const QString& below, const QString& but_from,
+                               const QString& but_below, double Taken::*side) {
+        // The month's net of the accounts on their normal side: the debit of
+        // 133, the credit of 3331.
+        const double sign = side == &Taken::input ? 1.0 : -1.0;
+        double balance = 0;
+        QStringList beyond;
+        db::query_each(conn,
+                       QStringLiteral("SELECT month, TOTAL(debit) - TOTAL(credit) AS net FROM account_month_totals "
+                                      "WHERE account >= ? AND account < ? AND NOT (account >= ? AND account < ?) "
+                                      "GROUP BY month ORDER BY month"),
+                       {from, below, but_from, but_below}, [&](const db::Row& r) {
+                           balance += sign * r.real("net");
+                           const auto offset = taken.find(r.text("month"));
+                           if (balance <= -0.5 && offset != taken.end() && offset->second.*side >= 0.5 &&
+                               beyond.size() < LISTED_TOTALS)
+                               beyond << QStringLiteral("%1 (%2)").arg(date_utils::format_month_vn(r.text("month")),
+                                                                       numtext::money(0.0 - balance));
+                       });
+        return beyond;
+    };
+    const QString none = QStringLiteral("0");
+    const QStringList input_beyond = beyond_of(QStringLiteral("133"), QStringLiteral("134"), none, none, &Taken::input);
+    if (!input_beyond.isEmpty())
         issues.push_back({SEVERITY_ERROR, QStringLiteral("Thuế GTGT"),
                           QStringLiteral("TK 133 dư Có cuối tháng %1 sau khấu trừ thuế GTGT của tháng: số đã khấu trừ "
                                          "nhiều hơn thuế GTGT đầu vào còn lại, thường do chứng từ có thuế GTGT đầu vào "
                                          "bị xóa hoặc sửa sau khi khấu trừ. Hãy xóa chứng từ khấu trừ thuế GTGT (KTGT) "
                                          "của tháng đó rồi lập lại.")
-                              .arg(beyond.join(QStringLiteral(", ")))});
+                              .arg(input_beyond.join(QStringLiteral(", ")))});
+    const QStringList output_beyond = beyond_of(QStringLiteral("3331"), QStringLiteral("3332"), QStringLiteral("33312"),
+                                                QStringLiteral("33313"), &Taken::output);
+    if (!output_beyond.isEmpty())
+        issues.push_back({SEVERITY_ERROR, QStringLiteral("Thuế GTGT"),
+                          QStringLiteral("TK 3331 dư Nợ cuối tháng %1 sau khấu trừ thuế GTGT của tháng: số đã khấu trừ "
+                                         "nhiều hơn thuế GTGT đầu ra còn phải nộp, thường do chứng từ có thuế GTGT đầu "
+                                         "ra bị xóa hoặc sửa sau khi khấu trừ, và TK 133 không còn bằng số thuế được "
+                                         "khấu trừ chuyển kỳ sau của tờ khai. Hãy xóa chứng từ khấu trừ thuế GTGT "
+                                         "(KTGT) của tháng đó rồi lập lại.")
+                              .arg(output_beyond.join(QStringLiteral(", ")))});
     // VAT lines whose recorded rate does not give their VAT on their goods:
     // listed as recorded, which the user is to look at.
     QStringList misfits;
@@ -591,6 +623,59 @@ std::vector<CheckIssue> check_purchase_cost_links(db::Connection& conn) {
                             "này rồi phân bổ lại chi phí từ phiếu nhập.")
                  .arg(r.text(QStringLiteral("voucher_no")),
                       date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))))});
+    return issues;
+}
+
+std::vector<CheckIssue> check_fee_vouchers(db::Connection& conn) {
+    // The fee vouchers (not the voids of them) and their receipts, as one
+    // document should stand: both, or both voided, on one date and supplier.
+    QStringList gone, voided, kept, apart;
+    db::query_each(
+        conn,
+        QStringLiteral(
+            "SELECT f.voucher_no AS fee, r.voucher_no AS receipt, r.id IS NULL AS gone, "
+            "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) AS fee_voided, "
+            "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = r.id) AS receipt_voided, "
+            "(f.voucher_date IS NOT r.voucher_date OR f.partner_id IS NOT r.partner_id "
+            "OR COALESCE(f.invoice_no, '') <> COALESCE(r.invoice_no, '')) AS differs "
+            "FROM vouchers f LEFT JOIN vouchers r ON r.id = f.fee_of_voucher_id "
+            "WHERE f.fee_of_voucher_id IS NOT NULL AND f.voucher_type <> 'HDH' ORDER BY f.voucher_date, f.id"),
+        {}, [&](const db::Row& r) {
+            const QString fee = r.text(QStringLiteral("fee"));
+            const QString receipt = r.text(QStringLiteral("receipt"));
+            const bool fee_voided = r.integer(QStringLiteral("fee_voided")) != 0;
+            if (r.integer(QStringLiteral("gone")) != 0) {
+                if (!fee_voided) gone << fee;
+            } else if (r.integer(QStringLiteral("receipt_voided")) != fee_voided) {
+                (fee_voided ? kept : voided) << QStringLiteral("%1 (phiếu nhập %2)").arg(fee, receipt);
+            } else if (r.integer(QStringLiteral("differs")) != 0 && !fee_voided) {
+                apart << QStringLiteral("%1 (phiếu nhập %2)").arg(fee, receipt);
+            }
+        });
+    std::vector<CheckIssue> issues;
+    if (!gone.isEmpty())
+        issues.push_back(
+            {SEVERITY_ERROR, CATEGORY_PURCHASE,
+             QStringLiteral("Phiếu ghi phí của hóa đơn điện tử còn lại sau khi phiếu nhập đi kèm đã bị xóa: %1. TK "
+                            "331 vẫn ghi nợ nhà cung cấp khoản phí của hóa đơn không còn phiếu nhập. Nếu hóa đơn đã "
+                            "được nhập lại, hãy xóa phiếu phí này; nếu chưa, hãy nhập lại hóa đơn rồi xóa phiếu này.")
+                 .arg(listed(gone))});
+    if (!voided.isEmpty())
+        issues.push_back({SEVERITY_ERROR, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử còn đứng trong sổ dù phiếu nhập đi kèm đã "
+                                         "bị hủy: %1. Hãy hủy các phiếu phí đó (Hủy chứng từ).")
+                              .arg(listed(voided))});
+    if (!kept.isEmpty())
+        issues.push_back({SEVERITY_ERROR, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử đã bị hủy trong khi phiếu nhập đi kèm vẫn "
+                                         "còn: %1. Hãy xóa chứng từ hủy của phiếu phí, hoặc hủy cả phiếu nhập.")
+                              .arg(listed(kept))});
+    if (!apart.isEmpty())
+        issues.push_back({SEVERITY_WARNING, CATEGORY_PURCHASE,
+                          QStringLiteral("Phiếu ghi phí của hóa đơn điện tử khác ngày, nhà cung cấp hoặc số hóa đơn "
+                                         "với phiếu nhập đi kèm: %1. Hãy mở phiếu nhập và lưu lại: phiếu phí theo "
+                                         "ngày, nhà cung cấp và hóa đơn của phiếu nhập.")
+                              .arg(listed(apart))});
     return issues;
 }
 

@@ -36,6 +36,7 @@
 //   "Đánh giá lại ngoại tệ"                error       check_revaluations
 //   "Công nợ"                              warning     check_debt_offsets
 //   "Chi phí mua hàng"                     error       check_purchase_cost_links
+//   "Hóa đơn mua vào"                      error/warn  check_fee_vouchers
 //
 // Every check is a set-based read (one grouped statement, or one streamed
 // pass over the stock moves), never a query per item, asset or partner. A
@@ -83,7 +84,7 @@ inline constexpr int LISTED_RECEIPTS = 8;
 std::vector<CheckIssue> run_checks(db::Connection& conn);
 
 // The number of checks run_checks runs.
-inline constexpr int CHECK_COUNT = 18;
+inline constexpr int CHECK_COUNT = 19;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
@@ -107,6 +108,12 @@ std::vector<CheckIssue> check_negative_warehouse_stock(db::Connection& conn);
 // receipts it was spread over (purchase_cost_allocations): its receipts
 // could be deleted, edited or voided with the cost left on the goods held.
 std::vector<CheckIssue> check_purchase_cost_links(db::Connection& conn);
+// The accounting vouchers of an e-invoice's fees that do not stand with the
+// receipt they are one document with (vouchers.fee_of_voucher_id): its
+// receipt gone, voided while the fee stands or standing while the fee is
+// voided (errors), or of another date, supplier or invoice number (a
+// warning), each with what to do.
+std::vector<CheckIssue> check_fee_vouchers(db::Connection& conn);
 // Each voucher number held by more than one voucher (whatever their types),
 // the vouchers of one assembly or disassembly counting as one.
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn);

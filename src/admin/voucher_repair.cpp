@@ -111,7 +111,10 @@ ReceiptRepairResult repair_one(db::Connection& conn, const einvoice_reconcile::I
     result.status = QString::fromLatin1(result.changes.isEmpty() ? STATUS_OK : STATUS_FIXED);
     if (dry_run || result.changes.isEmpty()) return result;  // a supplier made for nothing goes with the guard
 
-    db::exec(conn, QStringLiteral("UPDATE vouchers SET invoice_serial = ?, partner_id = ? WHERE id = ?"),
+    // The vouchers of the invoice's fees beside the receipt follow it.
+    db::exec(conn,
+             QStringLiteral("UPDATE vouchers SET invoice_serial = ?1, partner_id = ?2 WHERE id = ?3 OR "
+                            "fee_of_voucher_id = ?3"),
              {invoice_serial.isEmpty() ? db::opt_value(receipt.invoice_serial) : QVariant(invoice_serial),
               partner ? QVariant(*partner) : QVariant(), receipt.id});
     db::exec(

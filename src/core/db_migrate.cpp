@@ -361,7 +361,10 @@ END;
 // voucher puts it back, and the voucher of a void that released it
 // (voided_conversion_id), so that deleting the voiding voucher brings the
 // conversion back; the vouchers one assembly or disassembly posts together
-// name the operation's first voucher (operation_id) and are deleted together.
+// name the operation's first voucher (operation_id) and are deleted together;
+// the accounting voucher of an e-invoice's fees names the receipt it was
+// booked beside (fee_of_voucher_id; the void of one the void of the other),
+// with which it is one document.
 const std::vector<ColumnGroup> REMOVAL_LINK_COLUMNS = {
     {"sales_quotes",
      {
@@ -374,6 +377,7 @@ const std::vector<ColumnGroup> REMOVAL_LINK_COLUMNS = {
          {"voided_conversion_id", "INTEGER"},
      }},
     {"vouchers", {{"operation_id", "INTEGER"}}},
+    {"vouchers", {{"fee_of_voucher_id", "INTEGER"}}},
 };
 
 // A converted voucher that goes, or is voided, returns its document to the
@@ -422,6 +426,7 @@ UPDATE purchase_orders SET status = COALESCE(status_before_conversion, 'da_gui')
 WHERE converted_voucher_id IN (SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL);
 
 CREATE INDEX IF NOT EXISTS idx_vouchers_operation ON vouchers (operation_id) WHERE operation_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_vouchers_fee_of ON vouchers (fee_of_voucher_id) WHERE fee_of_voucher_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_order_cost_entries_voucher ON order_cost_entries (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_depreciation_entries_voucher ON depreciation_entries (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_tool_allocation_entries_voucher ON tool_allocation_entries (voucher_id);
@@ -1274,6 +1279,74 @@ WHERE id IN (SELECT item_id FROM purchase_matches);
     tx.commit();
 }
 
+// The accounting voucher of an e-invoice's fees, which the import posted
+// beside its receipt unlinked ("PKT", "Phí theo hóa đơn điện tử số ...",
+// every line to 331, in the transaction of the receipt and so with the id
+// after the receipt's), made one document with its receipt as the import
+// posts it from now on: linked to the receipt of the id before it; where
+// that receipt was replaced by an edit since (the audit log names the
+// receipt created with that id, and an edit keeps the number), to the
+// receipt standing under its number; where it was deleted, to the id it had
+// (a receipt no longer in the books, which the data check names). No figure
+// changes. The administrator's note names the fee vouchers that do not agree
+// with their receipts (a receipt gone, voided, or of another date or
+// supplier), each to be put right from the receipt.
+void link_fee_vouchers(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    const QString created = QStringLiteral("Tạo chứng từ ");
+    QStringList apart;
+    for (const Row& f : query(conn, QStringLiteral(R"SQL(
+SELECT f.id, f.voucher_no, f.voucher_date, f.partner_id, r.id AS receipt_id,
+       (SELECT a.summary FROM audit_log a WHERE a.table_name = 'vouchers' AND a.action = 'INSERT'
+        AND a.record_id = f.id - 1 ORDER BY a.id LIMIT 1) AS created
+FROM vouchers f LEFT JOIN vouchers r ON r.id = f.id - 1 AND r.voucher_type = 'PNM'
+WHERE f.voucher_type = 'PKT' AND f.fee_of_voucher_id IS NULL AND f.operation_id IS NULL
+  AND substr(f.description, 1, length(?1)) = ?1
+  AND EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = f.id)
+  AND NOT EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = f.id AND l.credit_account <> '331')
+ORDER BY f.id
+)SQL"),
+                              {QStringLiteral("Phí theo hóa đơn điện tử số")})) {
+        std::optional<qint64> receipt = f.opt_integer(QStringLiteral("receipt_id"));
+        if (!receipt) {
+            // The receipt posted with it, by the audit log's row of its id.
+            const QString summary = f.text(QStringLiteral("created"));
+            const qsizetype type_at = summary.indexOf(QStringLiteral(" (PNM) ngày "));
+            if (!summary.startsWith(created) || type_at < 0) continue;
+            const QString number = summary.mid(created.size(), type_at - created.size());
+            const QVariant standing = scalar(conn,
+                                             QStringLiteral("SELECT MAX(id) FROM vouchers WHERE voucher_no = ? "
+                                                            "AND voucher_type = 'PNM' AND id > ?"),
+                                             {number, f.integer(QStringLiteral("id"))});
+            receipt = standing.isNull() ? f.integer(QStringLiteral("id")) - 1 : standing.toLongLong();
+        }
+        exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"),
+             {*receipt, f.integer(QStringLiteral("id"))});
+        const auto r = query_one(conn,
+                                 QStringLiteral("SELECT voucher_no, voucher_date, partner_id, EXISTS (SELECT 1 FROM "
+                                                "vouchers h WHERE h.voided_voucher_id = vouchers.id) AS voided "
+                                                "FROM vouchers WHERE id = ?"),
+                                 {*receipt});
+        const QString fee = f.text(QStringLiteral("voucher_no"));
+        if (!r)
+            apart << QStringLiteral("%1 (phiếu nhập đi kèm đã bị xóa)").arg(fee);
+        else if (r->integer(QStringLiteral("voided")) != 0)
+            apart << QStringLiteral("%1 (phiếu nhập %2 đã bị hủy)").arg(fee, r->text(QStringLiteral("voucher_no")));
+        else if (r->text(QStringLiteral("voucher_date")) != f.text(QStringLiteral("voucher_date")) ||
+                 r->opt_integer(QStringLiteral("partner_id")) != f.opt_integer(QStringLiteral("partner_id")))
+            apart << QStringLiteral("%1 (khác ngày hoặc nhà cung cấp của phiếu nhập %2)")
+                         .arg(fee, r->text(QStringLiteral("voucher_no")));
+    }
+    if (!apart.isEmpty())
+        add_upgrade_note(
+            conn, QStringLiteral(
+                      "Phiếu kế toán ghi phí của hóa đơn điện tử nay đi cùng phiếu nhập mua của hóa đơn đó: xóa, hủy, "
+                      "sửa ngày hay nhà cung cấp của phiếu nhập thì phiếu phí theo cùng. Các phiếu phí sau chưa khớp "
+                      "với phiếu nhập của chúng (\"Kiểm tra dữ liệu\" nêu cách sửa): %1.")
+                      .arg(apart.join(QStringLiteral(", "))));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -1284,7 +1357,7 @@ constexpr DataStep DATA_STEPS[] = {
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
     {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
     {10, &group_statement_lines},          {11, &one_form_of_tax_codes},     {12, &link_debt_offset_halves},
-    {13, &read_stored_vouchers_as_forms},  {14, &link_register_purchases},
+    {13, &read_stored_vouchers_as_forms},  {14, &link_register_purchases},   {15, &link_fee_vouchers},
 };
 
 constexpr bool numbered_in_order() {

@@ -3,6 +3,7 @@
 
 #include "core/date_utils.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/register_purchases.h"
 #include "core/vat_invoices.h"
 #include "core/vat_offset_guard.h"
@@ -91,6 +92,21 @@ const Rule OFFSET_HALF{
     "Chứng từ này là một nửa của bút toán bù trừ công nợ giữa hai đối tượng, cùng với chứng từ %1: sửa, bỏ duyệt "
     "hay hủy riêng một nửa sẽ để TK 3388 giữ một khoản không thuộc đối tượng nào. Hãy xóa chứng từ này (chứng từ "
     "%1 được xóa cùng) rồi lập lại bút toán bù trừ."};
+
+// The accounting voucher of an e-invoice's fees and the receipt it was
+// booked beside (fee_of_voucher_id; the void of one names the void of the
+// other) are one document: deletion takes both (vouchers_deleted_with), a
+// void of the receipt voids its fees (general_ledger_extras::void_voucher),
+// an edit of the receipt moves them with it; the fee voucher is not
+// un-approved, voided or edited alone while its receipt stands.
+const Rule FEE_OF_RECEIPT{
+    UNAPPROVAL | VOIDING,
+    "SELECT r.voucher_no FROM vouchers f JOIN vouchers r ON r.id = f.fee_of_voucher_id WHERE f.id = ? "
+    "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = r.id)",
+    "Chứng từ này ghi phí của hóa đơn điện tử cùng phiếu nhập %1, là một chứng từ với phiếu nhập đó: sửa, bỏ duyệt "
+    "hay hủy riêng phiếu phí sẽ để TK 331 và phiếu nhập không còn khớp với hóa đơn. Hãy sửa ngày hoặc nhà cung cấp "
+    "ở phiếu nhập %1 (phiếu phí theo cùng), hủy phiếu nhập %1 (phiếu phí được hủy cùng), hoặc xóa phiếu nhập (phiếu "
+    "phí được xóa cùng) rồi nhập lại hóa đơn."};
 
 const char* const EINVOICE_SENT_SQL = "SELECT 1 FROM vouchers WHERE id = ? AND einvoice_status IN ('sent', 'sending')";
 const char* const EINVOICE_SENT =
@@ -315,6 +331,7 @@ const Rule RULES[] = {
      "%3 (và các lần đánh giá lại TK %1 của các kỳ sau, nếu có) trước (Đa tiền tệ > Đánh giá lại cuối kỳ: chọn TK "
      "và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh giá lại tỷ giá."},
     OFFSET_HALF,
+    FEE_OF_RECEIPT,
     // The vouchers of an assembly go together, so no reversal takes one alone.
     {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",
      "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
@@ -452,13 +469,29 @@ GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id) {
 
 std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
     std::vector<qint64> ids{voucher_id};
-    for (const Row& row : query(conn,
-                                QStringLiteral("SELECT o.id FROM vouchers v JOIN vouchers o "
-                                               "ON o.operation_id = v.operation_id AND o.id <> v.id "
-                                               "WHERE v.id = ? ORDER BY o.id"),
-                                {voucher_id}))
+    // The other vouchers of its operation; a receipt and the vouchers of its
+    // fees (or their voids), from either.
+    for (const Row& row :
+         query(conn,
+               QStringLiteral("SELECT o.id FROM vouchers v JOIN vouchers o "
+                              "ON o.operation_id = v.operation_id AND o.id <> v.id "
+                              "WHERE v.id = ?1 "
+                              "UNION SELECT r.id FROM vouchers v JOIN vouchers r "
+                              "ON r.id = v.fee_of_voucher_id WHERE v.id = ?1 "
+                              "UNION SELECT o.id FROM vouchers o WHERE o.fee_of_voucher_id IS NOT NULL "
+                              "AND o.fee_of_voucher_id = COALESCE((SELECT fee_of_voucher_id FROM "
+                              "vouchers WHERE id = ?1), ?1) AND o.id <> ?1 ORDER BY 1"),
+               {voucher_id}))
         ids.push_back(row[0].toLongLong());
     return ids;
+}
+
+QStringList numbers_deleted_with(Connection& conn, qint64 voucher_id) {
+    QStringList numbers;
+    const std::vector<qint64> together = vouchers_deleted_with(conn, voucher_id);
+    for (size_t i = 1; i < together.size(); ++i)
+        numbers << scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {together[i]}).toString();
+    return numbers;
 }
 
 namespace {
@@ -508,6 +541,7 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal) {
 
 void check_replaceable(Connection& conn, qint64 voucher_id) {
     if (const auto row = holds(conn, OFFSET_HALF, voucher_id)) refuse(OFFSET_HALF, *row, Removal::unapproval);
+    if (const auto row = holds(conn, FEE_OF_RECEIPT, voucher_id)) refuse(FEE_OF_RECEIPT, *row, Removal::unapproval);
     const std::vector<qint64> together = vouchers_deleted_with(conn, voucher_id);
     if (together.size() > 1)
         throw RefusalError(QStringLiteral("Chứng từ này được lập cùng %1 chứng từ khác và chỉ được xóa cùng chúng, nên "
@@ -562,6 +596,51 @@ void KeptAdjustments::to(qint64 new_id) {
                  {new_id, id});
         }
     }
+    if (!held_[0].empty()) refuse_unheld_adjustments(new_id);
+}
+
+void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
+    // Per side and rate of an adjusting invoice that stands (no void names
+    // it): what the new version invoices at the rate, and what it holds
+    // with every adjustment of the rate and their voids.
+    const auto unheld = query_one(
+        conn_,
+        QStringLiteral(
+            "WITH adjusted AS (SELECT r.side, r.rate, MIN(h.id) AS first_id, TOTAL(r.goods) AS goods "
+            "FROM vouchers h JOIN vat_invoices r ON r.voucher_id = h.id AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = h.adjusted_voucher_id WHERE h.adjusted_voucher_id = ?1 "
+            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) GROUP BY r.side, r.rate), "
+            "held AS (SELECT a.side, a.rate, a.first_id, a.goods AS adjusted, "
+            "(SELECT COUNT(*) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' AND i.side = a.side "
+            "AND i.rate = a.rate) AS invoiced, "
+            "(SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate AND "
+            "((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
+            "OR (r.kind = 'void' AND r.related_voucher_id IN (SELECT id FROM vouchers WHERE adjusted_voucher_id = "
+            "?1)))) AS remaining, "
+            "(SELECT TOTAL(i.goods) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' "
+            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a) "
+            "SELECT held.*, a.voucher_no, o.voucher_no AS invoice_no FROM held JOIN vouchers a ON a.id = held.first_id "
+            "JOIN vouchers o ON o.id = ?1 WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY held.first_id "
+            "LIMIT 1"),
+        {new_id});
+    if (!unheld) return;
+    const QString rate = vat_invoices::rate_label(unheld->text(QStringLiteral("rate")));
+    const double adjusted = unheld->real(QStringLiteral("adjusted"));
+    const QString change =
+        unheld->integer(QStringLiteral("invoiced")) == 0
+            ? QStringLiteral("bản sửa của hóa đơn không còn dòng hàng thuế suất %1").arg(rate)
+            : QStringLiteral(
+                  "bản sửa của hóa đơn chỉ có %1 giá trị hàng ở thuế suất %2, ít hơn số đã điều chỉnh giảm %3")
+                  .arg(numtext::money(unheld->real(QStringLiteral("goods"))), rate,
+                       numtext::money(unheld->real(QStringLiteral("goods")) -
+                                      unheld->real(QStringLiteral("remaining"))));
+    throw RefusalError(
+        QStringLiteral("Hóa đơn %1 đang được điều chỉnh %2 ở thuế suất %3 bởi hóa đơn %4: %5, nên không thể lưu. Hãy "
+                       "hủy (hoặc xóa) hóa đơn điều chỉnh %4 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu "
+                       "cần.")
+            .arg(unheld->text(QStringLiteral("invoice_no")),
+                 adjusted < 0 ? QStringLiteral("giảm") : QStringLiteral("tăng"), rate,
+                 unheld->text(QStringLiteral("voucher_no")), change));
 }
 
 }  // namespace db

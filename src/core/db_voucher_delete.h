@@ -41,6 +41,7 @@
 #include "core/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -93,9 +94,14 @@ struct GoneVoucher {
 GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
 
 // The vouchers a deletion of `voucher_id` removes: the voucher itself, first,
-// and the other vouchers of the assembly or disassembly that posted it. Reads
-// only.
+// and the other vouchers of the assembly or disassembly that posted it, or
+// of the document it is one voucher of (a receipt and the accounting
+// vouchers of its e-invoice's fees, vouchers.fee_of_voucher_id; their
+// voids likewise). Reads only.
 std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id);
+// Their numbers but the voucher's own, in that order: what a question before
+// the deletion names.
+QStringList numbers_deleted_with(Connection& conn, qint64 voucher_id);
 
 // Refuses a voucher whose e-invoice was sent to the e-invoice service
 // (einvoice_status "sent", or "sending" while the outcome of a publication
@@ -129,13 +135,19 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
 // voucher deleted, its new version posted): held apart from it while it goes,
 // so that the deletion's rule about them passes, then given its new version
 // (`to`), the register's adjustment rows with them. Inside the caller's
-// db::Tx around the deletion and the posting.
+// db::Tx around the deletion and the posting. `to` refuses a new version
+// that no longer carries what an adjusting invoice standing against it
+// adjusts: the adjusted rate (on the same side), or at least what the
+// adjustments of that rate lowered; the refusal names the adjusting invoice,
+// to be voided (or deleted) first.
 class KeptAdjustments {
 public:
     KeptAdjustments(Connection& conn, qint64 old_id);
     void to(qint64 new_id);
 
 private:
+    void refuse_unheld_adjustments(qint64 new_id);
+
     Connection& conn_;
     // The adjusting invoices held apart: in the books, then in the queue.
     std::array<std::vector<qint64>, 2> held_;

@@ -20,16 +20,32 @@
 
 namespace vat_reading_upgrade {
 
-namespace {
-
 using vat_invoices::Sum;
 
-// A voucher's rows summed by side, kind, rate and invoice adjusted.
-using Key = std::tuple<QString, QString, QString, qint64>;
-using Rows = std::map<Key, Sum>;
+bool read_by_order_before(const QString& type, const std::vector<vat_invoices::LineIn>& lines) {
+    if (KEPT_TYPES.contains(type)) return false;
+    bool vat = false;
+    for (const vat_invoices::LineIn& l : lines) {
+        if (l.rate) return false;
+        for (const QString& account : {l.debit, l.credit})
+            vat = vat || account.startsWith(QLatin1String("133")) || account.startsWith(QLatin1String("3331"));
+    }
+    return vat;
+}
 
-bool same(const Rows& a, const Rows& b) {
-    std::map<Key, std::pair<Sum, Sum>> both;
+SummedRows summed(const std::vector<vat_invoices::Row>& rows) {
+    SummedRows out;
+    for (const vat_invoices::Row& r : rows) {
+        Sum& s = out[{vat_invoices::side_text(r.side), vat_invoices::kind_text(r.kind), r.rate,
+                      r.related_voucher_id.value_or(0)}];
+        s.goods += vat_invoices::as_stored_signed(r.goods);
+        s.vat += vat_invoices::as_stored_signed(r.vat);
+    }
+    return out;
+}
+
+bool same(const SummedRows& a, const SummedRows& b) {
+    std::map<RowKey, std::pair<Sum, Sum>> both;
     for (const auto& [k, s] : a) both[k].first = s;
     for (const auto& [k, s] : b) both[k].second = s;
     for (const auto& [k, p] : both)
@@ -38,9 +54,7 @@ bool same(const Rows& a, const Rows& b) {
     return true;
 }
 
-// "đầu ra 10%: hàng 10,000,000, thuế 1,000,000; ..." of the rows with
-// something on them.
-QString rows_text(const Rows& rows) {
+QString rows_text(const SummedRows& rows) {
     QStringList parts;
     for (const auto& [k, s] : rows) {
         if (std::fabs(s.goods) < 0.5 && std::fabs(s.vat) < 0.5) continue;
@@ -52,14 +66,18 @@ QString rows_text(const Rows& rows) {
     return parts.isEmpty() ? QStringLiteral("không có dòng nào") : parts.join(QStringLiteral("; "));
 }
 
-// The vouchers the reading may change: no trading voucher (its engine wrote
-// every row), no opening, no void, no line that records its invoice, and a
-// line on a VAT account.
+namespace {
+
+using Rows = SummedRows;
+
+// The vouchers the reading may change (read_by_order_before): none of
+// KEPT_TYPES (the types, constants of the program, joined into the
+// statement), no line that records its invoice, and a line on a VAT account.
 const char* const CANDIDATES_SQL = R"SQL(
 DROP TABLE IF EXISTS temp.vat_reading_upgrade;
 CREATE TEMP TABLE vat_reading_upgrade AS
 SELECT v.id FROM vouchers v
-WHERE v.voucher_type NOT IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM', 'SDDK', 'HDH')
+WHERE v.voucher_type NOT IN (%1)
   AND v.voided_voucher_id IS NULL
   AND NOT EXISTS (SELECT 1 FROM journal_lines r WHERE r.voucher_id = v.id AND r.vat_rate IS NOT NULL)
   AND EXISTS (SELECT 1 FROM journal_lines l WHERE l.voucher_id = v.id
@@ -75,7 +93,8 @@ struct Changed {
 };
 
 std::vector<Changed> changed_vouchers(db::Connection& conn) {
-    db::exec_script(conn, QString::fromLatin1(CANDIDATES_SQL));
+    db::exec_script(conn, QString::fromLatin1(CANDIDATES_SQL)
+                              .arg(QLatin1Char('\'') + KEPT_TYPES.join(QStringLiteral("', '")) + QLatin1Char('\'')));
     std::map<qint64, Rows> stored;
     std::map<qint64, QString> first_day;
     db::query_each(conn,
@@ -106,13 +125,7 @@ std::vector<Changed> changed_vouchers(db::Connection& conn) {
     } cur;
     const auto flush = [&] {
         if (cur.id < 0) return;
-        Rows now;
-        for (const vat_invoices::Row& r : vat_invoices::read_lines(cur.type, cur.lines, cur.adjusted)) {
-            Sum& s = now[{vat_invoices::side_text(r.side), vat_invoices::kind_text(r.kind), r.rate,
-                          r.related_voucher_id.value_or(0)}];
-            s.goods += vat_invoices::as_stored_signed(r.goods);
-            s.vat += vat_invoices::as_stored_signed(r.vat);
-        }
+        const Rows now = summed(vat_invoices::read_lines(cur.type, cur.lines, cur.adjusted));
         const Rows& before = stored[cur.id];
         if (same(before, now)) return;
         QString day = first_day[cur.id];

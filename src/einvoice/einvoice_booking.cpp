@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "currency/forex.h"
+#include "trading/fee_vouchers.h"
 #include "trading/vat_rates.h"
 
 #include <algorithm>
@@ -224,6 +225,7 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
                                                                  date, fee_description(inv), partner_id, fees,
                                                                  db::get_current_username(conn), header)
                                     .voucher_id;
+        fee_vouchers::link(conn, *posted.fee_voucher_id, posted.voucher_id);
     }
     tx.commit();
     return posted;

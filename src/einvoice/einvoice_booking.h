@@ -122,8 +122,8 @@ struct Posted {
 // numbered at that moment, with the invoice's number, serial and date; and,
 // when the invoice charges fees, in the same transaction the accounting
 // voucher "PKT" of its fee_lines against 331 of the supplier, with the same
-// invoice fields. Refuses a fee account the chart does not hold before
-// anything is written.
+// invoice fields, one document with the receipt (fee_vouchers::link). Refuses a fee account the chart does not hold
+// before anything is written.
 Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
                     const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date,
                     const QString& fee_account = FEE_ACCOUNT);

@@ -40,20 +40,20 @@ struct Direction {
     // The voucher's total over the journal lines `jl`: fixed texts, never
     // built from input.
     const char* total_expr;
-    // The type of the vouchers booked beside the first for the same
-    // invoice, whose totals count in its own: the fees of a purchase
-    // invoice beside its receipt (einvoice_booking::post_receipt).
-    const char* companion_type;
+    // Whether the vouchers of the invoice's fees booked beside it
+    // (einvoice_booking::post_receipt, linked to it: fee_vouchers) count in
+    // its total: a purchase receipt's.
+    bool fees_beside;
 };
 
 const Direction PURCHASE{"PNM", &InvoiceListRow::seller_tax_code,
                          "COALESCE(SUM(CASE WHEN jl.debit_account != '1331' THEN jl.amount ELSE 0 END), 0) + "
                          "COALESCE(SUM(CASE WHEN jl.debit_account = '1331' THEN jl.amount ELSE 0 END), 0)",
-                         "PKT"};
+                         true};
 const Direction SOLD{"HDBH", &InvoiceListRow::buyer_tax_code,
                      "COALESCE(SUM(CASE WHEN jl.credit_account IN ('511','5111','5112','5113','3331') "
                      "THEN jl.amount ELSE 0 END), 0)",
-                     nullptr};
+                     false};
 
 // An invoice number without its leading "0" characters, as the database's
 // LTRIM(invoice_no, '0') gives it.
@@ -77,9 +77,10 @@ std::vector<InvoiceListRow> _reconcile(db::Connection& conn, const std::vector<I
     out.reserve(list_rows.size());
     if (list_rows.empty()) return out;
 
-    // Every voucher of the type booked under one of the listed numbers, with
-    // its total, in one grouped read through the index on the number
-    // without its zeros; matched below in memory.
+    // Every voucher of the type booked under one of the listed numbers and
+    // standing (a voided one books nothing), with its total, in one grouped
+    // read through the index on the number without its zeros; matched below
+    // in memory.
     QJsonArray numbers;
     QSet<QString> seen;
     for (const InvoiceListRow& row : list_rows)
@@ -101,7 +102,7 @@ std::vector<InvoiceListRow> _reconcile(db::Connection& conn, const std::vector<I
                 " AS total FROM vouchers v JOIN partners p ON p.id = v.partner_id "
                 "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
                 "WHERE v.voucher_type = ? AND LTRIM(v.invoice_no, '0') IN (SELECT value FROM json_each(?)) "
-                "GROUP BY v.id");
+                "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) GROUP BY v.id");
         db::query_each(
             conn, sql,
             {QString::fromLatin1(direction.voucher_type),
@@ -114,27 +115,25 @@ std::vector<InvoiceListRow> _reconcile(db::Connection& conn, const std::vector<I
                 if (found == booked.end() || id < found->second.id)
                     booked[key] = {id, r.text(QStringLiteral("voucher_no")), r.real(QStringLiteral("total"))};
             });
-        if (direction.companion_type) {
-            // Their totals count in the voucher's they stand beside.
-            std::map<MatchKey, double> beside;
+        if (direction.fees_beside && !booked.empty()) {
+            // The fees linked to each voucher matched, standing, count in
+            // its total.
+            QJsonArray ids;
+            std::map<qint64, Booked*> by_id;
+            for (auto& [key, voucher] : booked) {
+                ids.append(voucher.id);
+                by_id[voucher.id] = &voucher;
+            }
             db::query_each(
                 conn,
-                QStringLiteral(
-                    "SELECT LTRIM(v.invoice_no, '0') AS number_key, COALESCE(v.invoice_serial, '') AS "
-                    "serial_key, COALESCE(p.tax_code, '') AS tax_key, TOTAL(jl.amount) AS total "
-                    "FROM vouchers v JOIN partners p ON p.id = v.partner_id "
-                    "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
-                    "WHERE v.voucher_type = ? AND LTRIM(v.invoice_no, '0') IN (SELECT value FROM json_each(?)) "
-                    "GROUP BY v.id"),
-                {QString::fromLatin1(direction.companion_type),
-                 QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact))},
-                [&](const db::Row& r) {
-                    beside[{r.text(QStringLiteral("number_key")), r.text(QStringLiteral("serial_key")),
-                            partners::canonical_tax_code(r.text(QStringLiteral("tax_key")))}] +=
-                        r.real(QStringLiteral("total"));
+                QStringLiteral("SELECT f.fee_of_voucher_id AS receipt, TOTAL(jl.amount) AS total "
+                               "FROM vouchers f JOIN journal_lines jl ON jl.voucher_id = f.id "
+                               "WHERE f.fee_of_voucher_id IN (SELECT value FROM json_each(?)) AND NOT EXISTS "
+                               "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) "
+                               "GROUP BY f.fee_of_voucher_id"),
+                {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))}, [&](const db::Row& r) {
+                    by_id[r.integer(QStringLiteral("receipt"))]->total += r.real(QStringLiteral("total"));
                 });
-            for (auto& [key, voucher] : booked)
-                if (const auto found = beside.find(key); found != beside.end()) voucher.total += found->second;
         }
     }
 

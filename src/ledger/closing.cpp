@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/vat_filing.h"
 #include "core/vat_invoices_declaration.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_approval.h"
@@ -196,28 +197,51 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
     v.input_balance = _balance_as_of(conn, QStringLiteral("133"), as_of_date);
     v.input_vat = std::max(0.0, v.input_balance);
     // The VAT of imports (33312) is paid where the goods come in, never offset.
-    v.output_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("33312"), as_of_date) -
-                                     _balance_as_of(conn, QStringLiteral("3331"), as_of_date));
+    v.output_balance = _balance_as_of(conn, QStringLiteral("33312"), as_of_date) -
+                       _balance_as_of(conn, QStringLiteral("3331"), as_of_date);
+    v.output_vat = std::max(0.0, v.output_balance);
     v.offset = std::min(v.input_vat, v.output_vat);
     v.credit_after = v.input_balance - v.offset;
     const QDate day = QDate::fromString(as_of_date, Qt::ISODate);
     if (!day.isValid()) return v;
-    const QString month_start = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
-    if (v.input_balance <= -0.5) {
-        const double taken = db::scalar(conn,
-                                        QStringLiteral("SELECT TOTAL(jl.amount) FROM vouchers v INDEXED BY "
-                                                       "idx_vouchers_type_date JOIN journal_lines jl ON jl.voucher_id "
-                                                       "= v.id WHERE v.voucher_type = 'KTGT' AND v.voucher_date "
-                                                       "BETWEEN ? AND ? AND jl.credit_account LIKE '133%'"),
-                                        {month_start, as_of_date})
-                                 .toDouble();
-        v.taken_beyond = std::min(taken, 0.0 - v.input_balance);
-    }
-    v.declared_credit = vat_invoices::declaration(conn, month_start, as_of_date).carried_out;
+    // The declaration the company files for the period holding the date: a
+    // month, or the quarter of a year filed quarterly.
+    const vat_filing::Kinds kinds(conn);
+    const bool quarterly = kinds.quarterly(day.year());
+    v.quarterly = quarterly;
+    const QDate first = kinds.period_start(day);
+    const QDate last = first.addMonths(quarterly ? 3 : 1).addDays(-1);
+    const QString period_start = first.toString(Qt::ISODate);
+    v.declared_period =
+        (quarterly ? QString() : QStringLiteral("tháng ")) +
+        vat_invoices::period_name({period_start, last.toString(Qt::ISODate), quarterly}) +
+        (day == last ? QString() : QStringLiteral(" (đến ngày %1)").arg(date_utils::format_date_vn(as_of_date)));
+    // What the period's offsets took off one side of the VAT accounts.
+    const auto taken = [&](const char* side) {
+        return db::scalar(conn,
+                          QStringLiteral("SELECT TOTAL(jl.amount) FROM vouchers v INDEXED BY idx_vouchers_type_date "
+                                         "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type = 'KTGT' "
+                                         "AND v.voucher_date BETWEEN ? AND ? AND %1")
+                              .arg(QLatin1String(side)),
+                          {period_start, as_of_date})
+            .toDouble();
+    };
+    v.offset_in_period = db::query_one(conn,
+                                       QStringLiteral("SELECT 1 FROM vouchers INDEXED BY idx_vouchers_type_date "
+                                                      "WHERE voucher_type = 'KTGT' AND voucher_date BETWEEN ? AND ? "
+                                                      "LIMIT 1"),
+                                       {period_start, as_of_date})
+                             .has_value();
+    if (v.input_balance <= -0.5)
+        v.taken_beyond = std::min(taken("jl.credit_account LIKE '133%'"), 0.0 - v.input_balance);
+    if (v.output_balance <= -0.5)
+        v.output_taken_beyond = std::min(taken("jl.debit_account LIKE '3331%' AND jl.debit_account NOT LIKE '33312%'"),
+                                         0.0 - v.output_balance);
+    v.declared_credit = vat_invoices::declaration(conn, period_start, as_of_date).carried_out;
     if (std::fabs(v.credit_after - v.declared_credit) < 0.5) return v;
     // The output VAT the accounts and the declaration put in different
-    // months: invoices of the month booked outside it, and invoices of
-    // earlier months booked in it.
+    // periods: invoices of the period booked outside it, and invoices of
+    // earlier periods booked in it.
     db::query_each(
         conn,
         QStringLiteral("SELECT DISTINCT v.voucher_no, v.voucher_date, r.invoice_serial, r.invoice_no, r.invoice_date "
@@ -228,7 +252,7 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
                        "r.invoice_date FROM vouchers v INDEXED BY idx_vouchers_date JOIN vat_invoices r ON "
                        "r.voucher_id = v.id WHERE v.voucher_date BETWEEN ?1 AND ?2 AND r.side = 'output' AND r.kind IN "
                        "('invoice', 'adjustment') AND r.period_date < ?1 ORDER BY 2, 1 LIMIT ?3"),
-        {month_start, as_of_date, MISMATCH_CAUSES}, [&v](const db::Row& r) {
+        {period_start, as_of_date, MISMATCH_CAUSES}, [&v](const db::Row& r) {
             v.shifted << QStringLiteral("%1 ngày %2 (hóa đơn %3 ngày %4)")
                              .arg(r.text("voucher_no"), date_utils::format_date_vn(r.text("voucher_date")),
                                   (r.text("invoice_serial") + QLatin1Char(' ') + r.text("invoice_no")).trimmed(),
@@ -240,25 +264,37 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset) {
     if (std::fabs(offset.credit_after - offset.declared_credit) < 0.5) return std::nullopt;
     QString text;
+    // What the period's offsets took beyond one side: the account standing
+    // on the wrong side, and what the declaration carries out beside it.
+    const auto beyond = [&offset](const QString& account, const QString& wrong_side, double taken, double balance,
+                                  const QString& beside, const QString& vat) {
+        return QStringLiteral(
+                   "Chứng từ khấu trừ thuế GTGT của kỳ đã khấu trừ nhiều hơn số TK %1 còn lại %2đ: TK %1 đang dư %3 "
+                   "%4đ%5 trong khi tờ khai thuế GTGT %6 chuyển kỳ sau [43] %7đ. Thường do chứng từ có thuế GTGT %8 "
+                   "bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ thuế GTGT của kỳ rồi lập lại.")
+            .arg(account, numtext::money(taken), wrong_side, numtext::money(0.0 - balance), beside,
+                 offset.declared_period, numtext::money(offset.declared_credit), vat);
+    };
     if (offset.taken_beyond >= 0.5)
-        text = QStringLiteral(
-                   "Chứng từ khấu trừ thuế GTGT của tháng đã khấu trừ nhiều hơn số TK 133 còn lại %1đ: TK 133 đang "
-                   "dư Có %2đ trong khi tờ khai thuế GTGT của tháng chuyển kỳ sau [43] %3đ. Thường do chứng từ có "
-                   "thuế GTGT đầu vào bị xóa hoặc sửa sau khi khấu trừ thuế: hãy xóa chứng từ khấu trừ thuế GTGT "
-                   "của tháng rồi lập lại.")
-                   .arg(numtext::money(offset.taken_beyond), numtext::money(0.0 - offset.credit_after),
-                        numtext::money(offset.declared_credit));
+        text = beyond(QStringLiteral("133"), QStringLiteral("Có"), offset.taken_beyond, offset.credit_after, QString(),
+                      QStringLiteral("đầu vào"));
+    else if (offset.output_taken_beyond >= 0.5)
+        text = beyond(QStringLiteral("3331"), QStringLiteral("Nợ"), offset.output_taken_beyond, offset.output_balance,
+                      QStringLiteral(", TK 133 còn %1đ").arg(numtext::money(offset.credit_after)),
+                      QStringLiteral("đầu ra"));
     else
         text = QStringLiteral(
-                   "Sau khấu trừ, TK 133 %1 %2đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] "
-                   "%3đ.")
+                   "Sau khấu trừ, TK 133 %1 %2đ nhưng tờ khai thuế GTGT %3 chuyển kỳ sau [43] "
+                   "%4đ.")
                    .arg(offset.credit_after < 0 ? QStringLiteral("dư Có") : QStringLiteral("còn"),
-                        numtext::money(std::fabs(offset.credit_after)), numtext::money(offset.declared_credit));
+                        numtext::money(std::fabs(offset.credit_after)), offset.declared_period,
+                        numtext::money(offset.declared_credit));
     if (!offset.shifted.isEmpty())
         text += QStringLiteral(
                     " Thuế GTGT đầu ra của hóa đơn tính vào kỳ của ngày hóa đơn, còn TK 3331 ghi theo ngày "
-                    "chứng từ; các chứng từ sau ghi sổ khác tháng của ngày hóa đơn: %1.")
-                    .arg(offset.shifted.join(QStringLiteral(", ")));
+                    "chứng từ; các chứng từ sau ghi sổ khác %1 của ngày hóa đơn: %2.")
+                    .arg(offset.quarterly ? QStringLiteral("quý") : QStringLiteral("tháng"),
+                         offset.shifted.join(QStringLiteral(", ")));
     text += QStringLiteral(
         " Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước khi "
         "khóa sổ.");
@@ -272,8 +308,8 @@ PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QS
     if (!(value > 0)) return {};
     // 1331 first, then each other sub-account of 133 as far as it holds.
     std::vector<std::pair<QString, double>> held;
-    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), date, QStringLiteral("133"),
-                                                                  QStringLiteral("134")))
+    for (const auto& [code, sides] :
+         period_totals::account_sides(conn, QString(), date, QStringLiteral("133"), QStringLiteral("134")))
         if (sides.balance() > 0) held.emplace_back(code, sides.balance());
     std::stable_partition(held.begin(), held.end(), [](const auto& h) { return h.first == QLatin1String("1331"); });
     std::vector<voucher_approval::PostingLine> lines;
@@ -288,14 +324,14 @@ PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QS
         if (!lines.empty() && lines.front().credit_account == QLatin1String("1331"))
             lines.front().amount += left;
         else
-            lines.insert(lines.begin(),
-                         {QStringLiteral("3331"), QStringLiteral("1331"), left, std::nullopt,
-                          QStringLiteral("Khấu trừ thuế GTGT")});
+            lines.insert(lines.begin(), {QStringLiteral("3331"), QStringLiteral("1331"), left, std::nullopt,
+                                         QStringLiteral("Khấu trừ thuế GTGT")});
     }
-    const qint64 id = voucher_approval::submit_or_post(conn, QStringLiteral("KTGT"), voucher_no, date,
-                                                       QStringLiteral("Khấu trừ thuế GTGT đầu vào với thuế GTGT đầu ra"),
-                                                       std::nullopt, lines, std::nullopt)
-                          .voucher_id;
+    const qint64 id =
+        voucher_approval::submit_or_post(conn, QStringLiteral("KTGT"), voucher_no, date,
+                                         QStringLiteral("Khấu trừ thuế GTGT đầu vào với thuế GTGT đầu ra"),
+                                         std::nullopt, lines, std::nullopt)
+            .voucher_id;
     return {id, value};
 }
 

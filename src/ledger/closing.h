@@ -74,30 +74,41 @@ struct VatOffset {
     double offset = 0;      // what can be offset now
     double input_vat = 0;   // debit balance of 133 and its sub-accounts, never below 0
     double output_vat = 0;  // credit balance of 3331 but import VAT (33312), never below 0
-    // The balance of 133 as it stands, below 0 in credit.
+    // The balance of 133 as it stands, below 0 in credit; that of 3331 but
+    // 33312 on its credit side, below 0 in debit.
     double input_balance = 0;
-    // What the offsets of the month took beyond what 133 holds without them
-    // (a voucher with input VAT taken off after the offset took it): 133
-    // stands in credit by that much of its balance.
+    double output_balance = 0;
+    // What the offsets of the declaration's period took beyond what 133
+    // holds without them (a voucher with input VAT taken off after an offset
+    // took it): 133 stands in credit by that much of its balance. The same of
+    // 3331 (a voucher with output VAT taken off after an offset took it):
+    // 3331 stands in debit by that much.
     double taken_beyond = 0;
+    double output_taken_beyond = 0;
     // What 133 holds after the offset, as it stands (below 0 in credit), and
-    // the credit the month's VAT declaration carries out [43]
-    // (core/vat_invoices_declaration.h): the two agree when the books and the
-    // register do.
+    // the credit the VAT declaration of the period the company files (the
+    // month or the quarter holding the date, from its first day to the date)
+    // carries out [43] (core/vat_invoices_declaration.h): the two agree when
+    // the books and the register do.
     double credit_after = 0;
     double declared_credit = 0;
-    // Where the two differ: the output invoices booked in another month than
-    // their invoice's date, this month's booked later or earlier and the
-    // earlier months' booked in this one ("HDBH001 ngày 01/04/2025 (hóa đơn
+    // That declaration: "tháng 04/2025", "quý 1/2025", with " (đến ngày
+    // 31/01/2025)" where the date is not the period's last day.
+    QString declared_period;
+    bool quarterly = false;         // the period is a quarter
+    bool offset_in_period = false;  // an offset stands in it, on or before the date
+    // Where the two differ: the output invoices booked in another period
+    // than their invoice's date, this period's booked later or earlier and
+    // the earlier periods' booked in this one ("HDBH001 ngày 01/04/2025 (hóa đơn
     // 1C25TAA 0000125 ngày 31/03/2025)"), at most MISMATCH_CAUSES of them.
     QStringList shifted;
 };
 inline constexpr int MISMATCH_CAUSES = 20;
 
 // The warning to show when the credit left on 133 after the offset is not
-// the credit the month's declaration carries out, naming both, what the
-// month's offsets took beyond 133 and the vouchers booked in another month
-// than their invoice; none when they agree.
+// the credit the period's declaration carries out, naming both and the
+// period, what its offsets took beyond 133 or 3331 and the vouchers booked
+// in another month than their invoice; none when they agree.
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset);
 
 struct CitEstimate {

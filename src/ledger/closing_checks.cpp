@@ -6,6 +6,7 @@
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace closing {
@@ -104,8 +105,14 @@ struct PeriodFacts {
     };
     std::vector<Month> months;
     double vat_offset = 0;
-    // What the month's offsets took beyond 133 (closing::VatOffset).
+    // What the period's offsets took beyond 133 and beyond 3331
+    // (closing::VatOffset).
     double offset_beyond = 0;
+    double output_offset_beyond = 0;
+    // Where an offset of the declaration's period stands, nothing is left to
+    // offset and 133 is not what the declaration carries out: the offset's
+    // warning.
+    std::optional<QString> offset_mismatch;
     bool cit_posted = false;
     // The period's profit before tax; computed only when no 821 debit stands
     // in the period.
@@ -127,6 +134,10 @@ PeriodFacts read_facts(db::Connection& conn, const QString& from_date, const QSt
     const VatOffset offset = vat_offset_amount(conn, to_date);
     f.vat_offset = offset.offset;
     f.offset_beyond = offset.taken_beyond;
+    f.output_offset_beyond = offset.output_taken_beyond;
+    if (offset.offset_in_period && !(offset.offset > 0) && offset.taken_beyond < 0.5 &&
+        offset.output_taken_beyond < 0.5)
+        f.offset_mismatch = vat_offset_mismatch(offset);
     f.cit_posted = cit_expense_posted(conn, from_date, to_date);
     if (!f.cit_posted) f.profit = profit_before_tax(conn, from_date, to_date);
     f.issues = _data_issues_for_closing(conn);
@@ -155,6 +166,12 @@ QStringList warnings_of(const PeriodFacts& f) {
                         "Khấu trừ thuế GTGT đã khấu trừ nhiều hơn số TK 133 còn lại %1đ (TK 133 dư Có): hãy xóa chứng "
                         "từ khấu trừ thuế GTGT của tháng rồi lập lại.")
                         .arg(numtext::money(f.offset_beyond));
+    if (f.output_offset_beyond >= 0.5)
+        warnings << QStringLiteral(
+                        "Khấu trừ thuế GTGT đã khấu trừ nhiều hơn số TK 3331 còn lại %1đ (TK 3331 dư Nợ): hãy xóa "
+                        "chứng từ khấu trừ thuế GTGT của kỳ rồi lập lại.")
+                        .arg(numtext::money(f.output_offset_beyond));
+    if (f.offset_mismatch) warnings << *f.offset_mismatch;
 
     if (!f.cit_posted && f.profit > 0)
         warnings << QStringLiteral("Kỳ có lãi %1đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).")
@@ -188,7 +205,8 @@ std::vector<ChecklistItem> checklist_of(const PeriodFacts& f) {
                          QStringLiteral("Nhân sự, tiền lương > Bảng lương")});
     items.push_back({QStringLiteral("Rà soát dữ liệu (hóa đơn thiếu/trùng, công nợ sai chiều)"), f.issues.empty(),
                      QStringLiteral("Hệ thống > Kiểm tra dữ liệu")});
-    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"), !(f.vat_offset > 0) && f.offset_beyond < 0.5,
+    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"),
+                     !(f.vat_offset > 0) && f.offset_beyond < 0.5 && f.output_offset_beyond < 0.5,
                      QStringLiteral("Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT")});
     items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"), f.cit_posted || !(f.profit > 0),
                      QStringLiteral("Kết chuyển cuối kỳ > Tạm tính thuế TNDN")});

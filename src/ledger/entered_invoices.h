@@ -13,12 +13,16 @@
 namespace entered_invoices {
 
 // The vouchers that record a supplier's invoice and stand (no void names
-// them): the purchase receipts, and every other voucher with a row of the
+// them): the purchase receipts, every other voucher with a row of the
 // register's input invoices (an accounting, cash or bank voucher, an
-// e-invoice booked as an expense). SQL over `vouchers`, unqualified.
+// e-invoice booked as an expense), and the voucher of an e-invoice's fees
+// whose receipt no longer stands (while it does, the receipt counts for
+// both). SQL over `vouchers`, unqualified.
 inline constexpr const char* INPUT_INVOICE_SQL =
     "(voucher_type = 'PNM' OR EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = vouchers.id "
-    "AND r.side = 'input' AND r.kind = 'invoice')) "
+    "AND r.side = 'input' AND r.kind = 'invoice') OR (fee_of_voucher_id IS NOT NULL AND voucher_type <> 'HDH' "
+    "AND NOT EXISTS (SELECT 1 FROM vouchers rc WHERE rc.id = vouchers.fee_of_voucher_id AND NOT EXISTS "
+    "(SELECT 1 FROM vouchers rh WHERE rh.voided_voucher_id = rc.id)))) "
     "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = vouchers.id)";
 
 // The latest voucher that `which` (SQL over `vouchers`, its parameters in

@@ -2,6 +2,7 @@
 
 #include "core/amount_split.h"
 #include "core/date_utils.h"
+#include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/global_search.h"
@@ -50,10 +51,45 @@ void refuse_before_voucher(const db::Row& voucher, const QString& date, const QS
 
 // ================================================================ voiding
 
+namespace {
+
+qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
+                const QString& description);
+
+}  // namespace
+
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description) {
     db::refuse_posting_date(conn, date);
     db::Tx tx(conn);
+    const qint64 id = void_one(conn, original_voucher_id, date, voucher_no, description);
+    // A fee voucher left standing by its receipt's void (an older version's)
+    // goes out after it, its void naming the receipt's.
+    db::exec(conn,
+             QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = (SELECT h.id FROM vouchers f JOIN vouchers h "
+                            "ON h.voided_voucher_id = f.fee_of_voucher_id WHERE f.id = ?1) WHERE id = ?2 AND EXISTS "
+                            "(SELECT 1 FROM vouchers f JOIN vouchers h ON h.voided_voucher_id = f.fee_of_voucher_id "
+                            "WHERE f.id = ?1)"),
+             {original_voucher_id, id});
+    // The vouchers of an e-invoice's fees booked beside a receipt go out
+    // with it, each by a void of its own naming the receipt's.
+    for (const db::Row& fee :
+         db::query(conn,
+                   QStringLiteral("SELECT f.id FROM vouchers f WHERE f.fee_of_voucher_id = ? AND NOT EXISTS "
+                                  "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) ORDER BY f.id"),
+                   {original_voucher_id})) {
+        const qint64 fee_void = void_one(conn, fee.integer(QStringLiteral("id")), date,
+                                         db::next_voucher_no(conn, QStringLiteral("HDH")), description);
+        db::exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"), {id, fee_void});
+    }
+    tx.commit();
+    return id;
+}
+
+namespace {
+
+qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
+                const QString& description) {
     const auto voucher = db::query_one(
         conn,
         QStringLiteral(
@@ -233,9 +269,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                           "tính giá trị của chứng từ này vào giá vốn.")
                                .arg(date_utils::format_date_vn(gone_since.last_issue), gone_since.issues));
     }
-    tx.commit();
     return id;
 }
+
+}  // namespace
 
 QString not_voided_sql(const QString& alias, const QString& until) {
     return QStringLiteral(

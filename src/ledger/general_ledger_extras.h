@@ -63,7 +63,10 @@ std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, i
 // deletion instead); it has no line and no stock move; a receipt of it is
 // more than its item's stock in its warehouse (the goods were issued since);
 // turning its moves round would take an item's stock below zero on some day
-// (the stock timeline guard).
+// (the stock timeline guard). The accounting vouchers of an e-invoice's fees
+// booked beside a receipt (vouchers.fee_of_voucher_id) are voided with it,
+// each by the next void number, naming the receipt's void; one of them alone
+// is refused while its receipt stands.
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description);
 

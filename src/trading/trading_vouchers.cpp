@@ -2,6 +2,7 @@
 #include "trading/trading_vouchers.h"
 
 #include "ledger/entered_invoices.h"
+#include "trading/fee_vouchers.h"
 
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
@@ -527,6 +528,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     db::KeptAdjustments adjustments(conn, old_id);
     register_purchases::Kept purchases(conn, old_id);
     KeptCostAllocations allocations(conn, old_id);
+    fee_vouchers::Kept fees(conn, old_id);
     try {
         check_stock();
         db::delete_voucher(conn, old_id, {});
@@ -535,6 +537,8 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
     replaced.keep_place(id);
+    // The vouchers of its invoice's fees follow it.
+    fees.to(id);
     // The adjusting invoices name the new version before the check reads
     // what their split is left with.
     adjustments.to(id);

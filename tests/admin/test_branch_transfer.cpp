@@ -16,6 +16,7 @@
 #include "stock/stock_card.h"
 #include "stock/stock_guard.h"
 #include "support.h"
+#include "trading/fee_vouchers.h"
 #include "trading/trading_vouchers.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,123 @@ TEST_F(BranchTransfer, AFileHoldingVoidsImportsWithTheirRows) {
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(again.skipped, 5);
     EXPECT_TRUE(again.errors.empty()) << errors(again).join('\n').toStdString();
+}
+
+// The branch voids a later cost, which has no VAT, and sends the month: the
+// head office links the void to the cost and refuses a second void of it, as
+// the branch does. The same void in a file of an earlier release, which
+// names nothing it voids, is refused, saying what to do.
+TEST_F(BranchTransfer, AVoidOfAVoucherWithoutVatArrivesLinked) {
+    app_clock::set_today(QDate(2025, 3, 31));
+    catalogues(conn);
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 14, 100000, 10,
+                                      id_of(conn, "partners", "NCC01"), "2025-03-01", "PNM001", std::nullopt);
+    const qint64 cost = trading_vouchers::allocate_purchase_cost(conn, receipt, 300000, "111", "2025-03-05", "PCPM002",
+                                                                 QString("Vận chuyển"));
+    general_ledger_extras::void_voucher(conn, cost, "2025-03-20", "HDH003", "Ghi nhầm");
+    const auto second_void = [](db::Connection& c) {
+        return refusal_message([&] {
+            general_ledger_extras::void_voucher(
+                c, db::scalar(c, "SELECT id FROM vouchers WHERE voucher_no = 'PCPM002'").toLongLong(), "2025-03-25",
+                "HDH004", "Lần nữa");
+        });
+    };
+    const QString refused = "Chứng từ PCPM002 đã được hủy bằng chứng từ HDH003.";
+    EXPECT_EQ(second_void(conn), refused);
+    const QString path = tmp.path("thang3.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 3);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(bytes.contains("      \"partner_code\": null,\n      \"voids\": \"PCPM002\",\n      \"lines\": ["))
+        << bytes.toStdString();
+    EXPECT_EQ(bytes.count("\"voids\""), 1);
+
+    const auto head_office = [this] {
+        QFile::remove(tmp.path("chi_nhanh_2.db"));
+        auto c = second_branch();
+        catalogues(*c);
+        return c;
+    };
+    {
+        auto office = head_office();
+        const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+        EXPECT_EQ(r.imported, 3);
+        EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+        EXPECT_EQ(db::scalar(*office,
+                             "SELECT o.voucher_no FROM vouchers v JOIN vouchers o ON o.id = v.voided_voucher_id "
+                             "WHERE v.voucher_no = 'HDH003'")
+                      .toString(),
+                  "PCPM002");
+        EXPECT_EQ(second_void(*office), refused);
+        EXPECT_EQ(books(*office), books(conn));
+    }
+
+    // As an earlier release wrote it: the void names nothing.
+    QByteArray earlier = bytes;
+    earlier.replace("      \"voids\": \"PCPM002\",\n", "");
+    auto office = head_office();
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, write("cu.json", earlier));
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(errors(r), QStringList{"HDH003: Chứng từ hủy HDH003 trong file không ghi chứng từ mà nó hủy (file xuất "
+                                     "từ phiên bản trước của chương trình): nhập vào đây, chứng từ bị hủy có thể bị "
+                                     "hủy lần nữa. Hãy cập nhật chương trình ở chi nhánh rồi xuất lại file dữ liệu của "
+                                     "khoảng ngày này."});
+    // Naming a voucher the books lack, or put on another kind of voucher.
+    QByteArray elsewhere = bytes;
+    elsewhere.replace("\"voids\": \"PCPM002\"", "\"voids\": \"PCPM009\"");
+    EXPECT_EQ(errors(branch_transfer::import_vouchers(*office, write("khac.json", elsewhere))),
+              QStringList{"HDH003: Không tìm thấy chứng từ 'PCPM009' (chứng từ bị hủy) trong hệ thống đích. Hãy nhập "
+                          "chứng từ đó trước."});
+    QByteArray misplaced = bytes;
+    misplaced.replace("\"partner_code\": null,\n      \"voids\": \"PCPM002\",\n", "\"partner_code\": null,\n");
+    misplaced.replace("\"voucher_no\": \"PNM001\",\n", "\"voucher_no\": \"PNM001\",\n      \"voids\": \"PCPM002\",\n");
+    EXPECT_EQ(refusal_message([&] { branch_transfer::read_branch_file(write("sai.json", misplaced)); }),
+              "File dữ liệu chi nhánh sai.json không hợp lệ: 'voids' của chứng từ thứ 1 (PNM001) chỉ ghi ở chứng từ "
+              "hủy (HDH), với số của chứng từ bị hủy.");
+}
+
+// A receipt and the voucher of its invoice's fees, voided together, travel
+// as one document: the head office links the fee to the receipt and the
+// fee's void to the receipt's, so that deleting the receipt's void there
+// takes the fee's too.
+TEST_F(BranchTransfer, AFeeVoucherArrivesOneDocumentWithItsReceipt) {
+    app_clock::set_today(QDate(2025, 3, 31));
+    catalogues(conn);
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    const qint64 receipt = trading_vouchers::purchase_in(conn, id_of(conn, "items", "HH01"), 10, 100000, 10, supplier,
+                                                         "2025-03-01", "PNM001", std::nullopt);
+    const qint64 fee = voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-03-01", QString("Phí"), supplier,
+                                                        {{"6422", "331", 100000}}, std::nullopt)
+                           .voucher_id;
+    fee_vouchers::link(conn, fee, receipt);
+    general_ledger_extras::void_voucher(conn, receipt, "2025-03-20", "HDH2503001", "Nhầm");
+    const QString path = tmp.path("thang3.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-03-01", "2025-03-31", path), 4);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(bytes.contains("      \"partner_code\": \"NCC01\",\n      \"fee_of\": \"PNM001\",\n"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("      \"voids\": \"PKT001\",\n      \"fee_of\": \"HDH2503001\",\n"))
+        << bytes.toStdString();
+
+    auto office = second_branch();
+    catalogues(*office);
+    const BranchImportResult r = branch_transfer::import_vouchers(*office, path);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    const auto linked = [&](db::Connection& c) {
+        QStringList out;
+        for (const db::Row& l : db::query(c,
+                                          "SELECT f.voucher_no AS fee, o.voucher_no AS receipt FROM vouchers f "
+                                          "JOIN vouchers o ON o.id = f.fee_of_voucher_id ORDER BY f.id"))
+            out << l.text("fee") + " > " + l.text("receipt");
+        return out;
+    };
+    EXPECT_EQ(linked(*office), linked(conn));
+    EXPECT_EQ(linked(*office).size(), 2);
+    stock_guard::delete_voucher(
+        *office, db::scalar(*office, "SELECT id FROM vouchers WHERE voucher_no = 'HDH2503001'").toLongLong());
+    EXPECT_FALSE(db::query_one(*office, "SELECT 1 FROM vouchers WHERE voucher_type = 'HDH'"));
+    EXPECT_EQ(books(*office).filter("PKT001|6422|331").size(), 1);
 }
 
 // A file an earlier release wrote: two bank receipts of two rates read by

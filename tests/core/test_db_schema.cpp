@@ -154,7 +154,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 82}, Case{"trigger", 28}, Case{"index", 45}}) {
+    for (const Case& c : {Case{"table", 82}, Case{"trigger", 28}, Case{"index", 46}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),

@@ -4,6 +4,7 @@
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
 #include "trading/trading_books.h"
+#include "trading/fee_vouchers.h"
 #include "trading/trading_vouchers.h"
 #include "xlsx_files.h"
 
@@ -301,17 +302,32 @@ TEST_F(Reconcile, TheMatchRule) {
 
 // A branch's tax code is one code in either form; the accounting voucher of
 // an invoice's fees beside its receipt counts in what the receipt books.
+// The fees of a receipt count in its total by their link to it, not by a
+// number they share; a voided receipt, and its voided fees, book nothing:
+// the invoice booked again matches its new receipt.
 TEST_F(Reconcile, TaxCodesInEitherFormAndFeesBesideTheReceipt) {
     const qint64 branch = partner("NCC3", "supplier", "0101234567-001");
     const qint64 v12 = voucher("PNM", "12", "K24TJS", branch, 1100000);
     const qint64 v13 = voucher("PNM", "13", "K24TJS", branch, 1100000);
-    voucher("PKT", "13", "K24TJS", branch, 20000);  // its fees
-    voucher("PKT", "13", "K24TJS", other, 5000);    // another supplier's
+    fee_vouchers::link(conn, voucher("PKT", "13", "K24TJS", branch, 20000), v13);  // its fees
+    voucher("PKT", "13", "K24TJS", branch, 5000);  // a voucher of the number, not of the receipt
+    const auto voided = [&](qint64 id) {
+        const qint64 h = voucher("HDH", QVariant(), QVariant(), branch, 0);
+        db::exec(conn, "UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?", {id, h});
+        return h;
+    };
+    const qint64 first = voucher("PNM", "14", "K24TJS", branch, 1100000);
+    const qint64 first_fee = voucher("PKT", "14", "K24TJS", branch, 100000);
+    fee_vouchers::link(conn, first_fee, first);
+    fee_vouchers::link(conn, voided(first_fee), voided(first));
+    const qint64 again = voucher("PNM", "14", "K24TJS", branch, 1100000);
+    fee_vouchers::link(conn, voucher("PKT", "14", "K24TJS", branch, 100000), again);
     std::vector<InvoiceListRow> given = {row("12", "K24TJS", "0101234567001", 1100000),
                                          row("12", "K24TJS", "0101234567-001", 1100000),
-                                         row("13", "K24TJS", "0101234567-001", 1120000)};
+                                         row("13", "K24TJS", "0101234567-001", 1120000),
+                                         row("14", "K24TJS", "0101234567-001", 1200000)};
     const std::vector<InvoiceListRow> results = reconcile_purchase_invoices(conn, given);
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 4u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(results[i].status, "matched") << i;
         EXPECT_EQ(results[i].voucher_id, v12) << i;
@@ -319,6 +335,9 @@ TEST_F(Reconcile, TaxCodesInEitherFormAndFeesBesideTheReceipt) {
     EXPECT_EQ(results[2].status, "matched");
     EXPECT_EQ(results[2].voucher_id, v13);
     EXPECT_EQ(results[2].voucher_total, 1120000);
+    EXPECT_EQ(results[3].status, "matched");
+    EXPECT_EQ(results[3].voucher_id, again);
+    EXPECT_EQ(results[3].voucher_total, 1200000);
 }
 
 TEST_F(Reconcile, BookedTotalsOfReceiptsAndSalesInvoices) {

@@ -12,6 +12,7 @@
 #include "support.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
+#include "trading/sales_invoices.h"
 #include "trading/trading_vouchers.h"
 #include "trading_books_fixture.h"
 
@@ -236,6 +237,70 @@ TEST_F(AdjustingInvoices, TheAdjustingInvoiceIsListedUnderItsOwnSerialNumberAndD
               }),
               vat_invoices::MSG_OUTPUT_IN_LOCK.arg("30/06/2025", "30/06/2025"));
     EXPECT_FALSE(db::query_one(conn, "SELECT 1 FROM vouchers WHERE voucher_no = 'HDBS002'"));
+}
+
+// An output invoice of 10,000,000 at 10 % lowered by 4,000,000 with its own
+// invoice: edited, the invoice keeps what the adjustment lowers at its rate
+// or the edit is refused naming the adjusting invoice, whichever form edits
+// it. Voided first, the adjustment lets the edit through, and made again it
+// stands against the new version.
+TEST_F(AdjustingInvoices, AnInvoiceEditedUnderItsAdjustmentKeepsWhatItLowers) {
+    tv::purchase_in_multi(conn, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, supplier,
+                          "2025-06-01", "PNM001", QString());
+    const auto sold = [&](double price, double rate) {
+        return std::vector<tv::TradingLine>{{.item_id = h1, .quantity = 1, .unit_price = price, .vat_rate = rate}};
+    };
+    qint64 sale =
+        tv::sales_invoice_multi(conn, sold(10000000, 10), customer, "2025-06-02", "HDBH001", QString(), "131", {});
+    const qint64 service = post("PKT001", "2025-06-03", {{"131", "511", 10000000}, {"131", "3331", 1000000}}, customer);
+    const qint64 lowered = gle::supplement_invoice(conn, sale, 4000000, "2025-06-10", "HDBS001", "Giảm giá", false,
+                                                   std::nullopt, {"1C25THK", "0000007", "2025-06-10"});
+    gle::supplement_invoice(conn, service, 4000000, "2025-06-10", "HDBS002", "Giảm giá", false, std::nullopt,
+                            {"1C25THK", "0000008", "2025-06-10"});
+    const QString refused =
+        "Hóa đơn %1 đang được điều chỉnh giảm ở thuế suất 10% bởi hóa đơn %2: %3, nên không thể lưu. Hãy hủy (hoặc "
+        "xóa) hóa đơn điều chỉnh %2 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu cần.";
+    const QString short_of =
+        "bản sửa của hóa đơn chỉ có 3,000,000 giá trị hàng ở thuế suất 10%, ít hơn số đã điều "
+        "chỉnh giảm 4,000,000";
+    const QString no_rate = "bản sửa của hóa đơn không còn dòng hàng thuế suất 10%";
+    const auto edit_service = [&](double goods, const QString& rate) {
+        PostingLine vat{"131", "3331", goods * vat_invoices::rate_percent(rate) / 100};
+        vat.vat_rate = rate;
+        vat.vat_goods = goods;
+        voucher_entry::save_voucher(conn, {.voucher_type = "PKT",
+                                           .voucher_no = "PKT001",
+                                           .voucher_date = "2025-06-03",
+                                           .partner_id = customer,
+                                           .lines = {{"131", "511", goods}, vat},
+                                           .replaces = service});
+    };
+    const auto edit_sale = [&](double price, double rate) {
+        return sales_invoices::replace(conn, sale, sold(price, rate), customer, "2025-06-02", QString(), {});
+    };
+    EXPECT_EQ(refusal_message([&] { edit_sale(3000000, 10); }), refused.arg("HDBH001", "HDBS001", short_of));
+    EXPECT_EQ(refusal_message([&] { edit_sale(10000000, 8); }), refused.arg("HDBH001", "HDBS001", no_rate));
+    EXPECT_EQ(refusal_message([&] { edit_service(3000000, "10"); }), refused.arg("PKT001", "HDBS002", short_of));
+    EXPECT_EQ(refusal_message([&] { edit_service(10000000, "8"); }), refused.arg("PKT001", "HDBS002", no_rate));
+    // What the adjustment leaves standing passes.
+    sale = edit_sale(4000000, 10);
+    EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE id = ?", {lowered}).toLongLong(), sale);
+    QStringList listed;
+    for (const vat_report::VatListingRow& r : vat_report::output_tax_report(conn, "2025-06-01", "2025-06-30"))
+        listed << QString("%1 %2 %3").arg(r.voucher_no, r.rate_text).arg(r.goods_value, 0, 'f', 0);
+    EXPECT_EQ(listed,
+              QStringList({"HDBH001 10 4000000", "PKT001 10 10000000", "HDBS001 10 -4000000", "HDBS002 10 -4000000"}));
+
+    // The way round: the adjusting invoice voided, the invoice edited to 8 %,
+    // the adjustment made again at its new rate.
+    gle::void_voucher(conn, lowered, "2025-06-20", "HDH001", "Lập lại");
+    sale = edit_sale(10000000, 8);
+    gle::supplement_invoice(conn, sale, 4000000, "2025-06-21", "HDBS003", "Giảm giá", false, std::nullopt,
+                            {"1C25THK", "0000009", "2025-06-21"});
+    const vat_invoices::Declaration june = vat_invoices::declaration(conn, "2025-06-01", "2025-06-30");
+    EXPECT_DOUBLE_EQ(june.output_by_rate.at("8").goods, 6000000);
+    EXPECT_DOUBLE_EQ(june.output_by_rate.at("10").goods, 6000000);
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
 }
 
 }  // namespace

@@ -496,8 +496,8 @@ TEST_F(FiledDeclarations, TheMonthsOffsetStandsBeforeItsVatIsChanged) {
     EXPECT_DOUBLE_EQ(credit.declared_credit, 0);
     ASSERT_TRUE(closing::vat_offset_mismatch(credit));
     EXPECT_TRUE(closing::vat_offset_mismatch(credit)->startsWith(
-        "Chứng từ khấu trừ thuế GTGT của tháng đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ: TK 133 đang dư Có "
-        "300,000đ trong khi tờ khai thuế GTGT của tháng chuyển kỳ sau [43] 0đ."))
+        "Chứng từ khấu trừ thuế GTGT của kỳ đã khấu trừ nhiều hơn số TK 133 còn lại 300,000đ: TK 133 đang dư Có "
+        "300,000đ trong khi tờ khai thuế GTGT tháng 04/2025 chuyển kỳ sau [43] 0đ."))
         << closing::vat_offset_mismatch(credit)->toStdString();
     EXPECT_FALSE(offset_done());
     const QStringList warnings = closing::precheck_closing(conn, "2025-04-01", "2025-04-30");
@@ -524,7 +524,7 @@ TEST_F(FiledDeclarations, TheOffsetWarningNamesTheVouchersBookedInAnotherMonth) 
     EXPECT_DOUBLE_EQ(march.declared_credit, 700000);
     EXPECT_EQ(march.shifted, QStringList({"HDBH001 ngày 01/04/2025 (hóa đơn 1C25TAA 0000125 ngày 31/03/2025)"}));
     EXPECT_EQ(closing::vat_offset_mismatch(march),
-              "Sau khấu trừ, TK 133 còn 1,000,000đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] 700,000đ. "
+              "Sau khấu trừ, TK 133 còn 1,000,000đ nhưng tờ khai thuế GTGT tháng 03/2025 chuyển kỳ sau [43] 700,000đ. "
               "Thuế GTGT đầu ra của hóa đơn tính vào kỳ của ngày hóa đơn, còn TK 3331 ghi theo ngày chứng từ; các "
               "chứng từ sau ghi sổ khác tháng của ngày hóa đơn: HDBH001 ngày 01/04/2025 (hóa đơn 1C25TAA 0000125 "
               "ngày 31/03/2025). Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước "

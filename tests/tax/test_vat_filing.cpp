@@ -20,15 +20,8 @@ namespace {
 
 class VatFiling : public TradingBooks {
 protected:
-    void buy(const QString& no, const QString& date, double goods) {
-        tv::purchase_in_multi(conn, {{.item_id = h1, .quantity = 10, .unit_price = goods / 10, .vat_rate = 10}},
-                              supplier, date, no, QString(), "331");
-    }
-    // A service sold, at 10 %.
-    void sell(const QString& no, const QString& date, double goods) {
-        voucher_approval::submit_or_post(conn, "PKT", no, date, QString("Dịch vụ"), customer,
-                                         {{"131", "511", goods}, {"131", "3331", goods / 10}}, std::nullopt);
-    }
+    void buy(const QString& no, const QString& date, double goods) { buy_h1(no, date, goods); }
+    void sell(const QString& no, const QString& date, double goods) { sell_service(no, date, goods); }
     vat_report::DeclarationReading reading(const QString& from, const QString& to) {
         return vat_report::read_declaration(conn, from, to);
     }

@@ -98,12 +98,22 @@ void ImportBranchTab::import_data() {
         for (const branch_transfer::BranchImportError& e : result.errors)
             lines << QStringLiteral("  - %1: %2").arg(e.voucher_no, e.msg);
     }
+    if (!result.read_otherwise.empty()) {
+        lines << QStringLiteral(
+                     "Đọc khác file (file của phiên bản trước, đọc như chương trình này đọc khi nâng cấp "
+                     "dữ liệu): %1 chứng từ:")
+                     .arg(result.read_otherwise.size());
+        for (const branch_transfer::BranchImportError& e : result.read_otherwise)
+            lines << QStringLiteral("  - %1: %2").arg(e.voucher_no, e.msg);
+    }
     result_text->setPlainText(lines.join(QLatin1Char('\n')));
-    prompts().information(this, QStringLiteral("Hoàn tất"),
-                          QStringLiteral("Đã nhập %1, bỏ qua %2, lỗi %3.")
-                              .arg(result.imported)
-                              .arg(result.skipped)
-                              .arg(result.errors.size()));
+    QString done = QStringLiteral("Đã nhập %1, bỏ qua %2, lỗi %3")
+                       .arg(result.imported)
+                       .arg(result.skipped)
+                       .arg(result.errors.size());
+    if (!result.read_otherwise.empty())
+        done += QStringLiteral(", đọc khác file %1 (xem chi tiết bên dưới)").arg(result.read_otherwise.size());
+    prompts().information(this, QStringLiteral("Hoàn tất"), done + QLatin1Char('.'));
 }
 
 BranchTransferTab::BranchTransferTab(db::Connection& conn, QWidget* parent) : QWidget(parent) {

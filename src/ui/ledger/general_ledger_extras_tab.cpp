@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QTableWidget>
 #include <QTimer>
@@ -96,6 +98,7 @@ OriginalVoucherPicker::OriginalVoucherPicker(db::Connection& conn, QWidget* pare
     });
     connect(search_input, &QLineEdit::returnPressed, this,
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
+    connect(combo, &QComboBox::currentIndexChanged, this, &OriginalVoucherPicker::voucher_changed);
 }
 
 void OriginalVoucherPicker::reload() {
@@ -116,18 +119,25 @@ void OriginalVoucherPicker::finish_load() { loader->wait(); }
 
 void OriginalVoucherPicker::show_found(const QString& text, const std::vector<db::Row>& found) {
     const QVariant chosen = combo->currentData();
-    combo->clear();
-    for (const db::Row& r : found) {
-        const QString partner = r.text(QStringLiteral("partner_name"));
-        combo->addItem(r.text(QStringLiteral("voucher_no")) + QStringLiteral(" (") +
-                           date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))) + QStringLiteral(") - ") +
-                           (partner.isEmpty() ? QString() : partner + QStringLiteral(" - ")) +
-                           r.text(QStringLiteral("description")),
-                       r.integer(QStringLiteral("id")));
+    {
+        // The list filled again without a word: only another voucher chosen
+        // is told.
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        for (const db::Row& r : found) {
+            const QString partner = r.text(QStringLiteral("partner_name"));
+            combo->addItem(r.text(QStringLiteral("voucher_no")) + QStringLiteral(" (") +
+                               date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))) +
+                               QStringLiteral(") - ") +
+                               (partner.isEmpty() ? QString() : partner + QStringLiteral(" - ")) +
+                               r.text(QStringLiteral("description")),
+                           r.integer(QStringLiteral("id")));
+        }
+        const int again = chosen.isValid() ? combo->findData(chosen) : -1;
+        combo->setCurrentIndex(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
     }
-    const int again = chosen.isValid() ? combo->findData(chosen) : -1;
-    combo->setCurrentIndex(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
     shown_text = text;
+    if (combo->currentData() != chosen) emit voucher_changed();
 }
 
 void OriginalVoucherPicker::show_searching() {
@@ -193,16 +203,23 @@ void VoidInvoiceTab::save() {
         return;
     }
     QString number;
+    QStringList with;  // the voids of the vouchers voided with it
     const bool done = guard(this, QStringLiteral("Không thể hủy"), [&] {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDH"));
-            gle::void_voucher(conn, *id, iso(date_input), number,
-                              or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+            const qint64 void_id =
+                gle::void_voucher(conn, *id, iso(date_input), number,
+                                  or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+            with = db::numbers_deleted_with(conn, void_id);
         });
     });
     if (!done) return;
-    prompts().information(this, QStringLiteral("Thành công"),
-                          QStringLiteral("Đã lập hóa đơn hủy ") + number + QStringLiteral("."));
+    prompts().information(
+        this, QStringLiteral("Thành công"),
+        QStringLiteral("Đã lập hóa đơn hủy ") + number +
+            (with.isEmpty() ? QString()
+                            : QStringLiteral(" cùng %1 hủy chứng từ đi kèm").arg(with.join(QStringLiteral(", ")))) +
+            QStringLiteral("."));
     description_input->clear();
     guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
@@ -228,7 +245,9 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     form->addRow(QStringLiteral("Chứng từ gốc:"), picker);
     form->addRow(QStringLiteral("Loại điều chỉnh:"), direction_combo);
     form->addRow(QStringLiteral("Thuế suất điều chỉnh:"), rate_combo);
-    connect(voucher_combo, &QComboBox::currentIndexChanged, this,
+    // The rates follow the voucher chosen; a list read again that keeps it
+    // keeps the rate chosen too.
+    connect(picker, &OriginalVoucherPicker::voucher_changed, this,
             [this] { guard(this, QStringLiteral("Không thể tải"), [this] { load_rates(); }); });
     form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
     form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);

@@ -42,6 +42,10 @@ class ReportLoader;
 // list is never shown; until the new list comes the old one stays, with
 // "Đang tìm…" beside it. A save posts only against a voucher of the list that
 // the text typed found: chosen() gives none while that list is on its way.
+// A list read again that keeps the voucher chosen changes nothing of it:
+// voucher_changed() tells only of another voucher chosen (by the user, or
+// the list no longer holding the one chosen), so that what a screen set
+// for the voucher stays.
 class OriginalVoucherPicker : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +73,9 @@ public:
     QLineEdit* search_input;
     QComboBox* combo;
     QLabel* searching_label;  // "Đang tìm…", shown while a search is pending or under way
+
+signals:
+    void voucher_changed();
 
 protected:
     void showEvent(QShowEvent* event) override;

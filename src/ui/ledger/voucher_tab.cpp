@@ -665,14 +665,11 @@ void VoucherFormTab::delete_current_edit() {
 
 void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
     // Asked only about a deletion that can go ahead, naming the vouchers that
-    // go with it (the other half of a debt offset).
+    // go with it (the other half of a debt offset, the receipt of a fee).
     QStringList with;
     if (!guard(this, QStringLiteral("Không thể xóa"), [&] {
             stock_guard::check_voucher_deletion(conn, voucher_id);
-            const std::vector<qint64> together = db::vouchers_deleted_with(conn, voucher_id);
-            for (size_t i = 1; i < together.size(); ++i)
-                with << db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {together[i]})
-                            .toString();
+            with = db::numbers_deleted_with(conn, voucher_id);
         }))
         return;
     if (!prompts().question(

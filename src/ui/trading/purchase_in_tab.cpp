@@ -221,14 +221,22 @@ void PurchaseInTab::delete_current_edit() {
 }
 
 void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
-    // Asked only about a deletion that can go ahead.
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::check_voucher_deletion(conn, voucher_id); }))
+    // Asked only about a deletion that can go ahead, naming the vouchers
+    // that go with it (those of its e-invoice's fees).
+    QStringList with;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] {
+            stock_guard::check_voucher_deletion(conn, voucher_id);
+            with = db::numbers_deleted_with(conn, voucher_id);
+        }))
         return;
-    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
-                            QStringLiteral("Xóa hẳn phiếu nhập mua '") + voucher_no +
-                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
-                                               "Toàn bộ định khoản và số lượng đã nhập kho của phiếu này sẽ bị hủy "
-                                               "(kho hàng tự động hoàn trả tương ứng).")))
+    if (!prompts().question(
+            this, QStringLiteral("Xác nhận xóa"),
+            QStringLiteral("Xóa hẳn phiếu nhập mua '") + voucher_no + QLatin1Char('\'') +
+                (with.isEmpty() ? QString()
+                                : QStringLiteral(" cùng chứng từ đi kèm %1").arg(with.join(QStringLiteral(", ")))) +
+                QStringLiteral("? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Toàn bộ định khoản "
+                               "và số lượng đã nhập kho của phiếu này sẽ bị hủy (kho hàng tự động hoàn trả tương "
+                               "ứng).")))
         return;
     if (!guard(this, QStringLiteral("Không thể xóa"), [&] { stock_guard::delete_voucher(conn, voucher_id); })) return;
     prompts().information(this, QStringLiteral("Đã xóa"),

@@ -6,10 +6,12 @@
 #include "currency/forex.h"
 #include "key_typing.h"
 #include "ledger/debt_offset.h"
+#include "ledger/voucher_approval.h"
 #include "production/production.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
+#include "trading/fee_vouchers.h"
 #include "trading/trading_vouchers.h"
 #include "ui/ledger/debt_offset_tab.h"
 #include "ui/ledger/expense_allocation_tab.h"
@@ -34,6 +36,7 @@
 
 #include <latch>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -212,6 +215,35 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
 }
 
+// A receipt voided with the voucher of its invoice's fees: the fee alone is
+// refused naming its receipt; the receipt's void voids both and says so.
+TEST_F(GeneralLedgerSection, AReceiptIsVoidedWithItsFeeVoucher) {
+    add_item();
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('NCC9', 'Bình NCC', 'supplier')");
+    const qint64 supplier = db::last_insert_id(conn);
+    const qint64 receipt =
+        trading_vouchers::purchase_in(conn, item, 10, 100000, 10, supplier, "2026-01-05", "PNM2601001", std::nullopt);
+    const qint64 fee = voucher_approval::submit_or_post(conn, "PKT", "PKT2601001", "2026-01-05", QString("Phí"),
+                                                        supplier, {{"6422", "331", 100000}}, std::nullopt)
+                           .voucher_id;
+    fee_vouchers::link(conn, fee, receipt);
+
+    ui::VoidInvoiceTab tab(conn);
+    ui::finish_loads(&tab);
+    tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(fee));
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể hủy");
+    EXPECT_TRUE(prompts.last()->text.startsWith(
+        "Chứng từ này ghi phí của hóa đơn điện tử cùng phiếu nhập PNM2601001, là một chứng từ với phiếu nhập đó"));
+    tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(receipt));
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công",
+                  "Đã lập hóa đơn hủy HDH2601001 cùng HDH2601002 hủy chứng từ đi kèm.");
+    EXPECT_EQ(db::scalar(conn, "SELECT voided_voucher_id FROM vouchers WHERE voucher_no = 'HDH2601002'").toLongLong(),
+              fee);
+}
+
 // A void that would take one half of a debt offset, or a foreign voucher of
 // a revalued month, is refused naming what it depends on; nothing is posted.
 TEST_F(GeneralLedgerSection, VoidOfAnOffsetHalfOrOfAForeignVoucherUnderItsRevaluationIsRefused) {
@@ -310,6 +342,76 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     save->click();
     expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 15/01/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 1000);
+}
+
+// An invoice of rice at 10 % and milk and oil at 8 %: the user chooses a
+// decrease of 200,000 at 8 %, with the adjusting invoice's own serial,
+// number and reason, then types the original's number into the search box
+// to make sure of it and looks at another page; the list read again keeps
+// every field as set, and the decrease goes to milk and oil.
+TEST_F(GeneralLedgerSection, TheAdjustingInvoiceKeepsItsFieldsWhenItsListIsReadAgain) {
+    db::exec(conn,
+             "INSERT INTO items (code, name, unit, account_code) VALUES ('GAO', 'Gạo', 'kg', '156'), "
+             "('SUA', 'Sữa', 'hộp', '156'), ('DAU', 'Dầu ăn', 'chai', '156')");
+    const auto item_id = [&](const char* code) {
+        return db::scalar(conn, "SELECT id FROM items WHERE code = ?", {QString(code)}).toLongLong();
+    };
+    const qint64 partner = testing_support::any_partner(conn);
+    std::vector<trading_vouchers::TradingLine> lines;
+    for (const auto& [code, price, rate] :
+         {std::tuple{"GAO", 100000.0, 10.0}, {"SUA", 51000.0, 8.0}, {"DAU", 29000.0, 8.0}})
+        lines.push_back({.item_id = item_id(code), .quantity = 10, .unit_price = price, .vat_rate = rate});
+    trading_vouchers::purchase_in_multi(conn, lines, partner, "2025-12-01", "PNM2512001", QString());
+    const qint64 sale =
+        trading_vouchers::sales_invoice_multi(conn, lines, partner, "2025-12-20", "HDBH2612001", QString(), "131", {});
+
+    ui::WrapTabWidget tabs;
+    auto* tab = new ui::SupplementInvoiceTab(conn);
+    auto* other = new QWidget;
+    tabs.addTab(tab, "Hóa đơn bổ sung");
+    tabs.addTab(other, "Khác");
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ui::finish_loads(tab);
+    tab->voucher_combo->setCurrentIndex(tab->voucher_combo->findData(sale));
+    ASSERT_EQ(entries(tab->rate_combo), QStringList({"10%", "8%"}));
+    tab->direction_combo->setCurrentIndex(1);
+    tab->rate_combo->setCurrentIndex(1);
+    type(tab->amount_input, "200.000");
+    tab->invoice_serial_input->setText("1C26THK");
+    tab->invoice_no_input->setText("0000031");
+    tab->description_input->setText("Giảm giá sữa và dầu");
+    const auto as_set = [&] {
+        EXPECT_EQ(tab->voucher_combo->currentData().toLongLong(), sale);
+        EXPECT_EQ(tab->direction_combo->currentText(), "Điều chỉnh giảm");
+        EXPECT_EQ(tab->rate_combo->currentText(), "8%");
+        EXPECT_EQ(tab->amount_input->value(), 200000);
+        EXPECT_EQ(tab->invoice_serial_input->text(), "1C26THK");
+        EXPECT_EQ(tab->invoice_no_input->text(), "0000031");
+        EXPECT_EQ(tab->description_input->text(), "Giảm giá sữa và dầu");
+    };
+    tab->picker->search_input->setText("HDBH2612001");
+    QTest::keyClick(tab->picker->search_input, Qt::Key_Return);
+    tab->picker->finish_load();
+    QCoreApplication::processEvents();
+    as_set();
+    tabs.setCurrentWidget(other);
+    tabs.setCurrentWidget(tab);
+    tab->picker->finish_load();
+    QCoreApplication::processEvents();
+    as_set();
+
+    button_with_text(tab, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    QStringList posted;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT jl.debit_account, jl.credit_account, jl.amount FROM journal_lines jl "
+                                      "JOIN vouchers v ON v.id = jl.voucher_id WHERE v.voucher_no = 'HDBS2601001' "
+                                      "ORDER BY jl.id"))
+        posted << QString("%1/%2 %3")
+                      .arg(r.text("debit_account"), r.text("credit_account"))
+                      .arg(r.real("amount"), 0, 'f', 0);
+    EXPECT_EQ(posted, QStringList({"511/131 127500", "511/131 72500", "3331/131 16000"}));
 }
 
 // The original of an adjusting invoice is found among every voucher of the
