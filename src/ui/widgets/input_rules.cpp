@@ -214,9 +214,11 @@ bool own_focus_change(const QEvent* event) {
 }  // namespace
 
 bool wheel_steps(const QWidget* box) {
-    // A list of choices never steps by the wheel (a pick moves other fields:
-    // the partner, the item, the original voucher), unless it says it does.
-    if (qobject_cast<const QComboBox*>(box) && !box->property(WHEEL_STEPS_PROPERTY).toBool()) return false;
+    // A figure or date box never steps by the wheel, the cursor in it or not:
+    // the notch meant to scroll to the totals would change what was typed.
+    // A list of choices neither (a pick moves other fields: the partner, the
+    // item, the original voucher), unless it says it does.
+    if (!box->property(WHEEL_STEPS_PROPERTY).toBool()) return false;
     const QWidget* focus = QApplication::focusWidget();
     return box->hasFocus() || (focus && box->isAncestorOf(focus));
 }

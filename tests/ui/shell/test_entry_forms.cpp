@@ -309,6 +309,45 @@ TEST_F(EntryForms, AWheelNotchOverEveryBoxChangesNothingAndScrollsTheForm) {
     }
 }
 
+// The cursor in each figure and date box of every form (a click into it, the
+// goods grids' quantities and prices too), then a notch of the wheel each
+// way with the pointer resting on it: the box keeps its figure or date, the
+// cursor stays in it, and the form scrolls in its page as it does over an
+// amount box.
+TEST_F(EntryForms, AWheelNotchOverTheBoxHoldingTheCursorChangesNothingAndScrollsTheForm) {
+    int boxes = 0, scrolled = 0;
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> made = f.make();
+        Shown shown(made.get());
+        for (QAbstractSpinBox* box : made->findChildren<QAbstractSpinBox*>()) {
+            if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+            ++boxes;
+            close_lists(&shown.page);
+            shown.page.ensureWidgetVisible(box);
+            auto* edit = box->findChild<QLineEdit*>();
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+            QApplication::processEvents();
+            ASSERT_TRUE(box->hasFocus()) << box->metaObject()->className();
+            const QString before = box->text();
+            // The grids and the page around the box, where each stands.
+            std::vector<std::pair<QScrollBar*, int>> around;
+            for (QWidget* up = box->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                    around.emplace_back(area->verticalScrollBar(), area->verticalScrollBar()->value());
+            wheel_notch(box);
+            EXPECT_EQ(box->text(), before) << box->metaObject()->className();
+            scrolled += std::any_of(around.begin(), around.end(),
+                                    [](const auto& bar) { return bar.first->value() != bar.second; });
+            wheel_notch(box, 1);
+            EXPECT_EQ(box->text(), before) << box->metaObject()->className();
+            EXPECT_TRUE(box->hasFocus());
+        }
+    }
+    EXPECT_GE(boxes, 30);
+    EXPECT_GT(scrolled, 0);
+}
+
 // A click into each whole-number box and each picker of every form, then
 // typing: what is typed is what the box reads, never joined to what it
 // showed.
