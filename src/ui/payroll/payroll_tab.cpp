@@ -16,6 +16,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -138,7 +139,7 @@ void EmployeesTab::reload() {
 }
 
 std::optional<qint64> EmployeesTab::selected_employee() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, CODE)) {
         prompts().warning(this, QStringLiteral("Chưa chọn"),
                           QStringLiteral("Vui lòng chọn một nhân viên trong danh sách."));

@@ -586,6 +586,8 @@ TEST_F(EntryForms, TwoFormsOfOneVoucherNeverOverwriteEachOther) {
 // are typed again; a save refuses while the block is still in the cell;
 // one cell with its line break is taken.
 TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
+    // The cash the voucher pays from.
+    testing_support::book(conn, "PT", "PT0001", "2026-03-01", {{"1111", "3388", 10000000}});
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
     QTableWidget* grid = form.lines_table;
@@ -666,6 +668,8 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
 // while the mark stands; once one cell is typed in it, the voucher is saved
 // with that note. Never the two cells joined.
 TEST_F(EntryForms, AGridCellHoldingTwoCellsIsNeverStoredThroughTwoSaves) {
+    // The cash the voucher pays from.
+    testing_support::book(conn, "PT", "PT0001", "2026-03-01", {{"1111", "3388", 10000000}});
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
     QTableWidget* grid = form.lines_table;
