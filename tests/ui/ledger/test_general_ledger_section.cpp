@@ -134,12 +134,14 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
 
     // Void the issue first: 10 in stock, then the receipt goes.
     tab.voucher_combo->setCurrentIndex(0);
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     EXPECT_TRUE(tab.description_input->text().isEmpty());
     ui::finish_loads(&tab);
     tab.voucher_combo->setCurrentIndex(1);
     tab.description_input->setText("  Nhập nhầm ");
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601002.");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='HDH2601002'").toString(),
@@ -174,6 +176,16 @@ TEST_F(GeneralLedgerSection, VoidOfALaterCostTakesOutOnlyWhatTheGoodsHeldStillHo
     tab.voucher_combo->setCurrentIndex(index);
     tab.date_input->setDate(QDate(2026, 2, 5));
     tab.description_input->setText("Nhập nhầm số tiền");
+    // Asked first, naming the voucher, its date and amount: "Không" voids
+    // nothing.
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "question", "Xác nhận hủy",
+                  "Lập hóa đơn hủy cho chứng từ PCPM2601001 ngày 05/01/2026, tổng tiền định khoản 1,000,000đ?\n\n"
+                  "Hệ thống sẽ lập bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), "
+                  "ngày hủy 05/02/2026.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
+    EXPECT_EQ(tab.description_input->text(), "Nhập nhầm số tiền");
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     const inventory::Balance held = inventory::current_balance(conn, item);
@@ -477,6 +489,7 @@ TEST_F(GeneralLedgerSection, AStaleSearchNeverReplacesANewerOneNorIsPostedAgains
     ASSERT_TRUE(QTest::qWaitFor([&] { return void_tab.picker->chosen().has_value(); }));
     ui::finish_loads(&void_tab);
     EXPECT_EQ(void_tab.picker->chosen(), lan);
+    prompts.answer(true);
     button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     EXPECT_EQ(db::scalar(conn, "SELECT voided_voucher_id FROM vouchers WHERE voucher_type='HDH'").toLongLong(), lan);
