@@ -6,11 +6,13 @@
 #include "books_support.h"
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
+#include "core/db_company.h"
 #include "key_typing.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "trading/trade_documents.h"
 #include "trading/trading_vouchers.h"
+#include "ui/admin/company_info_tab.h"
 #include "ui/assets/register_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/catalogs/accounts_tab.h"
@@ -22,6 +24,7 @@
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/construction/projects_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/payroll/employee_dialogs.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/bom_tab.h"
 #include "ui/reports/report_loader.h"
@@ -797,6 +800,74 @@ TEST_F(EntryForms, TheCatalogueDialogsAskBeforeATypedEntryGoes) {
             dialog.reject();
             EXPECT_FALSE(dialog.isVisible());
             EXPECT_EQ(prompts.count("choose"), work ? 2 : 0);
+        }
+    }
+}
+
+// A leaving day typed in "Nghỉ việc" and a name typed on "Thông tin đơn vị"
+// (in the dialog the menu opens it in): Esc asks "Lưu / Không lưu / Hủy" as
+// every form with typed work does. "Hủy" keeps the dialog and what was
+// typed, "Không lưu" closes it with nothing stored, "Lưu" stores what was
+// typed and closes it.
+TEST_F(EntryForms, EscInTheLeavingDialogAndOnTheCompanyParticularsAsksBeforeTypedWorkGoes) {
+    const qint64 employee = db::scalar(conn, "SELECT id FROM employees WHERE code='NV01'").toLongLong();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ui::WorkDialog>()> open;
+        std::function<QWidget*(ui::WorkDialog*)> box;  // the box typed into
+        const char* typed;
+        std::function<QString()> stored;
+        const char* saved;
+        bool accepts = false;  // a save accepts the dialog
+    };
+    const Case cases[] = {
+        {"Nghỉ việc", [&] { return std::make_unique<ui::EmployeeLeavingDialog>(conn, employee); },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::EmployeeLeavingDialog*>(d)->end_date_input; },
+         "20/03/2026",
+         [&] { return db::scalar(conn, "SELECT end_date FROM employees WHERE id=?", {employee}).toString(); },
+         "2026-03-20", true},
+        {"Thông tin đơn vị",
+         [&] {
+             db::set_current_username(conn, "admin");  // the account whose company it is
+             auto dialog = std::make_unique<ui::WorkDialog>();
+             auto* layout = new QVBoxLayout(dialog.get());
+             layout->addWidget(new ui::CompanyInfoTab(conn));
+             return dialog;
+         },
+         [](ui::WorkDialog* d) -> QWidget* { return d->findChild<ui::CompanyInfoTab*>()->name_input; },
+         "Cong ty Sao Mai", [&] { return db::get_company_info(conn).company_name; }, "Cong ty Sao Mai"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = c.stored();
+        for (const char* answer : {"Không lưu", "Lưu"}) {
+            SCOPED_TRACE(answer);
+            std::unique_ptr<ui::WorkDialog> dialog = c.open();
+            dialog->show();
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+            QWidget* box = c.box(dialog.get());
+            box->setFocus(Qt::TabFocusReason);
+            keys(box, QString::fromUtf8(c.typed));
+            prompts.clear();
+            prompts.answer(QStringLiteral("Hủy"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            expect_asked();
+            ASSERT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(QApplication::focusWidget() == box || box->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(c.stored(), before);
+
+            prompts.answer(QString::fromUtf8(answer));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(prompts.count("choose"), 2);
+            EXPECT_FALSE(dialog->isVisible());
+            if (QString::fromUtf8(answer) == "Lưu") {
+                EXPECT_EQ(c.stored(), QString::fromUtf8(c.saved));
+                if (c.accepts) EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            } else {
+                EXPECT_EQ(c.stored(), before);
+                EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            }
         }
     }
 }
