@@ -19,8 +19,9 @@
 //   does, so that what is typed replaces the entry shown, never joins it.
 // - A double-click (or a triple-click) in a box of figures (an amount box, a
 //   figure box of a price, a quantity or a whole number, a text box holding
-//   one figure) selects the whole figure, never the digits or the comma
-//   under the pointer: what is typed then replaces the figure.
+//   one figure or one tax code) selects the whole figure, never the digits
+//   or the comma under the pointer, nor the part of a tax code before its
+//   dash: what is typed then replaces the figure.
 // - One cell. A text box or editable combo left holding several cells of a
 //   spreadsheet (tabs or line breaks between them, cell_text::one_cell) goes
 //   back to what it held when it was entered, marked (ui::mark_refused) with
