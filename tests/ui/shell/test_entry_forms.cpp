@@ -931,14 +931,20 @@ TEST_F(EntryForms, ClosingTheMainWindowOrLoggingOutOverUnsavedWorkAsksFirst) {
     ASSERT_TRUE(payment && payment->isVisible());
     testing_support::click_at(payment->description_input, 0);
     keys(payment->description_input, QStringLiteral("Chi tien dien"));
+    // Another page of its section, then another section.
+    ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán tiền mặt, tiền gửi"), QStringLiteral("Phiếu thu")));
     ASSERT_TRUE(window.home->go_to(QStringLiteral("Tổng quan")));
 
+    // The form's page shown while asked, and so after "Hủy": the tree's
+    // entry and the page agree.
     prompts.answer(QStringLiteral("Hủy"));
     EXPECT_FALSE(window.close());
     expect_asked();
     EXPECT_EQ(prompts.last()->text, "Form đang có thay đổi chưa lưu. Lưu lại trước khi thoát chương trình?");
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(payment->isVisible());  // shown while asked
+    EXPECT_TRUE(payment->isVisible());
+    EXPECT_EQ(window.home->nav_tree->currentItem()->text(0), "Phiếu chi");
+    EXPECT_TRUE(window.home->page_stack->currentWidget()->isAncestorOf(payment));
     EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
 
     prompts.clear();
