@@ -217,38 +217,43 @@ protected:
         EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
     }
 
+    // The day's walk with the keyboard alone, each form saved with Ctrl+S;
+    // with `wheeled`, the wheel turned over each date and figure box as soon
+    // as it is typed (turn_the_wheel_in_the_box).
+    void walk_with_the_keyboard(bool wheeled) {
+        ui::PurchaseInTab purchase(conn);
+        open(purchase);
+        purchase.partner_combo->setFocus(Qt::TabFocusReason);
+        type("An");
+        tab_to(purchase.date_input);
+        type("5/3/2025");
+        if (wheeled) turn_the_wheel_in_the_box();
+        tab_to(purchase.lines_table->cellWidget(0, 0));
+        goods_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5, false, wheeled);
+        goods_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8, false, wheeled);
+        goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1, false, wheeled);
+        press(Qt::Key_S, Qt::ControlModifier);
+        expect_the_receipt();
+
+        ui::SalesInvoiceTab sales(conn);
+        open(sales);
+        sales.partner_combo->setFocus(Qt::TabFocusReason);
+        type("Minh");
+        tab_to(sales.date_input);
+        type("10032025");
+        if (wheeled) turn_the_wheel_in_the_box();
+        tab_to(sales.lines_table->cellWidget(0, 0));
+        goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1, false, wheeled);
+        press(Qt::Key_S, Qt::ControlModifier);
+        expect_the_invoice();
+    }
+
     ui::ScriptedPrompts prompts;
 };
 
 }  // namespace
 
-TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
-    ui::PurchaseInTab purchase(conn);
-    open(purchase);
-    purchase.partner_combo->setFocus(Qt::TabFocusReason);
-    type("An");
-    tab_to(purchase.date_input);
-    type("5/3/2025");
-    tab_to(purchase.lines_table->cellWidget(0, 0));
-    goods_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5);
-    goods_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8);
-    goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
-    press(Qt::Key_S, Qt::ControlModifier);
-
-    expect_the_receipt();
-
-    ui::SalesInvoiceTab sales(conn);
-    open(sales);
-    sales.partner_combo->setFocus(Qt::TabFocusReason);
-    type("Minh");
-    tab_to(sales.date_input);
-    type("10032025");
-    tab_to(sales.lines_table->cellWidget(0, 0));
-    goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
-    press(Qt::Key_S, Qt::ControlModifier);
-
-    expect_the_invoice();
-}
+TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) { walk_with_the_keyboard(false); }
 
 TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     ui::PurchaseInTab purchase(conn);
@@ -350,33 +355,7 @@ TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedDoubleClickedAndTheWhe
 // after the figure's last digit), as one turns it to scroll down to the
 // totals and the save button: the box keeps what was typed, and the journal
 // holds it.
-TEST_F(KeyboardWalk, TheWheelTurnedOverTheBoxBeingTypedInChangesNoFigureOrDate) {
-    ui::PurchaseInTab purchase(conn);
-    open(purchase);
-    purchase.partner_combo->setFocus(Qt::TabFocusReason);
-    type("An");
-    tab_to(purchase.date_input);
-    type("5/3/2025");
-    turn_the_wheel_in_the_box();
-    tab_to(purchase.lines_table->cellWidget(0, 0));
-    goods_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5, false, true);
-    goods_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8, false, true);
-    goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1, false, true);
-    press(Qt::Key_S, Qt::ControlModifier);
-    expect_the_receipt();
-
-    ui::SalesInvoiceTab sales(conn);
-    open(sales);
-    sales.partner_combo->setFocus(Qt::TabFocusReason);
-    type("Minh");
-    tab_to(sales.date_input);
-    type("10032025");
-    turn_the_wheel_in_the_box();
-    tab_to(sales.lines_table->cellWidget(0, 0));
-    goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1, false, true);
-    press(Qt::Key_S, Qt::ControlModifier);
-    expect_the_invoice();
-}
+TEST_F(KeyboardWalk, TheWheelTurnedOverTheBoxBeingTypedInChangesNoFigureOrDate) { walk_with_the_keyboard(true); }
 
 // Ctrl+S saves every voucher form holding the focus: an empty form answers
 // with its own refusal, which shows the save ran.
