@@ -11,6 +11,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace cash_vouchers {
 
 QString counter_column(const QString& fixed_side) {
@@ -89,6 +91,25 @@ void require_open_date_for_update(db::Connection& conn, const QString& voucher_d
     if (db::is_date_locked(conn, voucher_date))
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+}
+
+std::vector<FundTaken> funds_taken(const std::vector<voucher_approval::PostingLine>& lines) {
+    std::vector<FundTaken> funds;
+    for (const voucher_approval::PostingLine& line : lines) {
+        const QString& fund = line.credit_account;
+        const bool cash_or_bank = fund.startsWith(QLatin1String("111")) || fund.startsWith(QLatin1String("112"));
+        if (!cash_or_bank ||
+            std::any_of(funds.begin(), funds.end(), [&](const FundTaken& f) { return f.account == fund; }))
+            continue;
+        double out = 0;
+        for (const voucher_approval::PostingLine& other : lines) {
+            if (other.credit_account.startsWith(fund)) out += other.amount;
+            if (other.debit_account.startsWith(fund)) out -= other.amount;
+        }
+        funds.push_back({fund, out});
+    }
+    std::erase_if(funds, [](const FundTaken& f) { return !(f.amount > 0); });
+    return funds;
 }
 
 double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,

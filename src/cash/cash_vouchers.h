@@ -127,6 +127,17 @@ struct CashVoucher {
 double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,
                        std::optional<qint64> left_out = std::nullopt);
 
+// What a voucher of `lines` takes out of a cash or bank fund it pays from (an
+// account of 111 or 112 it credits, its sub-accounts with it), net of what
+// the same voucher puts back into that fund.
+struct FundTaken {
+    QString account;
+    double amount = 0;
+};
+// The funds `lines` take from, in the order first credited; a fund the
+// voucher puts as much into as it takes out of is not among them.
+std::vector<FundTaken> funds_taken(const std::vector<voucher_approval::PostingLine>& lines);
+
 // The voucher's one journal line with what it records of its invoice
 // (voucher_entry::record_rate, refusing as it does).
 voucher_approval::PostingLine line_of(const CashVoucher& voucher);

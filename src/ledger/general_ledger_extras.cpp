@@ -348,6 +348,18 @@ std::vector<QString> day_patterns(const QString& needle) {
 
 }  // namespace
 
+std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id) {
+    const auto row = db::query_one(
+        conn,
+        QStringLiteral("SELECT voucher_no, voucher_date, "
+                       "(SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = vouchers.id) AS amount "
+                       "FROM vouchers WHERE id = ?"),
+        {voucher_id});
+    if (!row) return std::nullopt;
+    return VoidSubject{row->text(QStringLiteral("voucher_no")), row->text(QStringLiteral("voucher_date")),
+                       row->real(QStringLiteral("amount"))};
+}
+
 std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {
     const QString needle = global_search::fold(text.trimmed());
     const std::optional<QDate> date = date_utils::read_date_text(text.trimmed());

@@ -94,6 +94,16 @@ MonthPayroll remove_month(db::Connection& conn, const QString& period) {
 
 // ---------------------------------------------------------------- computation
 
+double proposed_work_days(const QString& period, const std::optional<QString>& end_date) {
+    if (!end_date || !end_date->startsWith(period)) return STANDARD_WORK_DAYS;
+    const QDate last = QDate::fromString(*end_date, Qt::ISODate);
+    if (!last.isValid()) return STANDARD_WORK_DAYS;
+    double days = 0;
+    for (QDate day(last.year(), last.month(), 1); day <= last; day = day.addDays(1))
+        if (day.dayOfWeek() != Qt::Sunday) ++days;
+    return std::min(days, STANDARD_WORK_DAYS);
+}
+
 bool contributions_due(double work_days) { return STANDARD_WORK_DAYS - work_days < UNPAID_DAYS_WITHOUT_CONTRIBUTION; }
 
 PayrollResult compute_payroll(const db::Row& employee, double work_days, double allowance,

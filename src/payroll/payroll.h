@@ -98,6 +98,13 @@ struct PayrollResult {
     double net_salary = 0;  // gross − employee insurance − tax; below 0 only for an allowance below 0
 };
 
+// The work days a month's sheet proposes for an employee, before any is
+// typed: STANDARD_WORK_DAYS, but in the month the employment ends in
+// (`end_date`, yyyy-MM-dd), the days up to the last day of work, Monday to
+// Saturday as the standard counts them, from the month's first day, at most
+// the standard. `period` is "yyyy-MM".
+double proposed_work_days(const QString& period, const std::optional<QString>& end_date);
+
 // Whether a month of `work_days` converted work days (paid leave counted)
 // carries the contributions: fewer than UNPAID_DAYS_WITHOUT_CONTRIBUTION of
 // the standard days left without work or pay.

@@ -220,4 +220,35 @@ TEST(CashVoucherDates, StoredDatesAreReadStrictly) {
               "Ngày lưu trong chứng từ không hợp lệ: '2024-2-5' (cần dạng yyyy-MM-dd).");
 }
 
+// What a voucher of several lines takes out of each cash or bank fund it
+// pays from, net of what it puts back into the same fund.
+TEST(FundsTaken, EachFundPaidFromNetOfWhatComesBack) {
+    using Lines = std::vector<voucher_approval::PostingLine>;
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::vector<std::pair<QString, double>> taken;
+    };
+    const Case cases[] = {
+        {"no fund", {{"642", "331", 100}, {"1331", "331", 10}}, {}},
+        {"money in only", {{"1111", "131", 500}}, {}},
+        {"two lines out of one fund, one back in",
+         {{"642", "1111", 800}, {"1331", "1111", 80}, {"1111", "131", 500}, {"6427", "1111", 700}},
+         {{"1111", 1080}}},
+        {"as much back in as out", {{"642", "1111", 300}, {"1111", "711", 300}}, {}},
+        {"cash into the bank", {{"1121", "1111", 2000}}, {{"1111", 2000}}},
+        {"two funds in the order first paid from",
+         {{"331", "1121", 900}, {"642", "1111", 40}, {"642", "1121", 100}},
+         {{"1121", 1000}, {"1111", 40}}},
+        {"the fund with its sub-accounts", {{"642", "111", 600}, {"1111", "131", 200}}, {{"111", 400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, double>> taken;
+        for (const cash_vouchers::FundTaken& f : cash_vouchers::funds_taken(c.lines))
+            taken.emplace_back(f.account, f.amount);
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
 }  // namespace

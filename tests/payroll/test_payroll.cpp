@@ -75,6 +75,30 @@ TEST(PayrollComputation, WorkedExamples) {
     }
 }
 
+// The work days a month's sheet proposes: the standard 26, but in the month
+// the employment ends in, the days up to the last day of work, Sundays left
+// out, at most 26.
+TEST(PayrollComputation, ALeaversLastMonthProposesTheDaysUpToTheLeavingDay) {
+    const struct {
+        const char* period;
+        std::optional<QString> end;
+        double days;
+    } cases[] = {
+        {"2026-05", std::nullopt, 26},
+        {"2026-05", QStringLiteral("2026-06-10"), 26},  // leaves in a later month
+        {"2026-05", QStringLiteral("2026-05-15"), 13},  // Sundays the 3rd and the 10th
+        {"2026-05", QStringLiteral("2026-05-01"), 1},
+        {"2026-05", QStringLiteral("2026-05-03"), 2},   // a Sunday
+        {"2026-05", QStringLiteral("2026-05-31"), 26},  // five Sundays: the whole month
+        {"2026-07", QStringLiteral("2026-07-31"), 26},  // 27 days but four Sundays: at most 26
+        {"2026-02", QStringLiteral("2026-02-20"), 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end.value_or(QStringLiteral("none")).toStdString());
+        EXPECT_EQ(payroll::proposed_work_days(QString::fromLatin1(c.period), c.end), c.days);
+    }
+}
+
 TEST(PayrollComputation, ProgressiveTaxWalksTheSteps) {
     EXPECT_EQ(payroll::progressive_tax(120'000'000), 27'500'000);
     EXPECT_NEAR(payroll::progressive_tax(10'000'001), 500'000.1, 1e-6);

@@ -8,6 +8,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -72,6 +73,9 @@ CompanyInfoTab::CompanyInfoTab(db::Connection& conn, QWidget* parent) : QWidget(
     layout->addWidget(save_btn);
 
     auto* filing = new QGroupBox(QStringLiteral("Kỳ kê khai thuế GTGT"));
+    // Saved by its own button, year by year: the year shown is a choice of
+    // what to show, not work of the form.
+    filing->setProperty(NOT_WORK_PROPERTY, true);
     auto* filing_layout = new QVBoxLayout(filing);
     auto* filing_note = new QLabel(QStringLiteral(
         "Đơn vị kê khai thuế GTGT theo tháng hoặc theo quý, chọn cho từng năm (mặc định theo tháng). Khi khóa sổ, tờ "
@@ -120,6 +124,8 @@ CompanyInfoTab::CompanyInfoTab(db::Connection& conn, QWidget* parent) : QWidget(
     layout->addWidget(group);
     layout->addStretch(1);
 
+    // What is typed and not saved is asked about before the screen closes.
+    track_unsaved_work(this, [this] { guard(this, QStringLiteral("Không thể lưu"), [this] { save(); }); });
     load();
     load_filing();
     refresh_sample_state();
@@ -163,6 +169,7 @@ void CompanyInfoTab::load() {
     warehouse_keeper_input->setText(info.warehouse_keeper);
     const int index = loai_hinh_combo->findData(info.loai_hinh_don_vi);
     loai_hinh_combo->setCurrentIndex(index < 0 ? 0 : index);
+    work_saved(this);
 }
 
 void CompanyInfoTab::refresh_sample_state() {
@@ -228,6 +235,7 @@ void CompanyInfoTab::save() {
     info.warehouse_keeper = warehouse_keeper_input->text().trimmed();
     info.loai_hinh_don_vi = loai_hinh_combo->currentData().toString();
     db::set_company_info(conn, info);
+    work_saved(this);
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lưu thông tin đơn vị. Tên đơn vị/địa chỉ/MST hiển thị trên tiêu đề báo "
                                          "cáo, tên người ký duyệt sẽ điền sẵn vào khung ký tên khi xuất PDF."));

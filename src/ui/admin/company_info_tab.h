@@ -3,7 +3,9 @@
 // logged-in account keeps (name, address, tax code, unit type, the five
 // signers), how it files its VAT declaration year by year ("Kỳ kê khai thuế
 // GTGT", core/vat_filing.h), and the loading and removal of the sample
-// week.
+// week. The particulars typed and not saved are asked about before the
+// screen closes (ui/widgets/unsaved_work.h); the filing period has its own
+// button.
 
 #include "core/db.h"
 

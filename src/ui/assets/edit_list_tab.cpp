@@ -8,6 +8,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 
 #include <QComboBox>
@@ -74,7 +75,7 @@ void EditListTab::reload() {
 void EditListTab::finish_load() { finish_loads(this); }
 
 const db::Row* EditListTab::selected() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || r >= static_cast<int>(rows_cache.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn"), asset_kinds::texts(kind).pick_one);
         return nullptr;

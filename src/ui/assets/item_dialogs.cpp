@@ -49,7 +49,13 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
 
     name_input = new QLineEdit(row.text(QStringLiteral("name")));
     department_input = make_department_combo(conn, row.text(QStringLiteral("department")));
-    cost_input = new QLineEdit(numtext::repr(row.real(QStringLiteral("original_cost"))));
+    // The figure box of every form: the stored cost shown as every figure is
+    // ("36,000,000"), its decimals kept, so that a save writes it back as it
+    // was shown.
+    cost_input = new NumberBox;
+    cost_input->setDecimals(4);
+    cost_input->setRange(0, numtext::MAX_AMOUNT);
+    cost_input->setValue(row.real(QStringLiteral("original_cost")));
     start_date_input = date_box(QDate::fromString(row.text(QStringLiteral("start_date")), Qt::ISODate));
     // A stored number of months outside the usual range widens it, so that a
     // save keeps what is stored.
@@ -118,7 +124,7 @@ void EditItemDialog::save() {
                 fixed_assets::set_carried(conn, kind, item_id, carried);
             if (purchase) fixed_assets::set_purchase(conn, kind, item_id, *purchase);
         } else {
-            fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
+            fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->cleanText()),
                                       start_date_input->date().toString(Qt::ISODate), months_input->whole(),
                                       expense_account_input->currentData().toString(), carried, purchase);
         }

@@ -37,7 +37,7 @@ public:
     QLabel* locked_label = nullptr;  // only when locked
     QLineEdit* name_input;
     QComboBox* department_input;
-    QLineEdit* cost_input;
+    NumberBox* cost_input;
     QDateEdit* start_date_input;
     NumberBox* months_input;
     QComboBox* expense_account_input;

@@ -11,6 +11,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/table_items.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ QTableWidget* make_table(const QStringList& headers) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setMaximumHeight(200);
+    keep_chosen_row(table);
     return table;
 }
 
@@ -215,8 +217,8 @@ void BankReconciliationTab::auto_match() {
 }
 
 void BankReconciliationTab::manual_match_selected() {
-    const int stmt_row = statement_table->currentRow();
-    const int book_row = book_table->currentRow();
+    const int stmt_row = chosen_row(statement_table);
+    const int book_row = chosen_row(book_table);
     if (!report || stmt_row < 0 || book_row < 0) {
         prompts().warning(this, QStringLiteral("Chưa chọn đủ"),
                           QStringLiteral("Chọn 1 dòng sao kê và 1 dòng sổ sách để khớp."));
@@ -228,7 +230,7 @@ void BankReconciliationTab::manual_match_selected() {
 }
 
 const br::StatementReportLine* BankReconciliationTab::chosen_statement_line(const QString& hint) {
-    const int row = statement_table->currentRow();
+    const int row = chosen_row(statement_table);
     if (!report || row < 0) {
         prompts().warning(this, QStringLiteral("Chưa chọn dòng"), hint);
         return nullptr;

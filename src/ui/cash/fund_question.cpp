@@ -23,4 +23,11 @@ bool confirm_fund_covers(QWidget* parent, db::Connection& conn, const QString& f
                  numtext::money(-after)));
 }
 
+bool confirm_funds_cover(QWidget* parent, db::Connection& conn, const std::vector<voucher_approval::PostingLine>& lines,
+                         const QString& date, std::optional<qint64> left_out) {
+    for (const cash_vouchers::FundTaken& fund : cash_vouchers::funds_taken(lines))
+        if (!confirm_fund_covers(parent, conn, fund.account, date, fund.amount, left_out)) return false;
+    return true;
+}
+
 }  // namespace ui

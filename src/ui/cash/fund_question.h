@@ -1,8 +1,10 @@
 #pragma once
 // The question before money goes out of a cash or bank fund that would be
-// left below zero on the payment's date: the cash and bank payment forms,
-// and a purchase receipt paid at once.
+// left below zero on the payment's date: the cash and bank payment forms, a
+// purchase receipt paid at once, the accounting voucher and the purchase
+// cost allocation paid from a fund.
 
+#include "cash/cash_vouchers.h"
 #include "core/db.h"
 
 #include <QString>
@@ -20,5 +22,12 @@ namespace ui {
 // voucher `left_out` (the one a form replaces) posted is not counted.
 bool confirm_fund_covers(QWidget* parent, db::Connection& conn, const QString& fund_account, const QString& date,
                          double amount, std::optional<qint64> left_out = std::nullopt);
+
+// The same for each fund a voucher of `lines` takes from
+// (cash_vouchers::funds_taken), in turn: true when each is covered or the
+// user answers, for each left below zero, that it is to be saved all the
+// same.
+bool confirm_funds_cover(QWidget* parent, db::Connection& conn, const std::vector<voucher_approval::PostingLine>& lines,
+                         const QString& date, std::optional<qint64> left_out = std::nullopt);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "ui/catalogs/catalog_widgets.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
@@ -88,7 +89,7 @@ void AccountsTab::add_account() {
 }
 
 void AccountsTab::delete_account() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, 0)) return;
     const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"),

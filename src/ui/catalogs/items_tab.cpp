@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/unsaved_work.h"
 
@@ -169,7 +170,7 @@ void ItemsTab::add_item() {
 }
 
 void ItemsTab::delete_item() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0) return;
     const std::optional<qint64> id = row_id(table, r);
     if (!id) return;

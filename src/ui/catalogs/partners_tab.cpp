@@ -6,6 +6,7 @@
 #include "ui/catalogs/tax_lookup_helper.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/unsaved_work.h"
@@ -146,13 +147,13 @@ void PartnersTab::_reload_body() {
 }
 
 void PartnersTab::_show_follow_state() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     const bool followed = r < 0 || !table->item(r, 0) || table->item(r, 0)->data(FOLLOWED_ROLE).toBool();
     follow_button->setText(QString::fromUtf8(followed ? partners::FOLLOW_STOP_TEXT : partners::FOLLOW_AGAIN_TEXT));
 }
 
 void PartnersTab::toggle_followed() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, 0)) return;
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     partners::set_active(conn, id, !table->item(r, 0)->data(FOLLOWED_ROLE).toBool());
@@ -223,7 +224,7 @@ void PartnersTab::_clear_form() {
 }
 
 void PartnersTab::load_selected_into_form() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, 0)) return;
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     if (loaded_partner_id == id) return;
@@ -248,7 +249,7 @@ void PartnersTab::load_selected_into_form() {
 }
 
 void PartnersTab::delete_partner() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, 0)) return;
     const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const QString code = table->item(r, 0)->text();

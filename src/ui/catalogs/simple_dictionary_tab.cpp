@@ -4,6 +4,7 @@
 #include "ui/catalogs/catalog_widgets.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/unsaved_work.h"
 
@@ -70,9 +71,9 @@ void SimpleDictionaryTab::add_entry() {
 }
 
 void SimpleDictionaryTab::delete_entry() {
-    const QTableWidgetItem* current = table->currentItem();
-    if (!current) return;
-    const std::optional<qint64> id = row_id(table, current->row());
+    const int r = chosen_row(table);
+    if (r < 0) return;
+    const std::optional<qint64> id = row_id(table, r);
     if (!id) return;
     simple_dictionaries::deactivate_entry(conn, table_name, *id);
     reload();

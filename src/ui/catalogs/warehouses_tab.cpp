@@ -5,6 +5,7 @@
 #include "ui/catalogs/item_forms.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/unsaved_work.h"
 
@@ -83,7 +84,7 @@ void WarehousesTab::add_warehouse() {
 }
 
 void WarehousesTab::delete_warehouse() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0) {
         prompts().information(this, QStringLiteral("Chưa chọn kho"),
                               QStringLiteral("Vui lòng chọn 1 dòng kho trong bảng trước."));

@@ -4,6 +4,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/wrap_tab_widget.h"
@@ -26,6 +27,7 @@ QTableWidget* make_table(const QStringList& headers, int interactive_column) {
     table->setHorizontalHeaderLabels(headers);
     table->horizontalHeader()->setSectionResizeMode(interactive_column, QHeaderView::Interactive);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    keep_chosen_row(table);
     return table;
 }
 
@@ -56,9 +58,9 @@ void set_voucher_cells(QTableWidget* table, int r, const db::Row& row) {
     table->setItem(r, 4, new QTableWidgetItem(row.text(QStringLiteral("created_by"))));
 }
 
-// The id of the record on the table's current row, from the last load.
+// The id of the record on the row chosen, from the last load.
 std::optional<qint64> current_id(const QTableWidget* table, const std::vector<db::Row>& rows) {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || r >= static_cast<int>(rows.size())) return std::nullopt;
     return rows[static_cast<size_t>(r)].integer(QStringLiteral("id"));
 }

@@ -10,6 +10,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/table_items.h"
 
 #include <QComboBox>
@@ -56,6 +57,7 @@ DebtOffsetTab::DebtOffsetTab(db::Connection& conn, QWidget* parent)
     table->setHorizontalHeaderLabels(columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    keep_chosen_row(table);
     layout->addWidget(table);
 
     description_input = new QLineEdit(debt_offset::DEFAULT_DESCRIPTION);
@@ -160,7 +162,7 @@ std::optional<QString> DebtOffsetTab::post(qint64 receivable_id, qint64 payable_
 }
 
 void DebtOffsetTab::post_selected() {
-    const int row = table->currentRow();
+    const int row = chosen_row(table);
     if (row < 0 || row >= static_cast<int>(candidates.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn dòng"),
                           QStringLiteral("Chọn 1 đối tác trong danh sách để lập phiếu bù trừ."));

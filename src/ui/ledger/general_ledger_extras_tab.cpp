@@ -202,18 +202,36 @@ void VoidInvoiceTab::save() {
         prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn chứng từ cần hủy."));
         return;
     }
+    const QString date = iso(date_input);
     QString number;
     QStringList with;  // the voids of the vouchers voided with it
-    const bool done = guard(this, QStringLiteral("Không thể hủy"), [&] {
-        db::in_transaction(conn, [&] {
-            number = db::next_voucher_no(conn, QStringLiteral("HDH"));
-            const qint64 void_id =
-                gle::void_voucher(conn, *id, iso(date_input), number,
-                                  or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
-            with = db::numbers_deleted_with(conn, void_id);
-        });
-    });
-    if (!done) return;
+    const auto void_it = [&] {
+        number = db::next_voucher_no(conn, QStringLiteral("HDH"));
+        const qint64 void_id = gle::void_voucher(conn, *id, date, number,
+                                                 or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+        with = db::numbers_deleted_with(conn, void_id);
+    };
+    // Refused before anything is asked; then the voucher the picker shows is
+    // named, with its date and amount (and the vouchers voided with it),
+    // before it is voided.
+    std::optional<gle::VoidSubject> subject;
+    if (!guard(this, QStringLiteral("Không thể hủy"),
+               [&] {
+                   db::rolled_back(conn, void_it);
+                   subject = gle::void_subject(conn, *id);
+               }) ||
+        !subject)
+        return;
+    const QString along = with.isEmpty() ? QString() : QStringLiteral(" (cùng %1 chứng từ đi kèm)").arg(with.size());
+    if (!prompts().question(
+            this, QStringLiteral("Xác nhận hủy"),
+            QStringLiteral("Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "
+                           "bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), ngày "
+                           "hủy %4.")
+                .arg(subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
+                     numtext::money(subject->amount), date_utils::format_date_vn(date), along)))
+        return;
+    if (!guard(this, QStringLiteral("Không thể hủy"), [&] { db::in_transaction(conn, void_it); })) return;
     prompts().information(
         this, QStringLiteral("Thành công"),
         QStringLiteral("Đã lập hóa đơn hủy ") + number +

@@ -8,6 +8,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "stock/stock_guard.h"
+#include "ui/cash/fund_question.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
 #include "ui/trading/trading_tab.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/misfit_rate_question.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
@@ -422,17 +424,34 @@ void VoucherFormTab::save_voucher() {
     request.description = description_input->text().trimmed();
     request.replaces = _editing_voucher_id;
 
-    std::optional<voucher_entry::SaveResult> saved;
-    const bool ok = guard(this, QStringLiteral("Không thể lưu"), [&] {
-        request.created_by = db::get_current_username(conn);
-        request.extras = extras;
-        try {
-            saved = voucher_entry::save_voucher(conn, request);
-        } catch (const voucher_entry::ReplaceRefused& e) {
-            prompts().warning(this, QStringLiteral("Không thể cập nhật"), e.message());
-        }
-    });
-    if (!ok || !saved) return;
+    // Posts the voucher; with `trial`, only learns whether it would be refused.
+    const auto post = [&](bool trial) {
+        std::optional<voucher_entry::SaveResult> result;
+        guard(this, QStringLiteral("Không thể lưu"), [&] {
+            request.created_by = db::get_current_username(conn);
+            request.extras = extras;
+            try {
+                result = trial ? db::rolled_back(conn, [&] { return voucher_entry::save_voucher(conn, request); })
+                               : voucher_entry::save_voucher(conn, request);
+            } catch (const voucher_entry::ReplaceRefused& e) {
+                prompts().warning(this, QStringLiteral("Không thể cập nhật"), e.message());
+            }
+        });
+        return result;
+    };
+    // Money out of a cash or bank fund that would leave it below zero on the
+    // voucher's day is asked about, as the cash forms ask: once nothing else
+    // refuses the voucher.
+    if (!cash_vouchers::funds_taken(request.lines).empty()) {
+        if (!post(true)) return;
+        if (!guard(
+                this, QStringLiteral("Lỗi"),
+                [&] { go_on = confirm_funds_cover(this, conn, request.lines, voucher_date, _editing_voucher_id); }) ||
+            !go_on)
+            return;
+    }
+    const std::optional<voucher_entry::SaveResult> saved = post(false);
+    if (!saved) return;
 
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã ") +
@@ -751,7 +770,7 @@ void VoucherRecentTab::show_rows(std::vector<db::Row> rows) {
 }
 
 std::optional<db::Row> VoucherRecentTab::selected_voucher() const {
-    const int r = master_table->currentRow();
+    const int r = chosen_row(master_table);
     if (r < 0 || r >= static_cast<int>(_master_rows.size())) return std::nullopt;
     return _master_rows[static_cast<size_t>(r)];
 }

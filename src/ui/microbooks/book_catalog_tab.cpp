@@ -1,6 +1,7 @@
 #include "ui/microbooks/book_catalog_tab.h"
 
 #include "ui/widgets/guard.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/table_items.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ void BookCatalogTab::add_row() {
 }
 
 void BookCatalogTab::delete_row() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0) return;
     const qint64 id = table->item(r, 0)->data(Qt::UserRole).toLongLong();
     guard(this, QStringLiteral("Không thể xóa"), [this, id] {

@@ -122,6 +122,7 @@ void EmployeePayDialog::save() {
 
 EmployeeLeavingDialog::EmployeeLeavingDialog(db::Connection& conn, qint64 employee_id)
     : employee_id(employee_id), conn(conn) {
+    track_unsaved_work(this, [this] { save(); });
     const db::Row e = payroll::employee_row(conn, employee_id);
     code_ = e.text(QStringLiteral("code"));
     setWindowTitle(QStringLiteral("Nghỉ việc - ") + code_);
@@ -161,6 +162,7 @@ void EmployeeLeavingDialog::save() {
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã ghi nhận nhân viên %1 làm việc đến hết ngày %2.")
                               .arg(code_, date_utils::format_date_vn(day)));
+    work_saved(this);
     accept();
 }
 
@@ -168,6 +170,7 @@ void EmployeeLeavingDialog::take_back() {
     if (!guard(this, CANNOT_SAVE, [&] { payroll::set_end_date(conn, employee_id, std::nullopt); })) return;
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã bỏ ngày nghỉ việc của nhân viên %1.").arg(code_));
+    work_saved(this);
     accept();
 }
 

@@ -46,8 +46,9 @@ private:
 
 // "Nghỉ việc": the last day of the employment; no later month's payroll or
 // attendance holds the employee. For an employment already ended, "Bỏ ngày
-// nghỉ việc" takes the end away.
-class EmployeeLeavingDialog : public QDialog {
+// nghỉ việc" takes the end away. A day typed and not saved is asked about
+// before the dialog closes.
+class EmployeeLeavingDialog : public WorkDialog {
     Q_OBJECT
 public:
     EmployeeLeavingDialog(db::Connection& conn, qint64 employee_id);

@@ -16,6 +16,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -138,7 +139,7 @@ void EmployeesTab::reload() {
 }
 
 std::optional<qint64> EmployeesTab::selected_employee() {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || !table->item(r, CODE)) {
         prompts().warning(this, QStringLiteral("Chưa chọn"),
                           QStringLiteral("Vui lòng chọn một nhân viên trong danh sách."));
@@ -281,6 +282,12 @@ bool PayrollTabInner::_posted_over_rows_to_fill(const QString& period) const {
 
 QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }
 
+double PayrollTabInner::proposed_days(int row) const {
+    const QVariant end = table->item(row, CODE)->data(END_DATE_ROLE);
+    return payroll::proposed_work_days(current_period(),
+                                       end.isNull() ? std::nullopt : std::optional<QString>(end.toString()));
+}
+
 void PayrollTabInner::load_employees() {
     const std::vector<db::Row> rows = payroll::employees_on(conn, current_period() + QStringLiteral("-01"));
     _listed = true;
@@ -289,9 +296,10 @@ void PayrollTabInner::load_employees() {
         const db::Row& e = rows[static_cast<size_t>(i)];
         QTableWidgetItem* code = read_only_item(e.text(QStringLiteral("code")));
         code->setData(Qt::UserRole, e.integer(QStringLiteral("id")));
+        code->setData(END_DATE_ROLE, e[QStringLiteral("end_date")]);
         table->setItem(i, CODE, code);
         table->setItem(i, NAME, read_only_item(e.text(QStringLiteral("name"))));
-        table->setItem(i, WORK_DAYS, new QTableWidgetItem(numtext::g(payroll::STANDARD_WORK_DAYS)));
+        table->setItem(i, WORK_DAYS, new QTableWidgetItem(numtext::g(proposed_days(i))));
         table->setItem(i, ALLOWANCE, new QTableWidgetItem(QStringLiteral("0")));
         for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only_item(QString()));
         table->setItem(i, DEPENDENTS, read_only_item(numtext::integer(e.integer(QStringLiteral("dependents")))));
@@ -321,7 +329,7 @@ void PayrollTabInner::show_posted() {
             // Shown as posted for another month: back to a sheet to fill.
             if (code->data(POSTED_PERIOD_ROLE).toString().isEmpty()) continue;
             code->setData(POSTED_PERIOD_ROLE, QVariant());
-            table->setItem(r, WORK_DAYS, new QTableWidgetItem(numtext::g(payroll::STANDARD_WORK_DAYS)));
+            table->setItem(r, WORK_DAYS, new QTableWidgetItem(numtext::g(proposed_days(r))));
             table->setItem(r, ALLOWANCE, new QTableWidgetItem(QStringLiteral("0")));
             for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only_item(QString()));
             continue;

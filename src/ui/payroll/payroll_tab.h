@@ -88,10 +88,13 @@ public:
 
     // The month of period_input as "yyyy-MM".
     QString current_period() const;
+    // The work days the sheet proposes for row `row` in the month shown.
+    double proposed_days(int row) const;
     // Refills the table from the active employees still employed in the
-    // month shown, with their dependents of the month ("26" work days, "0"
-    // allowance, no results; those paid for the month as posted); keeps the
-    // held preview and the total.
+    // month shown, with their dependents of the month (the work days
+    // proposed, "26" but in a leaver's last month, "0" allowance, no results;
+    // those paid for the month as posted); keeps the held preview and the
+    // total.
     void load_employees();
     // The rows of the employees paid for the month shown show what was
     // posted (work days, allowance and results, none of them editable);
@@ -119,6 +122,10 @@ public:
     // The role of the code cell holding the month ("yyyy-MM") the row shows
     // as posted.
     static constexpr int POSTED_PERIOD_ROLE = Qt::UserRole + 1;
+    // The role of the code cell holding the employee's last day of work
+    // ("yyyy-MM-dd"), if any: the sheet proposes fewer work days in that
+    // month (payroll::proposed_work_days).
+    static constexpr int END_DATE_ROLE = Qt::UserRole + 2;
 
     std::vector<payroll::PayrollResult> preview_rows;
     QString preview_period;  // the month preview_rows was computed for

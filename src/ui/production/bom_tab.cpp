@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
@@ -61,6 +62,7 @@ BomTab::BomTab(db::Connection& conn) : conn(conn) {
                                       QStringLiteral("Tên NVL"), QStringLiteral("Định mức"), QStringLiteral("Nhóm")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    keep_chosen_row(table);
     layout->addWidget(table);
     track_unsaved_work(this, [this] { save_entry(); });
     reload();

@@ -8,6 +8,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 
@@ -68,9 +69,13 @@ OrdersTab::OrdersTab(db::Connection& conn)
     voucher_buttons->addStretch();
     layout->addLayout(voucher_buttons);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-        if (row != previous) load_vouchers();
-    });
+    // The vouchers of the order chosen (a row selected, not the one Tab
+    // frames).
+    const auto order_chosen = [this] {
+        if (current_order() != vouchers_order) load_vouchers();
+    };
+    connect(table, &QTableWidget::currentCellChanged, this, order_chosen);
+    connect(table, &QTableWidget::itemSelectionChanged, this, order_chosen);
 
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
         load_products();
@@ -118,7 +123,7 @@ void OrdersTab::show_orders(const std::vector<db::Row>& orders) {
 }
 
 std::optional<qint64> OrdersTab::current_order() const {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || r >= static_cast<int>(order_ids.size())) return std::nullopt;
     return order_ids[static_cast<size_t>(r)];
 }
@@ -158,7 +163,7 @@ void OrdersTab::show_vouchers(std::vector<db::Row> rows, std::optional<qint64> o
 void OrdersTab::delete_voucher() {
     // The order whose list is shown, which the row belongs to.
     const std::optional<qint64> order = vouchers_order;
-    const int r = vouchers_table->currentRow();
+    const int r = chosen_row(vouchers_table);
     if (!order || order != current_order() || r < 0 || r >= static_cast<int>(voucher_rows.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn"),
                           QStringLiteral("Vui lòng chọn lệnh sản xuất rồi chọn chứng từ cần xóa."));

@@ -3,6 +3,7 @@
 #include "core/date_utils.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,7 +85,7 @@ GlobalSearchDialog::GlobalSearchDialog(db::Connection& conn, GlobalSearchHandler
     connect(search_input, &QLineEdit::returnPressed, this, &GlobalSearchDialog::run_search);
     connect(search_button, &QPushButton::clicked, this, &GlobalSearchDialog::run_search);
     connect(results_table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { open_row(r); });
-    connect(open_button, &QPushButton::clicked, this, [this] { open_row(results_table->currentRow()); });
+    connect(open_button, &QPushButton::clicked, this, [this] { open_row(chosen_row(results_table)); });
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
 }
 

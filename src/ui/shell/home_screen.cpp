@@ -79,10 +79,11 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
                 child->setData(0, SECTION_ROLE, i);
                 child->setData(0, PAGE_ROLE, p);
             }
-            // A section that turns its own page keeps the tree in step.
-            connect(tabs, &WrapTabWidget::currentChanged, this, [this, item](int page) {
+            // A section shown that turns its own page keeps the tree in step;
+            // one not shown leaves the tree on what is shown.
+            connect(tabs, &WrapTabWidget::currentChanged, this, [this, item, widget = widget](int page) {
                 QTreeWidgetItem* child = item->child(page);
-                if (!child || nav_tree->currentItem() == child) return;
+                if (!child || nav_tree->currentItem() == child || page_stack->currentWidget() != widget) return;
                 const QSignalBlocker block(nav_tree);
                 nav_tree->setCurrentItem(child);
             });
@@ -182,7 +183,11 @@ void HomeScreen::show_section_of(const QWidget* widget) {
             }
         }
         if (shown != item) item->setExpanded(true);
-        nav_tree->setCurrentItem(shown);
+        // The tree and the page shown agree, whatever turned the page before.
+        if (nav_tree->currentItem() == shown)
+            _on_item_changed(shown);
+        else
+            nav_tree->setCurrentItem(shown);
         return;
     }
 }

@@ -3,11 +3,13 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "trading/trading_vouchers.h"
+#include "ui/cash/fund_question.h"
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
@@ -60,6 +62,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new
         {QStringLiteral("Số phiếu"), QStringLiteral("Ngày"), QStringLiteral("Giá trị hàng nhập")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    keep_chosen_row(table);
     layout->addWidget(table);
 
     date_input = date_box(app_clock::today(), 115);
@@ -117,7 +120,7 @@ void PurchaseCostTab::_show_rows(const std::vector<db::Row>& rows) {
 
 void PurchaseCostTab::save() {
     if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
-    if (table->currentRow() < 0) {
+    if (chosen_row(table) < 0) {
         prompts().warning(this, QStringLiteral("Chưa chọn phiếu"),
                           QStringLiteral("Vui lòng chọn 1 phiếu nhập kho trong danh sách."));
         return;
@@ -133,17 +136,23 @@ void PurchaseCostTab::save() {
 }
 
 void PurchaseCostTab::_post(double cost) {
-    const qint64 voucher_id = table->item(table->currentRow(), 0)->data(Qt::UserRole).toLongLong();
+    const qint64 voucher_id = table->item(chosen_row(table), 0)->data(Qt::UserRole).toLongLong();
     const QString date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString credit = credit_account_input->currentData().toString();
     QString description = description_input->text().trimmed();
     if (description.isEmpty()) description = QStringLiteral("Chi phí thu mua hàng hóa");
     // The number read and the voucher stored are one unit.
-    const QString number = db::in_transaction(conn, [&] {
+    const auto allocate = [&] {
         const QString no = db::next_voucher_no(conn, QStringLiteral("PCPM"));
-        trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost, credit_account_input->currentData().toString(),
-                                                 date, no, description, partner.id());
+        trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost, credit, date, no, description, partner.id());
         return no;
-    });
+    };
+    // Refused before anything is asked; then a cost paid from a fund that
+    // would leave it below zero on its day is asked about, as the cash forms
+    // ask.
+    db::rolled_back(conn, allocate);
+    if (!confirm_funds_cover(this, conn, {{QString(), credit, cost}}, date)) return;
+    const QString number = db::in_transaction(conn, allocate);
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập phiếu chi phí mua ") + number + QStringLiteral("."));
     reset_form();

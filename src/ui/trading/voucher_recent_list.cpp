@@ -3,6 +3,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 
@@ -39,8 +40,8 @@ VoucherRecentList::VoucherRecentList(ListedVoucherForm& form, VoucherListConfig 
     layout->addLayout(button_row);
 
     master_table = make_list_table({QStringLiteral("Ngày"), QStringLiteral("Số chứng từ"), QStringLiteral("Diễn giải"),
-                               this->config.partner_header, this->config.amount_header},
-                              2);
+                                    this->config.partner_header, this->config.amount_header},
+                                   2);
     master_table->setColumnWidth(2, 260);
     master_table->setColumnWidth(3, 200);
     master_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -48,10 +49,10 @@ VoucherRecentList::VoucherRecentList(ListedVoucherForm& form, VoucherListConfig 
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { on_selection_changed(); }); });
     layout->addWidget(master_table, 1);
     layout->addWidget(new QLabel(this->config.detail_caption));
-    detail_table = make_list_table({QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Đvt"),
-                               QStringLiteral("Kho"), QStringLiteral("Số lượng"), QStringLiteral("Đơn giá"),
-                               QStringLiteral("Thành tiền")},
-                              1);
+    detail_table =
+        make_list_table({QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Đvt"), QStringLiteral("Kho"),
+                         QStringLiteral("Số lượng"), QStringLiteral("Đơn giá"), QStringLiteral("Thành tiền")},
+                        1);
     detail_table->setColumnWidth(1, 260);
     layout->addWidget(detail_table, 1);
 
@@ -85,7 +86,7 @@ void VoucherRecentList::_reload_body() {
 }
 
 std::optional<recent_vouchers::Entry> VoucherRecentList::selected_voucher() const {
-    const int row = master_table->currentRow();
+    const int row = chosen_row(master_table);
     if (row < 0 || row >= static_cast<int>(_master_rows.size())) return std::nullopt;
     return _master_rows[static_cast<size_t>(row)];
 }
@@ -137,7 +138,8 @@ void VoucherRecentList::on_selection_changed() {
         detail_table->setItem(j, 2, text_item(m.text(QStringLiteral("unit"))));
         detail_table->setItem(
             j, 3,
-            text_item(wh_code.isEmpty() ? QString() : wh_code + QStringLiteral(" - ") + m.text(QStringLiteral("wh_name"))));
+            text_item(wh_code.isEmpty() ? QString()
+                                        : wh_code + QStringLiteral(" - ") + m.text(QStringLiteral("wh_name"))));
         detail_table->setItem(j, 4, qty_item(quantity));
         detail_table->setItem(j, 5, money_item(price));
         detail_table->setItem(j, 6, money_item(amount));

@@ -190,7 +190,7 @@ QValidator::State DateBox::validate(QString& text, int& pos) const {
 
 void DateBox::stepBy(int steps) {
     _check_typed();
-    // Without the cursor in the box (the wheel over it) the day (the month)
+    // Without the cursor in the box (a step from the program) the day (the month)
     // steps.
     const int at = hasFocus() ? lineEdit()->cursorPosition() : 0;
     const QDate now = date();

@@ -60,7 +60,7 @@ public:
     Kind kind() const { return kind_; }
 
     QValidator::State validate(QString& text, int& pos) const override;
-    // The arrows and the wheel step the day, month or year under the cursor
+    // The arrow keys step the day, month or year under the cursor
     // (the day while the box has no focus).
     void stepBy(int steps) override;
     // The text typed last that was refused on leaving the box; empty once a

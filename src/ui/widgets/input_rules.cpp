@@ -1,5 +1,6 @@
 #include "ui/widgets/input_rules.h"
 
+#include "catalogs/partners.h"
 #include "core/cell_text.h"
 #include "core/numtext.h"
 #include "ui/widgets/amount_box.h"
@@ -45,7 +46,8 @@ bool steps_by_wheel(const QObject* object) {
 
 // The line edit of a box of figures, which a double-click selects whole: an
 // amount box, a figure box's own (a price, a quantity, a whole number), or a
-// text box holding one figure and nothing else.
+// text box holding one figure, or one tax code ("0101234567-001", its dash
+// and the dependent unit's digits with it), and nothing else.
 bool figure_edit(const QObject* object) {
     const auto* edit = qobject_cast<const QLineEdit*>(object);
     if (!edit) return false;
@@ -54,7 +56,7 @@ bool figure_edit(const QObject* object) {
         qobject_cast<const QComboBox*>(edit->parentWidget()))
         return false;
     const QString text = edit->text().trimmed();
-    return !text.isEmpty() && numtext::parse_figure(text).has_value();
+    return !text.isEmpty() && (numtext::parse_figure(text).has_value() || partners::tax_code_form_ok(text));
 }
 
 // The figure box a double-click selected whole last, when and where: a press
@@ -214,9 +216,11 @@ bool own_focus_change(const QEvent* event) {
 }  // namespace
 
 bool wheel_steps(const QWidget* box) {
-    // A list of choices never steps by the wheel (a pick moves other fields:
-    // the partner, the item, the original voucher), unless it says it does.
-    if (qobject_cast<const QComboBox*>(box) && !box->property(WHEEL_STEPS_PROPERTY).toBool()) return false;
+    // A figure or date box never steps by the wheel, the cursor in it or not:
+    // the notch meant to scroll to the totals would change what was typed.
+    // A list of choices neither (a pick moves other fields: the partner, the
+    // item, the original voucher), unless it says it does.
+    if (!box->property(WHEEL_STEPS_PROPERTY).toBool()) return false;
     const QWidget* focus = QApplication::focusWidget();
     return box->hasFocus() || (focus && box->isAncestorOf(focus));
 }

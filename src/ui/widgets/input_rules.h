@@ -3,23 +3,25 @@
 // it: one event filter on the application, installed at start-up (and by the
 // screen tests' start), so that no screen has to remember them.
 //
-// - The wheel. A box whose value the wheel steps (a figure box, a date box)
-//   does so only while it holds the cursor; without it, the wheel over it
-//   scrolls what it stands in instead: the grid, else the form, else
-//   nothing. A list of choices (any combo) never steps by the wheel, the
-//   cursor in it or not, since a pick moves other fields (the partner's
-//   address, the item's price, the original voucher's rates): the wheel
-//   scrolls around it, and a pick is made from its open list or by the
-//   keys. Only a combo carrying WHEEL_STEPS_PROPERTY (the fiscal-year box)
-//   steps while it holds the cursor. No widget takes the cursor from the
-//   wheel (a widget asking for Qt::WheelFocus gets Qt::StrongFocus when it
-//   is polished), so the turn that reaches a box never steps it.
+// - The wheel. It never steps a box of figures or dates (a figure box of a
+//   price or a quantity, a date box), the cursor in it or not: the wheel over
+//   it scrolls what it stands in instead (the grid, else the form, else
+//   nothing), as it does over an amount box, so that the notch turned to
+//   reach the totals leaves the figure typed as typed; the arrow keys step
+//   it. A list of choices (any combo) never steps by the wheel either, since
+//   a pick moves other fields (the partner's address, the item's price, the
+//   original voucher's rates): the wheel scrolls around it, and a pick is
+//   made from its open list or by the keys. Only a combo carrying
+//   WHEEL_STEPS_PROPERTY (the fiscal-year box) steps while it holds the
+//   cursor. No widget takes the cursor from the wheel (a widget asking for
+//   Qt::WheelFocus gets Qt::StrongFocus when it is polished).
 // - A click into a picker (an editable combo) selects its whole text, as Tab
 //   does, so that what is typed replaces the entry shown, never joins it.
 // - A double-click (or a triple-click) in a box of figures (an amount box, a
 //   figure box of a price, a quantity or a whole number, a text box holding
-//   one figure) selects the whole figure, never the digits or the comma
-//   under the pointer: what is typed then replaces the figure.
+//   one figure or one tax code) selects the whole figure, never the digits
+//   or the comma under the pointer, nor the part of a tax code before its
+//   dash: what is typed then replaces the figure.
 // - One cell. A text box or editable combo left holding several cells of a
 //   spreadsheet (tabs or line breaks between them, cell_text::one_cell) goes
 //   back to what it held when it was entered, marked (ui::mark_refused) with
@@ -56,8 +58,8 @@ void install_input_rules();
 // the cursor.
 inline constexpr const char* WHEEL_STEPS_PROPERTY = "wheel_steps";
 
-// Whether the wheel over `box` steps its value: only while the cursor is in
-// it, and for a combo only with WHEEL_STEPS_PROPERTY.
+// Whether the wheel over `box` steps its value: only a combo with
+// WHEEL_STEPS_PROPERTY, and only while the cursor is in it.
 bool wheel_steps(const QWidget* box);
 
 // When `edit`, an editor a grid opened on one of its items, holds several

@@ -2,6 +2,7 @@
 
 #include "ledger/attachments.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/table_items.h"
 
 #include <QDialogButtonBox>
@@ -28,6 +29,7 @@ PickVoucherDialog::PickVoucherDialog(db::Connection& conn, const QString& vouche
     table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Interactive);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    keep_chosen_row(table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 
     auto* search_row = new QHBoxLayout;
@@ -61,7 +63,7 @@ void PickVoucherDialog::search() {
 }
 
 std::optional<qint64> PickVoucherDialog::selected_voucher_id() const {
-    const int r = table->currentRow();
+    const int r = chosen_row(table);
     if (r < 0 || r >= static_cast<int>(rows.size())) return std::nullopt;
     return rows[static_cast<size_t>(r)].integer(QStringLiteral("id"));
 }

@@ -3,9 +3,16 @@
 // as a row of buttons above the list, outside what it scrolls, never in its
 // cells: a list wider than its page scrolls sideways under them, so that
 // every action stays in view, and a click never scrolls another action under
-// the pointer. Each acts on the row the cursor stands on (a click on a row
-// chooses it); with none chosen it says so. A button may be enabled for some
-// rows only (an order that may still be edited).
+// the pointer. Each acts on the row the user chose (chosen_row); with none
+// chosen it says so. A button may be enabled for some rows only (an order
+// that may still be edited).
+//
+// A row is chosen by the user: a click on it, the arrow keys moving onto it,
+// or a search that selects what it found; the list shows it selected. The
+// faint frame a list puts on its first row when Tab enters it is no choice,
+// and neither is the row that stands at the same place once the list is
+// filled again with other records: keep_chosen_row chooses the same record
+// again wherever it now stands, or none when it is gone.
 
 #include <QString>
 #include <QWidget>
@@ -13,17 +20,30 @@
 #include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QHBoxLayout;
 class QPushButton;
 class QTableWidget;
 
 namespace ui {
 
+// The row the user chose in `view`: its current row when it is selected and
+// shown; -1 otherwise (no row chosen, the first row framed by Tab, a row a
+// search hid, a record no longer in the list kept by keep_chosen_row).
+int chosen_row(const QAbstractItemView* view);
+
+// Keeps what the user chose in `table` when it is filled again: the row of
+// the same record (the texts of its first two cells and the data of its
+// first) is chosen again, wherever it now stands; when the record is no
+// longer listed, no row is chosen. Every list of make_list_table keeps it.
+void keep_chosen_row(QTableWidget* table);
+
 class RowActions : public QWidget {
     Q_OBJECT
 public:
     // `none_title` and `none_text`: the information box of a button pressed
-    // with no row chosen.
+    // with no row chosen. The row chosen is kept across a refill
+    // (keep_chosen_row).
     RowActions(QTableWidget* table, QString none_title, QString none_text, QWidget* parent = nullptr);
 
     // Adds a button after the others: `act` gets the row chosen; `enabled`,

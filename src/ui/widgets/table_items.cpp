@@ -2,6 +2,7 @@
 
 #include "core/date_utils.h"
 #include "core/numtext.h"
+#include "ui/widgets/row_actions.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -107,6 +108,7 @@ QTableWidget* make_list_table(const QStringList& headers, int interactive_column
     table->horizontalHeader()->setStretchLastSection(false);
     table->verticalHeader()->setDefaultSectionSize(28);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    keep_chosen_row(table);
     return table;
 }
 

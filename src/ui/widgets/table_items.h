@@ -30,7 +30,8 @@ inline QTableWidgetItem* date_item(const QString& value) { return date_item(std:
 inline QTableWidgetItem* date_item(const char* value) { return date_item(QString::fromUtf8(value)); }
 
 // A read-only list table with `headers`: column `interactive_column` in the
-// interactive resize mode, no stretch of the last column, rows 28 high.
+// interactive resize mode, no stretch of the last column, rows 28 high; the
+// row chosen is kept when it is filled again (keep_chosen_row).
 QTableWidget* make_list_table(const QStringList& headers, int interactive_column);
 
 // The columns of a table of journal lines.

@@ -207,7 +207,11 @@ void note_input(QWidget* receiver) {
 }
 
 void WorkDialog::reject() {
-    if (may_close_work(this, WorkLeaving::close)) QDialog::reject();
+    setResult(QDialog::Rejected);
+    if (!may_close_work(this, WorkLeaving::close)) return;
+    // "Lưu" saved the work and accepted the dialog: it stays accepted.
+    if (result() == QDialog::Accepted) return;
+    QDialog::reject();
 }
 
 }  // namespace ui

@@ -472,7 +472,7 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         ui::EditItemDialog open_one(conn, k.kind, row_of(k, "E1"));
         EXPECT_FALSE(open_one.locked);
         EXPECT_EQ(open_one.locked_label, nullptr);
-        EXPECT_EQ(open_one.cost_input->text(), "750.0");
+        EXPECT_EQ(open_one.cost_input->text(), "750");  // as every figure shows
         EXPECT_EQ(open_one.department_input->currentText(), "");
         EXPECT_EQ(open_one.department_input->count(), 2);
         EXPECT_EQ(open_one.months_input->maximum(), k.months_max);
@@ -498,7 +498,7 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         // A locked save writes the name and department alone.
         frozen.name_input->setText("  Máy mới ");
         frozen.department_input->setEditText("Kho");
-        frozen.cost_input->setText("1");
+        frozen.cost_input->setValue(1);
         frozen.save();
         EXPECT_EQ(frozen.result(), QDialog::Accepted);
         EXPECT_EQ(stored(k).last(), "E0|Máy mới|15000000.00|2026-01-01|12|6421|Kho|1");
@@ -510,15 +510,24 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         expect_prompt(prompts, "warning", "Thiếu dữ liệu",
                       k.kind == Kind::asset ? "Vui lòng nhập tên tài sản." : "Vui lòng nhập tên công cụ.");
         open_one.name_input->setText("Bàn");
+        // The cost typed into its figure box.
+        const auto type_cost = [&](const char* cost) {
+            QLineEdit* edit = open_one.cost_input->findChild<QLineEdit*>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(cost));
+        };
         for (const char* cost : {"1.5.0", "15.000,000", "12e"}) {
-            open_one.cost_input->setText(cost);
+            type_cost(cost);
             open_one.save();
-            expect_prompt(prompts, "warning", "Không thể lưu", "Nguyên giá phải là số.");
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->kind, "warning");
+            EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+            EXPECT_TRUE(prompts.last()->text.contains(QString::fromUtf8(cost))) << prompts.last()->text.toStdString();
         }
         EXPECT_EQ(stored(k), before);
         EXPECT_NE(open_one.result(), QDialog::Accepted);
 
-        open_one.cost_input->setText(" 15,000,000 ");
+        type_cost(" 15,000,000 ");
         open_one.department_input->setEditText("Phòng mới");
         open_one.start_date_input->setDate(QDate(2026, 2, 1));
         open_one.months_input->setValue(24);

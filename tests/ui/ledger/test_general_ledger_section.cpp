@@ -137,12 +137,14 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
 
     // Void the issue first: 10 in stock, then the receipt goes.
     tab.voucher_combo->setCurrentIndex(0);
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     EXPECT_TRUE(tab.description_input->text().isEmpty());
     ui::finish_loads(&tab);
     tab.voucher_combo->setCurrentIndex(1);
     tab.description_input->setText("  Nhập nhầm ");
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601002.");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='HDH2601002'").toString(),
@@ -177,6 +179,16 @@ TEST_F(GeneralLedgerSection, VoidOfALaterCostTakesOutOnlyWhatTheGoodsHeldStillHo
     tab.voucher_combo->setCurrentIndex(index);
     tab.date_input->setDate(QDate(2026, 2, 5));
     tab.description_input->setText("Nhập nhầm số tiền");
+    // Asked first, naming the voucher, its date and amount: "Không" voids
+    // nothing.
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "question", "Xác nhận hủy",
+                  "Lập hóa đơn hủy cho chứng từ PCPM2601001 ngày 05/01/2026, tổng tiền định khoản 1,000,000đ?\n\n"
+                  "Hệ thống sẽ lập bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), "
+                  "ngày hủy 05/02/2026.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
+    EXPECT_EQ(tab.description_input->text(), "Nhập nhầm số tiền");
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     const inventory::Balance held = inventory::current_balance(conn, item);
@@ -237,6 +249,14 @@ TEST_F(GeneralLedgerSection, AReceiptIsVoidedWithItsFeeVoucher) {
     EXPECT_TRUE(prompts.last()->text.startsWith(
         "Chứng từ này ghi phí của hóa đơn điện tử cùng phiếu nhập PNM2601001, là một chứng từ với phiếu nhập đó"));
     tab.voucher_combo->setCurrentIndex(tab.voucher_combo->findData(receipt));
+    // The question names the voucher voided with it.
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Xác nhận hủy");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Lập hóa đơn hủy cho chứng từ PNM2601001 ngày 05/01/2026, tổng tiền "
+                                                "định khoản 1,100,000đ (cùng 1 chứng từ đi kèm)?"));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công",
                   "Đã lập hóa đơn hủy HDH2601001 cùng HDH2601002 hủy chứng từ đi kèm.");
@@ -579,6 +599,7 @@ TEST_F(GeneralLedgerSection, AStaleSearchNeverReplacesANewerOneNorIsPostedAgains
     ASSERT_TRUE(QTest::qWaitFor([&] { return void_tab.picker->chosen().has_value(); }));
     ui::finish_loads(&void_tab);
     EXPECT_EQ(void_tab.picker->chosen(), lan);
+    prompts.answer(true);
     button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
     EXPECT_EQ(db::scalar(conn, "SELECT voided_voucher_id FROM vouchers WHERE voucher_type='HDH'").toLongLong(), lan);

@@ -91,6 +91,7 @@ TEST_F(VoucherForm, BuildsInTheNewVoucherState) {
 // Ctrl+S saves and Ctrl+Return adds a line only while the focus is inside
 // the form.
 TEST_F(VoucherForm, ShortcutsWorkOnlyWithTheFocusInTheForm) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     QWidget window;
     auto* f = new ui::VoucherFormTab(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     auto* outside = new QLineEdit;
@@ -233,6 +234,7 @@ TEST_F(VoucherForm, PartnersAddedOnTheSpotOrElsewhereReachTheCombo) {
 }
 
 TEST_F(VoucherForm, SavesAThreeLineVoucherAndResetsForTheNext) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('CP01', 'Điện nước')");
     const qint64 a = partner("KH001", "Công ty A");
     ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
@@ -353,6 +355,7 @@ TEST_F(VoucherForm, AMisfitRateAndAnInvoiceEnteredBeforeAreAskedAbout) {
 // The checks run in order, each under its title, and a refusal writes nothing
 // and leaves the form as typed.
 TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     struct Case {
         const char* name;
@@ -416,6 +419,7 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
 // account names the row and what it lacks, and nothing is written. Rows
 // without an amount stay out of the voucher, whatever accounts they name.
 TEST_F(VoucherForm, AnAmountWithoutItsAccountsIsRefusedNotDropped) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     struct Case {
         const char* debit;
@@ -468,7 +472,7 @@ TEST_F(VoucherForm, TypedAmountsAreReadAsWholeDong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
-        set_line(f, 0, "642", "111", 0);
+        set_line(f, 0, "642", "3388", 0);  // no fund: nothing else asked
         amount(f, 0)->setFocus();
         QTest::keyClicks(amount(f, 0), c.typed);
         f.save_voucher();
@@ -493,7 +497,63 @@ TEST_F(VoucherForm, TypedAmountsAreReadAsWholeDong) {
 
 // A proposed number used by another screen meanwhile is replaced by the next
 // free one inside the saving unit; a typed number is posted as typed.
+// Lines paying out of the cash fund more than it holds on the voucher's day,
+// net of what comes back in on the same voucher, are asked about as the cash
+// forms ask, once nothing else refuses the voucher: "Không" writes nothing
+// and keeps the lines, "Có" posts them. A voucher being corrected is left
+// out of the balance it is asked about; one the fund covers asks nothing.
+TEST_F(VoucherForm, MoneyOutOfAFundLeftBelowZeroIsAskedAboutAsOnTheCashForms) {
+    post("PT2404001", "2024-04-10", {{"1111", "711", 1000000, {}, {}}}, std::nullopt, std::nullopt, "PT");
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    const auto pkt = [this] { return count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PKT'"); };
+    const auto fund_question = [](const char* left, const char* paid, const char* below) {
+        return QStringLiteral(
+                   "Quỹ tiền mặt (TK 1111) ngày 02/05/2024 chỉ còn %1đ, phiếu này chi %2đ: sau phiếu, số dư sẽ ÂM "
+                   "%3đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?")
+            .arg(QString::fromLatin1(left), QString::fromLatin1(paid), QString::fromLatin1(below));
+    };
+
+    // Covered: nothing asked.
+    set_line(f, 0, "6421", "1111", 100000);
+    f.save_voucher();
+    EXPECT_EQ(prompts.count("question"), 0);
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
+
+    set_line(f, 0, "6421", "1111", 800000);
+    set_line(f, 1, "1331", "1111", 80000);
+    set_line(f, 2, "1111", "711", 500000);
+    set_line(f, 3, "6422", "1111", 700000);
+    set_line(f, 4, "6422", "331", 100);  // a line the voucher refuses without a partner
+    // The refusal comes first, nothing asked.
+    f.save_voucher();
+    expect_prompt("warning", "Không thể lưu",
+                  "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(prompts.count("question"), 0);
+
+    amount(f, 4)->setValue(0);  // passed over
+    f.save_voucher();
+    expect_prompt("question", "Quỹ không đủ tiền", fund_question("900,000", "1,080,000", "180,000"));
+    EXPECT_EQ(pkt(), 1);
+    EXPECT_EQ(line_texts(f, 3).mid(0, 3), QStringList({"6422", "1111", "700000"}));
+
+    prompts.answer(true);
+    f.save_voucher();
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405002.");
+    const auto posted = db::query_one(conn, "SELECT id FROM vouchers WHERE voucher_no='PKT2405002'");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {posted->integer("id")}), 4);
+
+    // Corrected: what it posted is not counted as gone from the fund.
+    f.edit_voucher(posted->integer("id"));
+    amount(f, 0)->setValue(850000);
+    prompts.answer(true);
+    f.save_voucher();
+    EXPECT_EQ(prompts.last("question")->text, fund_question("900,000", "1,130,000", "230,000"));
+    expect_prompt("information", "Thành công", "Đã cập nhật chứng từ PKT2405002.");
+}
+
 TEST_F(VoucherForm, AProposalTakenMeanwhileGivesTheNextNumber) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     EXPECT_EQ(f.voucher_no_input->text(), "PKT2405001");
     post("PKT2405001", "2024-05-02", {{"642", "111", 1, {}, {}}});
@@ -511,6 +571,7 @@ TEST_F(VoucherForm, AProposalTakenMeanwhileGivesTheNextNumber) {
 }
 
 TEST_F(VoucherForm, EditingLoadsTheVoucherAndSavingReplacesIt) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('CP01', 'Điện nước')");
     const qint64 a = partner("KH001", "Công ty A");
     voucher_approval::VoucherExtras extras;
@@ -571,6 +632,7 @@ TEST_F(VoucherForm, EditingLoadsTheVoucherAndSavingReplacesIt) {
 // A re-post that fails after the old voucher was removed, and a removal that
 // is refused, leave the old voucher, its attachments and the editing state.
 TEST_F(VoucherForm, AFailedReplacementKeepsTheOldVoucher) {
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     const qint64 old_id = post("PKT2404009", "2024-04-21", {{"642", "111", 700000, {}, {}}}, QStringLiteral("Cũ"));
     attachments::attach_file(conn, old_id, source_file("a.pdf"), std::nullopt);
     ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");

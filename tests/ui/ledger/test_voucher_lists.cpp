@@ -3,6 +3,7 @@
 #include "modal_watcher.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/wrap_tab_widget.h"
 #include "voucher_form_support.h"
 
@@ -59,12 +60,16 @@ TEST_F(VoucherLists, TheListShowsTheNewestVouchersByIdWithTheirLines) {
     EXPECT_EQ(row_texts(list->detail_table, 0)[2], "10,000");
 
     // A save in the form reloads the list: the new voucher on top, the
-    // detail emptied.
+    // detail emptied; the voucher chosen is still chosen, one row down.
+    const QString chosen = row_texts(list->master_table, 2)[1];
     set_line(*form, 0, "642", "111", 42);
+    prompts.default_answer = true;  // paid from a cash fund that holds nothing: saved all the same
     form->save_voucher();
     list->finish_load();
     EXPECT_EQ(row_texts(list->master_table, 0)[1], "PKT2405001");
     EXPECT_EQ(list->detail_table->rowCount(), 0);
+    ASSERT_EQ(ui::chosen_row(list->master_table), 3);
+    EXPECT_EQ(row_texts(list->master_table, 3)[1], chosen);
 }
 
 TEST_F(VoucherLists, ButtonsActOnTheChosenVoucherThroughTheForm) {

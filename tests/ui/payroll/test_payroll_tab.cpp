@@ -666,6 +666,9 @@ TEST_F(PayrollPeriodScreen, ALeaverAndARaiseOverThreeMonthsAgainstHandFigures) {
     screen->period_input->setDate(QDate(2026, 5, 1));
     ASSERT_EQ(screen->table->rowCount(), 2);
     EXPECT_EQ(screen->table->item(1, C::DEPENDENTS)->text(), "2");  // May's figures
+    // An's last month proposes the days up to the 15th, Sundays left out.
+    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "13");
+    EXPECT_EQ(screen->table->item(1, C::WORK_DAYS)->text(), "26");
     set_cell(0, C::WORK_DAYS, "11");
     screen->compute_button->click();
     // An: 11/26 of the month, 15 days without work or pay: nothing withheld.

@@ -6,11 +6,13 @@
 #include "books_support.h"
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
+#include "core/db_company.h"
 #include "key_typing.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "trading/trade_documents.h"
 #include "trading/trading_vouchers.h"
+#include "ui/admin/company_info_tab.h"
 #include "ui/assets/register_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/catalogs/accounts_tab.h"
@@ -22,6 +24,7 @@
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/construction/projects_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/payroll/employee_dialogs.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/bom_tab.h"
 #include "ui/reports/report_loader.h"
@@ -309,6 +312,45 @@ TEST_F(EntryForms, AWheelNotchOverEveryBoxChangesNothingAndScrollsTheForm) {
     }
 }
 
+// The cursor in each figure and date box of every form (a click into it, the
+// goods grids' quantities and prices too), then a notch of the wheel each
+// way with the pointer resting on it: the box keeps its figure or date, the
+// cursor stays in it, and the form scrolls in its page as it does over an
+// amount box.
+TEST_F(EntryForms, AWheelNotchOverTheBoxHoldingTheCursorChangesNothingAndScrollsTheForm) {
+    int boxes = 0, scrolled = 0;
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> made = f.make();
+        Shown shown(made.get());
+        for (QAbstractSpinBox* box : made->findChildren<QAbstractSpinBox*>()) {
+            if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+            ++boxes;
+            close_lists(&shown.page);
+            shown.page.ensureWidgetVisible(box);
+            auto* edit = box->findChild<QLineEdit*>();
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+            QApplication::processEvents();
+            ASSERT_TRUE(box->hasFocus()) << box->metaObject()->className();
+            const QString before = box->text();
+            // The grids and the page around the box, where each stands.
+            std::vector<std::pair<QScrollBar*, int>> around;
+            for (QWidget* up = box->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                    around.emplace_back(area->verticalScrollBar(), area->verticalScrollBar()->value());
+            wheel_notch(box);
+            EXPECT_EQ(box->text(), before) << box->metaObject()->className();
+            scrolled += std::any_of(around.begin(), around.end(),
+                                    [](const auto& bar) { return bar.first->value() != bar.second; });
+            wheel_notch(box, 1);
+            EXPECT_EQ(box->text(), before) << box->metaObject()->className();
+            EXPECT_TRUE(box->hasFocus());
+        }
+    }
+    EXPECT_GE(boxes, 30);
+    EXPECT_GT(scrolled, 0);
+}
+
 // A click into each whole-number box and each picker of every form, then
 // typing: what is typed is what the box reads, never joined to what it
 // showed.
@@ -547,6 +589,8 @@ TEST_F(EntryForms, TwoFormsOfOneVoucherNeverOverwriteEachOther) {
 // are typed again; a save refuses while the block is still in the cell;
 // one cell with its line break is taken.
 TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
+    // The cash the voucher pays from.
+    testing_support::book(conn, "PT", "PT0001", "2026-03-01", {{"1111", "3388", 10000000}});
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
     QTableWidget* grid = form.lines_table;
@@ -627,6 +671,8 @@ TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
 // while the mark stands; once one cell is typed in it, the voucher is saved
 // with that note. Never the two cells joined.
 TEST_F(EntryForms, AGridCellHoldingTwoCellsIsNeverStoredThroughTwoSaves) {
+    // The cash the voucher pays from.
+    testing_support::book(conn, "PT", "PT0001", "2026-03-01", {{"1111", "3388", 10000000}});
     ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     Shown shown(&form, QSize(1366, 768));
     QTableWidget* grid = form.lines_table;
@@ -758,6 +804,74 @@ TEST_F(EntryForms, TheCatalogueDialogsAskBeforeATypedEntryGoes) {
     }
 }
 
+// A leaving day typed in "Nghỉ việc" and a name typed on "Thông tin đơn vị"
+// (in the dialog the menu opens it in): Esc asks "Lưu / Không lưu / Hủy" as
+// every form with typed work does. "Hủy" keeps the dialog and what was
+// typed, "Không lưu" closes it with nothing stored, "Lưu" stores what was
+// typed and closes it.
+TEST_F(EntryForms, EscInTheLeavingDialogAndOnTheCompanyParticularsAsksBeforeTypedWorkGoes) {
+    const qint64 employee = db::scalar(conn, "SELECT id FROM employees WHERE code='NV01'").toLongLong();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ui::WorkDialog>()> open;
+        std::function<QWidget*(ui::WorkDialog*)> box;  // the box typed into
+        const char* typed;
+        std::function<QString()> stored;
+        const char* saved;
+        bool accepts = false;  // a save accepts the dialog
+    };
+    const Case cases[] = {
+        {"Nghỉ việc", [&] { return std::make_unique<ui::EmployeeLeavingDialog>(conn, employee); },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::EmployeeLeavingDialog*>(d)->end_date_input; },
+         "20/03/2026",
+         [&] { return db::scalar(conn, "SELECT end_date FROM employees WHERE id=?", {employee}).toString(); },
+         "2026-03-20", true},
+        {"Thông tin đơn vị",
+         [&] {
+             db::set_current_username(conn, "admin");  // the account whose company it is
+             auto dialog = std::make_unique<ui::WorkDialog>();
+             auto* layout = new QVBoxLayout(dialog.get());
+             layout->addWidget(new ui::CompanyInfoTab(conn));
+             return dialog;
+         },
+         [](ui::WorkDialog* d) -> QWidget* { return d->findChild<ui::CompanyInfoTab*>()->name_input; },
+         "Cong ty Sao Mai", [&] { return db::get_company_info(conn).company_name; }, "Cong ty Sao Mai"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = c.stored();
+        for (const char* answer : {"Không lưu", "Lưu"}) {
+            SCOPED_TRACE(answer);
+            std::unique_ptr<ui::WorkDialog> dialog = c.open();
+            dialog->show();
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+            QWidget* box = c.box(dialog.get());
+            box->setFocus(Qt::TabFocusReason);
+            keys(box, QString::fromUtf8(c.typed));
+            prompts.clear();
+            prompts.answer(QStringLiteral("Hủy"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            expect_asked();
+            ASSERT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(QApplication::focusWidget() == box || box->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(c.stored(), before);
+
+            prompts.answer(QString::fromUtf8(answer));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(prompts.count("choose"), 2);
+            EXPECT_FALSE(dialog->isVisible());
+            if (QString::fromUtf8(answer) == "Lưu") {
+                EXPECT_EQ(c.stored(), QString::fromUtf8(c.saved));
+                if (c.accepts) EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            } else {
+                EXPECT_EQ(c.stored(), before);
+                EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            }
+        }
+    }
+}
+
 // "Tính lương" on a month already posted makes no work of the sheet: it shows
 // what was posted (not "26" days and no allowance), and closing asks
 // nothing; a work day typed for a month not posted is work.
@@ -817,14 +931,20 @@ TEST_F(EntryForms, ClosingTheMainWindowOrLoggingOutOverUnsavedWorkAsksFirst) {
     ASSERT_TRUE(payment && payment->isVisible());
     testing_support::click_at(payment->description_input, 0);
     keys(payment->description_input, QStringLiteral("Chi tien dien"));
+    // Another page of its section, then another section.
+    ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán tiền mặt, tiền gửi"), QStringLiteral("Phiếu thu")));
     ASSERT_TRUE(window.home->go_to(QStringLiteral("Tổng quan")));
 
+    // The form's page shown while asked, and so after "Hủy": the tree's
+    // entry and the page agree.
     prompts.answer(QStringLiteral("Hủy"));
     EXPECT_FALSE(window.close());
     expect_asked();
     EXPECT_EQ(prompts.last()->text, "Form đang có thay đổi chưa lưu. Lưu lại trước khi thoát chương trình?");
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(payment->isVisible());  // shown while asked
+    EXPECT_TRUE(payment->isVisible());
+    EXPECT_EQ(window.home->nav_tree->currentItem()->text(0), "Phiếu chi");
+    EXPECT_TRUE(window.home->page_stack->currentWidget()->isAncestorOf(payment));
     EXPECT_EQ(payment->description_input->text(), "Chi tien dien");
 
     prompts.clear();

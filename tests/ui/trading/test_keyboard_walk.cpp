@@ -88,15 +88,19 @@ protected:
     // quantity, price (typed, or pasted from the cells of a spreadsheet,
     // each with the line break or tab a copied cell ends with), the VAT rate
     // by its first key, then on to the next line with Enter in the last cell.
+    // With `wheeled`, each figure typed is followed by notches of the wheel
+    // over its box, the cursor still in it, as a hand scrolling to the totals
+    // turns it.
     static void goods_line(QTableWidget* table, int row, const QString& item, const QString& qty, const QString& price,
-                           Qt::Key vat, bool pasted = false) {
+                           Qt::Key vat, bool pasted = false, bool wheeled = false) {
         ASSERT_TRUE(table->cellWidget(row, 0)->isAncestorOf(QApplication::focusWidget()) ||
                     table->cellWidget(row, 0) == QApplication::focusWidget());
-        const auto enter = [pasted](const QString& figure) {
+        const auto enter = [pasted, wheeled](const QString& figure) {
             if (pasted)
                 paste(QApplication::focusWidget(), figure);
             else
                 type(figure);
+            if (wheeled) turn_the_wheel_in_the_box();
         };
         type(item);
         press(Qt::Key_Tab);  // the warehouse
@@ -121,6 +125,21 @@ protected:
             press(Qt::Key_Tab);
         }
         press(Qt::Key_Return);
+    }
+    // Notches of the wheel down the page with the pointer on the box holding
+    // the cursor, the cursor left where typing left it.
+    static void turn_the_wheel_in_the_box() {
+        // A list a picker left open takes the wheel while it shows.
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QWidget* focus = QApplication::focusWidget();
+        QLineEdit* edit = edit_of(focus);
+        const QString typed = edit->text();
+        const int at = edit->cursorPosition();
+        wheel_notch(focus);
+        wheel_notch(focus, -2);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        ASSERT_EQ(edit->text(), typed);
+        ASSERT_EQ(edit->cursorPosition(), at);
     }
     // A notch of the wheel, each way, over every box of `form` but the one
     // holding the cursor.
@@ -198,38 +217,43 @@ protected:
         EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
     }
 
+    // The day's walk with the keyboard alone, each form saved with Ctrl+S;
+    // with `wheeled`, the wheel turned over each date and figure box as soon
+    // as it is typed (turn_the_wheel_in_the_box).
+    void walk_with_the_keyboard(bool wheeled) {
+        ui::PurchaseInTab purchase(conn);
+        open(purchase);
+        purchase.partner_combo->setFocus(Qt::TabFocusReason);
+        type("An");
+        tab_to(purchase.date_input);
+        type("5/3/2025");
+        if (wheeled) turn_the_wheel_in_the_box();
+        tab_to(purchase.lines_table->cellWidget(0, 0));
+        goods_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5, false, wheeled);
+        goods_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8, false, wheeled);
+        goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1, false, wheeled);
+        press(Qt::Key_S, Qt::ControlModifier);
+        expect_the_receipt();
+
+        ui::SalesInvoiceTab sales(conn);
+        open(sales);
+        sales.partner_combo->setFocus(Qt::TabFocusReason);
+        type("Minh");
+        tab_to(sales.date_input);
+        type("10032025");
+        if (wheeled) turn_the_wheel_in_the_box();
+        tab_to(sales.lines_table->cellWidget(0, 0));
+        goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1, false, wheeled);
+        press(Qt::Key_S, Qt::ControlModifier);
+        expect_the_invoice();
+    }
+
     ui::ScriptedPrompts prompts;
 };
 
 }  // namespace
 
-TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
-    ui::PurchaseInTab purchase(conn);
-    open(purchase);
-    purchase.partner_combo->setFocus(Qt::TabFocusReason);
-    type("An");
-    tab_to(purchase.date_input);
-    type("5/3/2025");
-    tab_to(purchase.lines_table->cellWidget(0, 0));
-    goods_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5);
-    goods_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8);
-    goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
-    press(Qt::Key_S, Qt::ControlModifier);
-
-    expect_the_receipt();
-
-    ui::SalesInvoiceTab sales(conn);
-    open(sales);
-    sales.partner_combo->setFocus(Qt::TabFocusReason);
-    type("Minh");
-    tab_to(sales.date_input);
-    type("10032025");
-    tab_to(sales.lines_table->cellWidget(0, 0));
-    goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
-    press(Qt::Key_S, Qt::ControlModifier);
-
-    expect_the_invoice();
-}
+TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) { walk_with_the_keyboard(false); }
 
 TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     ui::PurchaseInTab purchase(conn);
@@ -325,6 +349,13 @@ TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedDoubleClickedAndTheWhe
          {{"HH01", "2\t", "2.000.000\n", Qt::Key_1}});
     expect_the_invoice();
 }
+
+// Each date, quantity and price typed, then the wheel turned with the
+// pointer resting on it and the cursor still in it (on the year of the date,
+// after the figure's last digit), as one turns it to scroll down to the
+// totals and the save button: the box keeps what was typed, and the journal
+// holds it.
+TEST_F(KeyboardWalk, TheWheelTurnedOverTheBoxBeingTypedInChangesNoFigureOrDate) { walk_with_the_keyboard(true); }
 
 // Ctrl+S saves every voucher form holding the focus: an empty form answers
 // with its own refusal, which shows the save ran.

@@ -1,10 +1,12 @@
 // The purchase cost screen driven through its widgets.
+#include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -103,6 +105,46 @@ TEST_F(PurchaseCostTabTest, MissingChoicesAndRefusalsAreWarningsThatPostNothing)
     EXPECT_EQ(tab->cost_input->value(), 5000);
     EXPECT_EQ(tab->description_input->text(), "Bốc xếp");
     EXPECT_EQ(prompts.count("information"), 0);
+}
+
+// Tab into the list frames its first row, which is no choice: nothing is
+// allocated to it. A cost paid from the cash fund that holds less is asked
+// about as the cash forms ask ("Không" posts nothing and keeps what was
+// typed); the receipt chosen stays chosen when the list is read again.
+TEST_F(PurchaseCostTabTest, OnlyAChosenReceiptTakesTheCostAndAFundLeftBelowZeroIsAsked) {
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    tab->table->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(tab->table->currentRow(), 0);
+    enter_cost("5000");
+    tab->allocate_button->click();
+    EXPECT_EQ(prompts.last()->title, "Chưa chọn phiếu");
+    EXPECT_EQ(pcpm(), 0);
+
+    pick(1);  // PNK1, paid from 111, which holds nothing
+    tab->allocate_button->click();
+    ASSERT_EQ(prompts.last()->kind, "question");
+    EXPECT_EQ(prompts.last()->title, "Quỹ không đủ tiền");
+    EXPECT_EQ(prompts.last()->text,
+              "Quỹ tiền mặt (TK 111) ngày 31/03/2025 chỉ còn 0đ, phiếu này chi 5,000đ: sau phiếu, số dư sẽ ÂM "
+              "5,000đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?");
+    EXPECT_EQ(pcpm(), 0);
+    EXPECT_EQ(tab->cost_input->value(), 5000);
+
+    // With the cash there, nothing is asked.
+    testing_support::book(conn, "PT", "PT0001", "2025-03-01", {{"111", "3388", 10000}});
+    const int questions = prompts.count("question");
+    tab->allocate_button->click();
+    EXPECT_EQ(prompts.count("question"), questions);
+    EXPECT_EQ(prompts.last()->text, "Đã lập phiếu chi phí mua PCPM2503001.");
+    tab->finish_load();
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT credit_account || ' ' || amount FROM journal_lines j JOIN vouchers v ON "
+                         "v.id = j.voucher_id WHERE v.voucher_type='PCPM'")
+                  .toString(),
+              "111 5000.0");
+    EXPECT_EQ(ui::chosen_row(tab->table), 1);
+    EXPECT_EQ(row(1), (QStringList{"PNK1", "05/03/2025", "305,000"}));
 }
 
 TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {

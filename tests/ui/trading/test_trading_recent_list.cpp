@@ -1,13 +1,17 @@
 // The shared recent list of the trading entry forms.
 #include "modal_watcher.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/trading/trading_recent_list.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -163,6 +167,74 @@ TEST_F(RecentListTest, DeletionAsksThenDeletesAndLetsGoOfTheLoadedVoucher) {
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(list->table->rowCount(), 0);
     (void)b;
+}
+
+// A list's action acts only on a row the user chose: Tab into the list
+// frames its first row, which is no choice ("Chưa chọn phiếu", nothing
+// asked); the arrow keys and a click choose. A refill keeps the voucher
+// chosen wherever it now stands; once it is gone, no row is chosen.
+TEST_F(RecentListTest, AnActionActsOnlyOnARowTheUserChose) {
+    const qint64 a = voucher("HBTL001", "2025-03-05", "HBTL");
+    voucher("HBTL002", "2025-03-06", "HBTL");
+    voucher("HBTL003", "2025-03-07", "HBTL");
+    open(returns_setup());
+    auto* layout = new QVBoxLayout(screen.get());
+    auto* before = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(list->actions);
+    layout->addWidget(list->table);
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QPushButton* remove = list->actions->button("Xóa");
+    const auto asked_to_delete = [&]() -> QString {
+        if (!prompts.last() || prompts.last()->kind != "question") return {};
+        return prompts.last()->text;
+    };
+
+    // Tab into the list: its first row framed, none chosen.
+    before->setFocus();
+    list->table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->table->hasFocus());
+    EXPECT_EQ(list->table->currentRow(), 0);
+    EXPECT_EQ(ui::chosen_row(list->table), -1);
+    remove->click();
+    testing_support::expect_prompt(prompts, "information", "Chưa chọn phiếu",
+                                   "Vui lòng chọn 1 phiếu trong danh sách trước.");
+    EXPECT_EQ(prompts.count("question"), 0);
+
+    // The arrow keys choose.
+    QTest::keyClick(list->table, Qt::Key_Down);
+    QTest::keyClick(list->table, Qt::Key_Up);
+    EXPECT_EQ(ui::chosen_row(list->table), 0);
+    remove->click();
+    EXPECT_EQ(asked_to_delete(), "Xóa hẳn phiếu 'HBTL003'? Không thể hoàn tác.");
+
+    // So does a click.
+    const QRect third = list->table->visualItemRect(list->table->item(2, 1));
+    QTest::mouseClick(list->table->viewport(), Qt::LeftButton, {}, third.center());
+    remove->click();
+    EXPECT_EQ(asked_to_delete(), "Xóa hẳn phiếu 'HBTL001'? Không thể hoàn tác.");
+
+    // A newer voucher on top: the one chosen is chosen one row down.
+    voucher("HBTL004", "2025-03-08", "HBTL");
+    list->reload();
+    ASSERT_EQ(list->table->rowCount(), 4);
+    EXPECT_EQ(ui::chosen_row(list->table), 3);
+    remove->click();
+    EXPECT_EQ(asked_to_delete(), "Xóa hẳn phiếu 'HBTL001'? Không thể hoàn tác.");
+
+    // Deleted elsewhere: the row that now stands there is no choice.
+    stock_guard::delete_voucher(conn, a);
+    list->reload();
+    ASSERT_EQ(list->table->rowCount(), 3);
+    EXPECT_EQ(ui::chosen_row(list->table), -1);
+    const int questions = prompts.count("question");
+    remove->click();
+    testing_support::expect_prompt(prompts, "information", "Chưa chọn phiếu",
+                                   "Vui lòng chọn 1 phiếu trong danh sách trước.");
+    EXPECT_EQ(prompts.count("question"), questions);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), 3);
 }
 
 TEST_F(RecentListTest, ToolbarDeletionWithNothingOrAVanishedVoucherLoaded) {

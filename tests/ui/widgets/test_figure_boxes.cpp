@@ -207,3 +207,35 @@ TEST(FigureBoxes, ADoubleClickOnAnyCharacterSelectsTheWholeFigure) {
     QTest::mouseRelease(edit, Qt::LeftButton, {}, comma + QPoint(3, 0));
     EXPECT_EQ(edit->selectedText(), "450,000");
 }
+
+// A double-click (or a triple-click) on any character of a dependent unit's
+// tax code, its dash too, selects the whole code: the code typed then
+// replaces it, never joins the "-001" after the dash.
+TEST(FigureBoxes, ADoubleClickOnATaxCodeSelectsTheWholeCodeWithItsDash) {
+    const QString code = QStringLiteral("0101234567-001");
+    for (const bool triple : {false, true}) {
+        for (int at = 0; at < code.size(); ++at) {
+            SCOPED_TRACE(QStringLiteral("%1 on character %2")
+                             .arg(triple ? "triple-click" : "double-click")
+                             .arg(at)
+                             .toStdString());
+            Form form(new QLineEdit(code));
+            QLineEdit* edit = form.edit();
+            const QPoint point = testing_support::point_in_character(edit, at);
+            if (triple)
+                testing_support::triple_click(edit, point);
+            else
+                testing_support::double_click(edit, point);
+            QApplication::processEvents();
+            EXPECT_EQ(edit->selectedText(), code);
+            testing_support::keys(edit, QStringLiteral("0309876543"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_EQ(edit->text(), "0309876543");
+        }
+    }
+    // Text that is no code keeps the word a double-click selects.
+    Form form(new QLineEdit(QStringLiteral("0101234567-001 chi nhánh")));
+    QLineEdit* edit = form.edit();
+    testing_support::double_click(edit, testing_support::point_in_character(edit, 2));
+    EXPECT_NE(edit->selectedText(), edit->text());
+}

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -82,23 +83,33 @@ QComboBox* rates_combo() {
 struct Kind {
     const char* name;
     std::function<QWidget*()> make;
-    bool steps_with_the_cursor = true;  // else the wheel never steps it
+    bool steps_with_the_cursor = false;  // the wheel steps it while it holds the cursor
 };
+
+ui::NumberBox* price_box() {
+    auto* box = new ui::NumberBox;
+    box->setDecimals(4);
+    box->setRange(0, 1e12);
+    box->setValue(71000);
+    return box;
+}
 
 const Kind BOXES_UNDER_THE_WHEEL[] = {
     {"figure box", [] { return static_cast<QWidget*>(ui::whole_number_box(0, 100, 20)); }},
-    {"date box", [] { return static_cast<QWidget*>(ui::date_box(QDate(2026, 12, 26))); }},
+    {"price box", [] { return static_cast<QWidget*>(price_box()); }},
+    {"date box", [] { return static_cast<QWidget*>(ui::date_box(QDate(2026, 12, 28))); }},
     {"month box", [] { return static_cast<QWidget*>(ui::month_box(QDate(2026, 12, 1))); }},
-    {"list of choices", [] { return static_cast<QWidget*>(rates_combo()); }, false},
-    {"account picker", [] { return static_cast<QWidget*>(accounts_combo()); }, false},
-    {"partner picker", [] { return static_cast<QWidget*>(partners_combo()); }, false},
+    {"list of choices", [] { return static_cast<QWidget*>(rates_combo()); }},
+    {"account picker", [] { return static_cast<QWidget*>(accounts_combo()); }},
+    {"partner picker", [] { return static_cast<QWidget*>(partners_combo()); }},
     {"year box",
      [] {
          auto* year = new ui::ComboKhongCuonNham;
          year->addItems({QStringLiteral("2025"), QStringLiteral("2026"), QStringLiteral("2027")});
          year->setCurrentIndex(1);
          return static_cast<QWidget*>(year);
-     }},
+     },
+     true},
 };
 
 // A form taller than its window (a scroll area) holding a field, `box`,
@@ -134,9 +145,11 @@ struct ScrolledForm {
 
 // A notch of the wheel over a box or a grid's cell without the cursor
 // changes nothing in it and scrolls the form or the grid; the box does not
-// take the cursor; with the cursor in it, the wheel steps a figure or date
-// box (and the year box), never a list of choices, over which the form
-// scrolls on. No box of any kind asks for the focus from the wheel.
+// take the cursor. With the cursor in it, in any section of a date, the
+// wheel steps no figure or date box and no list of choices either: the grid
+// or the form scrolls on, and the arrow keys still step the box. Only the
+// year box steps while it holds the cursor. No box of any kind asks for the
+// focus from the wheel.
 TEST(InputRules, TheWheelOverABoxWithoutTheCursorScrollsWhatItStandsIn) {
     for (const Kind& kind : BOXES_UNDER_THE_WHEEL) {
         SCOPED_TRACE(kind.name);
@@ -164,16 +177,37 @@ TEST(InputRules, TheWheelOverABoxWithoutTheCursorScrollsWhatItStandsIn) {
         EXPECT_EQ(shown(cell), cell_before);
         EXPECT_GT(form.area->verticalScrollBar()->value(), form_at);
 
-        // Once the cursor is in the box, the wheel steps it, unless it is a
-        // list of choices: the form scrolls on.
-        box->setFocus(Qt::TabFocusReason);
-        form.area->verticalScrollBar()->setValue(0);
-        wheel_notch(box);
-        if (kind.steps_with_the_cursor) {
-            EXPECT_NE(shown(box), box_before);
-        } else {
+        // With the cursor in the box (at its start, in a date's month, at
+        // its end), the same: the form scrolls on, only the year box steps.
+        for (const int at : {0, 4, 9}) {
+            SCOPED_TRACE(at);
+            box->setFocus(Qt::TabFocusReason);
+            if (QLineEdit* edit = edit_of(box)) edit->setCursorPosition(std::min(at, int(edit->text().size())));
+            form.area->verticalScrollBar()->setValue(0);
+            wheel_notch(box);
+            if (kind.steps_with_the_cursor) {
+                EXPECT_NE(shown(box), box_before);
+                break;
+            }
             EXPECT_EQ(shown(box), box_before);
             EXPECT_GT(form.area->verticalScrollBar()->value(), 0);
+            wheel_notch(box, 1);
+            EXPECT_EQ(shown(box), box_before);
+        }
+        // A cell holding the cursor: the grid scrolls, the cell keeps its
+        // figure.
+        cell->setFocus(Qt::TabFocusReason);
+        form.grid->verticalScrollBar()->setValue(0);
+        wheel_notch(cell);
+        if (!kind.steps_with_the_cursor) {
+            EXPECT_EQ(shown(cell), cell_before);
+            EXPECT_GT(form.grid->verticalScrollBar()->value(), 0);
+        }
+        // The arrow keys step a figure or date box still.
+        if (qobject_cast<QAbstractSpinBox*>(box)) {
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_Down);
+            EXPECT_NE(shown(box), box_before);
         }
     }
 }
