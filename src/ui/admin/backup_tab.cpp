@@ -5,6 +5,7 @@
 #include "core/backup_restore.h"
 #include "core/date_utils.h"
 #include "core/errors.h"
+#include "core/restore_backup.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"

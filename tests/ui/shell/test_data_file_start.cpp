@@ -2,6 +2,7 @@
 // damaged is never replaced without a word, the newest backup is offered;
 // a file of a newer version is not opened.
 #include "core/backup_restore.h"
+#include "core/crash_leftovers.h"
 #include "core/data_file_check.h"
 #include "core/db_log.h"
 #include "core/schema_objects.h"

@@ -3,6 +3,7 @@
 #include "core/auth.h"
 #include "core/backup_restore.h"
 #include "core/db_company.h"
+#include "core/restore_backup.h"
 #include "file_modes.h"
 #include "modal_watcher.h"
 #include "small_disk.h"
