@@ -156,7 +156,8 @@ std::string nth_name(const fs::path& first, int n) {
 
 // Where the engine writes a copy: a new folder of this account alone (0700)
 // beside the copy's target, made here, holding the copy under a name nobody
-// can guess ahead and the engine's journal. No other account can put
+// can guess ahead (a random number of 20 digits, by which the start's sweep
+// knows it) and the engine's journal. No other account can put
 // anything at their names, so the engine's opening by name reaches the file
 // made here; that it did (the folder's name was not given to a link of
 // another account in a folder he may write) is checked before the copy
@@ -165,7 +166,10 @@ std::string nth_name(const fs::path& first, int n) {
 class CopyFolder {
 public:
     explicit CopyFolder(const fs::path& target)
-        : target_(target), inner_(std::to_string(QRandomGenerator::system()->generate64()) + ".db") {
+        : target_(target),
+          inner_(QStringLiteral("%1.db")
+                     .arg(QRandomGenerator::system()->generate64(), 20, 10, QLatin1Char('0'))
+                     .toStdString()) {
         parent_ = private_files::UniqueFd(::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent_)
             throw fs::filesystem_error("open", target.parent_path(), std::error_code(errno, std::generic_category()));

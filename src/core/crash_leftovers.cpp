@@ -62,12 +62,14 @@ std::time_t last_written(const fs::path& path, const struct stat& st) {
 
 // Empties and removes a copy's folder left at `name` in the folder `parent`,
 // when it holds only what a copy makes there: its one copy under the name
-// nobody could guess ("<digits>.db", see CopyFolder) and the engine's
-// journal files of it, each a regular file of this account. Anything else in
-// it (a user's own folder given that name by another account in a shared
-// folder) keeps the whole folder as it is: false.
+// nobody could guess (a random number of its own, "<20 digits>.db", see
+// CopyFolder; 16 to 20 digits in the copies of 1.2.22, which did not pad
+// it) and the engine's journal files of it, each a regular file of this
+// account. Anything else in it (a user's own folder given that name by
+// another account in a shared folder, with his "2025.db") keeps the whole
+// folder as it is: false.
 bool remove_copy_folder(int parent, const std::string& name) {
-    static const QRegularExpression PROGRAMS(QStringLiteral("^(\\d{1,20}\\.db)(?:-journal|-wal|-shm)?$"));
+    static const QRegularExpression PROGRAMS(QStringLiteral("^(\\d{16,20}\\.db)(?:-journal|-wal|-shm)?$"));
     const private_files::UniqueFd folder(
         ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return false;

@@ -10,8 +10,9 @@ namespace backup_restore {
 // Start-up, once the lock of the data file is taken: removes, directly inside
 // each of `folders`, what a copy or a restore leaves when the program is
 // killed during it: the copy's folder ".<name>.<pid>@<host>.<n>.tmp" with
-// what the program makes in it (its one copy "<digits>.db" and the engine's
-// journal files of it, each a regular file of this account), and
+// what the program makes in it (its one copy, named by a random number of
+// its own, "<20 digits>.db", 16 to 20 digits in the copies of 1.2.22, and the
+// engine's journal files of it, each a regular file of this account), and
 // ".<name>.<pid>@<host>.restore" and the private copy of a chosen backup,
 // with the engine's journal files beside them, and the hidden files of the
 // releases before, ".<name>.<pid>.<n>.tmp" and ".<name>.<pid>.restore",

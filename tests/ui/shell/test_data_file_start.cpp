@@ -221,7 +221,7 @@ TEST_F(DataFileStartTest, TheSweepNamesWhatItLeaves) {
     ASSERT_TRUE(QDir().mkpath(his));
     ASSERT_TRUE(QDir().mkpath(killed));
     overwrite(QDir(his).filePath("bang_can_doi_da_ky.pdf"), "x");
-    overwrite(QDir(killed).filePath("1234567.db"), "x");
+    overwrite(QDir(killed).filePath("04471093825661902215.db"), "x");
 
     ui::sweep_crash_leftovers({folder});
     ASSERT_TRUE(prompts.last("warning"));
