@@ -2,6 +2,7 @@
 
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/data_file_guard.h"
 #include "core/db_company.h"
 #include "core/db_log.h"
 #include "core/db_seeds.h"
@@ -475,6 +476,8 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         // A write begins here, and only a session that may write begins one.
         session::require_writer();
         refuse_moved_file(conn_);
+        // And a file copied over it, which keeps its identity.
+        refuse_changed_file(conn_);
         // The log too (a log opened by this transaction is the one at its name).
         refuse_moved_log(conn_);
         // A write transaction takes the write lock at once: a second writer
