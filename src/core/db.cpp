@@ -555,7 +555,14 @@ void copy_through_engine(const fs::path& from, const fs::path& to) {
 
 void _migrate_legacy_db_location() {
     const QString target = db_path();
-    if (target != default_db_path()) return;
+    // The default file, its folder reached with or without the links on the
+    // way (the start takes the data file without them).
+    const auto place = [](const QString& file) {
+        const QFileInfo info(file);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+    };
+    if (target != default_db_path() && place(target) != place(default_db_path())) return;
     const fs::path to(target.toStdString());
     const fs::path from(legacy_db_path().toStdString());
     std::error_code ec;
