@@ -646,8 +646,15 @@ QStringList init_db(const ProgressReport& report) {
     migrate(*conn, report);
     // A mark of an earlier version gets its key.
     ensure_file_mark(*conn);
+    // What follows the steps of an upgrade is named in its window too (a
+    // start with nothing to upgrade shows none).
+    const bool telling = upgraded && report && has_books(*conn);
+    const auto tell = [&](const QString& what) {
+        if (telling) report({what, 0, 0, QString()});
+    };
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
+    tell(MSG_UPGRADE_OBJECTS);
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     // Vouchers a program of before the register wrote (with VAT lines and no
     // row of it): those since the last start, every one where another version
@@ -656,6 +663,7 @@ QStringList init_db(const ProgressReport& report) {
     const bool other_version =
         upgraded ||
         get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
+    tell(MSG_UPGRADE_UNRECORDED);
     if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
@@ -672,6 +680,7 @@ QStringList init_db(const ProgressReport& report) {
     // database that got its administrator just now it is decided at once, so
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
+    tell(MSG_UPGRADE_STATISTICS);
     refresh_statistics(*conn);
     // What the start wrote outside a save (the schema, the statistics) gets a
     // key of its own in the mark.

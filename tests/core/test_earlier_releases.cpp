@@ -155,6 +155,49 @@ TEST_F(EarlierReleasesTest, TheDataFileOfEachEarlierReleaseStartsWithoutAnAlarm)
     db::set_db_path(tmp.path("ketoan.db"));
 }
 
+// The upgrade's window names each step that changes stored data as it
+// begins, with how many are done of those to run, then what the start does
+// after them; the next start, with nothing to upgrade, tells nothing.
+TEST_F(EarlierReleasesTest, TheUpgradeNamesEachStepAsItRuns) {
+    for (const EarlierRelease& release : earlier_releases()) {
+        SCOPED_TRACE(release.version);
+        const QString data = tmp.path(QStringLiteral("nang_cap_%1/ketoan.db").arg(release.version));
+        write_release_file(release, data, true);
+        const int stored = [&] {
+            SQLite::Database file(data.toStdString(), SQLite::OPEN_READONLY);
+            return db::file_schema_version(file);
+        }();
+        db::set_db_path(data);
+        std::vector<db::Progress> told;
+        const auto report = [&](const db::Progress& p) { told.push_back(p); };
+        db::init_db(report);
+        QStringList steps, after;
+        for (const db::Progress& p : told) {
+            if (p.unit == db::UPGRADE_STEP_UNIT) {
+                EXPECT_TRUE(after.isEmpty());
+                EXPECT_TRUE(p.what.startsWith(db::MSG_UPGRADE_STEP.section("%1", 0, 0))) << p.what.toStdString();
+                steps << QStringLiteral("%1/%2 %3").arg(p.done).arg(p.total).arg(p.what);
+            } else if (p.total == 0) {
+                after << p.what;
+            }
+        }
+        const int to_run = db::schema_version() - stored;
+        ASSERT_EQ(steps.size(), to_run) << steps.join('\n').toStdString();
+        for (int i = 0; i < to_run; ++i)
+            EXPECT_TRUE(steps[i].startsWith(QStringLiteral("%1/%2 ").arg(i).arg(to_run))) << steps[i].toStdString();
+        QStringList names = steps;
+        for (QString& name : names) name = name.section(' ', 1);
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), to_run);
+        EXPECT_EQ(after,
+                  QStringList({db::MSG_UPGRADE_OBJECTS, db::MSG_UPGRADE_UNRECORDED, db::MSG_UPGRADE_STATISTICS}));
+        told.clear();
+        db::init_db(report);
+        EXPECT_TRUE(told.empty());
+    }
+    db::set_db_path(tmp.path("ketoan.db"));
+}
+
 // The record holds the objects of the running release: the release that
 // raises the program's version adds them (the lines this test prints).
 TEST_F(EarlierReleasesTest, TheRecordHoldsTheObjectsOfTheRunningRelease) {
