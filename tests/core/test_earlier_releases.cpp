@@ -1,6 +1,7 @@
-// The files of the releases before this one, as those releases wrote them:
-// a backup of each restores, a data file of each starts, without a word of
-// a planted object, and an object no release made is still named alone.
+// The files of the releases before this one, and of this one as the next
+// will meet them, as those releases wrote them: a backup of each restores,
+// a data file of each starts, without a word of a planted object, and an
+// object no release made is still named alone.
 // The files come from the scripts of earlier_releases/ (beside this file)
 // and the previous release's company (tests/ui/shell/previous_release_file.sql),
 // run with the engine alone.
@@ -34,6 +35,8 @@ const std::vector<EarlierRelease>& earlier_releases() {
         {"1.2.19", QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT), 19},
         {"1.2.20", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.20.sql"), 1},
         {"1.2.21", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.21.sql"), 1},
+        // This release's own, as the next ones will meet it.
+        {"1.2.22", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.22.sql"), 1},
     };
     return releases;
 }
@@ -47,6 +50,11 @@ void write_release_file(const EarlierRelease& release, const QString& path, bool
     SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     file.exec(script.readAll().toStdString());
     if (logged) file.exec("PRAGMA journal_mode = WAL");
+}
+
+int version_of(const QString& path) {
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    return db::file_schema_version(file);
 }
 
 QStringList names(const std::vector<so::Object>& objects) {
@@ -124,8 +132,10 @@ TEST_F(EarlierReleasesTest, TheDataFileOfEachEarlierReleaseStartsWithoutAnAlarm)
             }
             db::set_db_path(data);
             const QString copies = tmp.path(QStringLiteral("%1/%2/backups").arg(release.version).arg(planted));
+            // A file of this version of the stored data is not upgraded, nor copied.
+            const bool upgraded = version_of(data) < db::schema_version();
             const std::optional<QString> before = br::backup_before_upgrade(data, app_branding::APP_VERSION, copies);
-            ASSERT_TRUE(before);
+            ASSERT_EQ(before.has_value(), upgraded);
             const QStringList notes = db::init_db();
             auto conn = db::get_connection();
             EXPECT_TRUE(so::compare(*conn).empty());
@@ -138,6 +148,7 @@ TEST_F(EarlierReleasesTest, TheDataFileOfEachEarlierReleaseStartsWithoutAnAlarm)
                 EXPECT_EQ(audit_rows(*conn, db::SCHEMA_AUDIT_ACTION), 1);
                 continue;
             }
+            if (!before) continue;
             // The copy before the upgrade, the file as that release left it.
             EXPECT_EQ(
                 QFileInfo(*before).fileName(),
@@ -163,10 +174,7 @@ TEST_F(EarlierReleasesTest, TheUpgradeNamesEachStepAsItRuns) {
         SCOPED_TRACE(release.version);
         const QString data = tmp.path(QStringLiteral("nang_cap_%1/ketoan.db").arg(release.version));
         write_release_file(release, data, true);
-        const int stored = [&] {
-            SQLite::Database file(data.toStdString(), SQLite::OPEN_READONLY);
-            return db::file_schema_version(file);
-        }();
+        const int stored = version_of(data);
         db::set_db_path(data);
         std::vector<db::Progress> told;
         const auto report = [&](const db::Progress& p) { told.push_back(p); };
@@ -189,8 +197,9 @@ TEST_F(EarlierReleasesTest, TheUpgradeNamesEachStepAsItRuns) {
         for (QString& name : names) name = name.section(' ', 1);
         names.removeDuplicates();
         EXPECT_EQ(names.size(), to_run);
-        EXPECT_EQ(after,
-                  QStringList({db::MSG_UPGRADE_OBJECTS, db::MSG_UPGRADE_UNRECORDED, db::MSG_UPGRADE_STATISTICS}));
+        EXPECT_EQ(after, to_run == 0 ? QStringList()
+                                     : QStringList({db::MSG_UPGRADE_OBJECTS, db::MSG_UPGRADE_UNRECORDED,
+                                                    db::MSG_UPGRADE_STATISTICS}));
         told.clear();
         db::init_db(report);
         EXPECT_TRUE(told.empty());
