@@ -88,10 +88,10 @@ bool as_left(sqlite3_file* file, const FileKey& key, const GuardedFile& guarded,
 // again.
 bool may_write(sqlite3_file* file) {
     const auto handle = guarded_handles.find(file);
-    if (handle == guarded_handles.end()) return true;
-    GuardedFile& guarded = guarded_files[handle->second];
-    if (!guarded.changed && !as_left(file, handle->second, guarded, !guarded.writing)) guarded.changed = true;
-    return !guarded.changed;
+    GuardedFile* guarded = guarded_of(file);
+    if (!guarded) return true;
+    if (!guarded->changed && !as_left(file, handle->second, *guarded, !guarded->writing)) guarded->changed = true;
+    return !guarded->changed;
 }
 
 int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
@@ -224,11 +224,11 @@ bool changed_outside(Connection& conn) {
     find_the_mark(conn, file);
     std::lock_guard lock(guarded_mutex);
     const auto handle = guarded_handles.find(file);
-    if (handle == guarded_handles.end()) return false;
-    GuardedFile& guarded = guarded_files[handle->second];
+    GuardedFile* guarded = guarded_of(file);
+    if (!guarded) return false;
     // Between two writes of the program, the mark is compared too.
-    if (!guarded.changed && !as_left(file, handle->second, guarded, !guarded.writing)) guarded.changed = true;
-    return guarded.changed;
+    if (!guarded->changed && !as_left(file, handle->second, *guarded, !guarded->writing)) guarded->changed = true;
+    return guarded->changed;
 }
 
 bool found_changed_outside(dev_t device, ino_t inode) {

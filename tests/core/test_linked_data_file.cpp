@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void add_partners(db::Connection& conn, const QString& prefix, int count) {
+void save_partners(db::Connection& conn, const QString& prefix, int count) {
     for (int i = 0; i < count; ++i)
         db::in_transaction(conn, [&] {
             db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, 'x')",
@@ -39,12 +39,12 @@ int partners_like(const QString& file, const QString& prefix) {
     return db::scalar(*c, "SELECT COUNT(*) FROM partners WHERE code LIKE ? || '%'", {prefix}).toInt();
 }
 
-bool is_link(const QString& path) {
+bool stands_as_link(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-void link(const QString& target, const QString& at) {
+void make_link(const QString& target, const QString& at) {
     QDir().mkpath(QFileInfo(at).absolutePath());
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
         << at.toStdString();
@@ -75,11 +75,11 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
         const QString data_folder = tmp.path(QStringLiteral("du_lieu_%1").arg(folder_linked));
         const QString second_folder = tmp.path(QStringLiteral("du_lieu_khac_%1").arg(folder_linked));
         if (folder_linked) {
-            link(disk, data_folder);
-            link(disk, second_folder);
+            make_link(disk, data_folder);
+            make_link(disk, second_folder);
         } else {
-            link(QStringLiteral("../o_dia_khac_0/ketoan.db"), QDir(data_folder).filePath("ketoan.db"));
-            link(real, QDir(second_folder).filePath("ketoan.db"));
+            make_link(QStringLiteral("../o_dia_khac_0/ketoan.db"), QDir(data_folder).filePath("ketoan.db"));
+            make_link(real, QDir(second_folder).filePath("ketoan.db"));
         }
         const QString named = QDir(data_folder).filePath("ketoan.db");
 
@@ -94,10 +94,10 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
         // The office's saves, killed with the last in the log; the home's.
         {
             auto office = db::get_connection();
-            add_partners(*office, "VP", 10);
+            save_partners(*office, "VP", 10);
             ASSERT_EQ(db::checkpoint_log(*office), db::CheckpointResult::done);
             ASSERT_TRUE(QFile::copy(real, tmp.path(QStringLiteral("usb_%1.db").arg(folder_linked))));
-            add_partners(*office, "VPMOI", 4);
+            save_partners(*office, "VPMOI", 4);
             ASSERT_TRUE(QFile::copy(real + "-wal", tmp.path("crash-wal")));
         }
         ASSERT_TRUE(QFile::rename(tmp.path("crash-wal"), real + "-wal"));
@@ -106,7 +106,7 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
             db::exec_script(*home,
                             "UPDATE data_file_mark SET prior_save_key = save_key, "
                             "save_key = lower(hex(randomblob(16))), saves = saves + 1");
-            add_partners(*home, "NHA", 3);
+            save_partners(*home, "NHA", 3);
         }
         ASSERT_TRUE(QFile::remove(real));
         ASSERT_TRUE(QFile::copy(tmp.path(QStringLiteral("usb_%1.db").arg(folder_linked)), real));
@@ -119,7 +119,7 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
         {
             auto conn = db::get_connection();
             auto idle = std::make_unique<db::IdleCheckpoint>(*conn, 50ms);
-            add_partners(*conn, "MOI", 5);
+            save_partners(*conn, "MOI", 5);
             for (int i = 0; i < 6000 && QFileInfo(real + "-wal").size() > 0; ++i) std::this_thread::sleep_for(10ms);
             EXPECT_EQ(QFileInfo(real + "-wal").size(), 0);
             idle.reset();
@@ -132,7 +132,7 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
         const QString backup = backup_restore::backup_database(*tmp.conn, tmp.path("sao_luu"));
         auto conn = db::get_connection();
         ASSERT_NO_THROW(backup_restore::restore_database(conn, backup));
-        EXPECT_TRUE(is_link(folder_linked ? data_folder : named));
+        EXPECT_TRUE(stands_as_link(folder_linked ? data_folder : named));
         EXPECT_EQ(partners_like(named, "MOI"), 0);
         EXPECT_EQ(partners_like(real, "NHA"), 0);
         EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden).filter(".restore"), QStringList{});
@@ -178,13 +178,13 @@ TEST_F(LinkedDataFileTest, ALinkThatCannotBeTrustedIsRefusedAtStart) {
         if (c.needs_other && !other.available()) continue;  // no second account here
         const QString at = tmp.path(QStringLiteral("du_lieu_%1/ketoan.db").arg(c.label).replace(' ', '_'));
         const QString target = c.make(at);
-        link(target, at);
+        make_link(target, at);
         EXPECT_EQ(testing_support::refusal_message([&] { db::real_data_file(at); }),
                   db::MSG_LINKED_DATA_FILE_REFUSED.arg(at, target, c.why));
     }
     if (other.available()) {
         const QString at = tmp.path("du_lieu_lien_ket_cua_nguoi_khac/ketoan.db");
-        link(company, at);
+        make_link(company, at);
         other.give(at);
         EXPECT_EQ(testing_support::refusal_message([&] { db::real_data_file(at); }),
                   db::MSG_LINKED_DATA_FILE_REFUSED.arg(at, company, db::LINK_OF_ANOTHER));
