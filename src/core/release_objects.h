@@ -12,17 +12,20 @@
 // replaces the object without a word. Only an object no release made is
 // refused or reported.
 //
-// The record of a release is its whole set of objects, as the program of
-// that version made them in a new file; a release never loses its record.
-// The release that raises app_branding::APP_VERSION adds the record of its
-// own objects (the test of the record fails, printing the lines to add,
-// until it does). A change of an object between two releases needs nothing
-// more: its old statement is in the record of the release before.
+// The record holds each release's whole set of objects, as the program of
+// that version made them in a new file, each statement once with the first
+// and the last release that made it; a release never loses its part. The
+// release that raises app_branding::APP_VERSION adds its own objects (the
+// test of the record fails until it does, printing the record to put in
+// place, with the release added). A change of an object between two releases
+// needs nothing more: its old statement is in the record as the release
+// before made it.
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 namespace release_objects {
 
@@ -34,8 +37,19 @@ std::optional<QString> made_by(const QString& type, const QString& name, const Q
 // The releases recorded, oldest first.
 QStringList releases();
 
-// The line of the record for one object ({"trigger", "trg_x", "<hash>"}),
-// as the record of a new release lists its objects.
-QString record_line(const QString& type, const QString& name, const QString& sql);
+// One statement of the record: the object's kind and name, the first 128
+// bits of the SHA-256 of its statement (hash_of), and the first and the last
+// release that made it so.
+struct Record {
+    const char* type;
+    const char* name;
+    const char* statement;
+    const char* first;
+    const char* last;
+};
+std::span<const Record> recorded();
+// The statement's part of a record: the first 128 bits of its SHA-256, in
+// hexadecimal.
+QString hash_of(const QString& sql);
 
 }  // namespace release_objects

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -207,14 +208,38 @@ TEST_F(EarlierReleasesTest, TheUpgradeNamesEachStepAsItRuns) {
     db::set_db_path(tmp.path("ketoan.db"));
 }
 
-// The record holds the objects of the running release: the release that
-// raises the program's version adds them (the lines this test prints).
+// The record holds the objects of the running release, each statement
+// between two releases it records: the release that raises the program's
+// version adds its own (the record this test prints, to put in place).
 TEST_F(EarlierReleasesTest, TheRecordHoldsTheObjectsOfTheRunningRelease) {
-    if (release_objects::releases().contains(app_branding::APP_VERSION)) return;
+    const QStringList releases = release_objects::releases();
+    const auto line = [](const QString& type, const QString& name, const QString& hash, const QString& first,
+                         const QString& last) {
+        return QStringLiteral("    {\"%1\", \"%2\", \"%3\", \"%4\", \"%5\"},").arg(type, name, hash, first, last);
+    };
+    for (const release_objects::Record& r : release_objects::recorded())
+        EXPECT_LE(releases.indexOf(r.first), releases.indexOf(r.last)) << r.name;
+    for (const release_objects::Record& r : release_objects::recorded()) EXPECT_GE(releases.indexOf(r.first), 0);
+    if (releases.contains(app_branding::APP_VERSION)) return;
+    // The record with the running release: each statement it still makes
+    // carried on to it, the others added.
+    QSet<QString> made;
+    for (const so::Object& o : so::program_objects())
+        made << o.type + "|" + o.name + "|" + release_objects::hash_of(o.sql);
     QStringList lines;
-    for (const so::Object& o : so::program_objects()) lines << release_objects::record_line(o.type, o.name, o.sql);
-    ADD_FAILURE() << "core/release_objects.cpp has no record of release " << app_branding::APP_VERSION.toStdString()
-                  << ": add these objects as its own, and the release to RECORDED:\n"
+    QSet<QString> carried;
+    for (const release_objects::Record& r : release_objects::recorded()) {
+        const QString key = QStringLiteral("%1|%2|%3").arg(r.type, r.name, r.statement);
+        const bool still = r.last == releases.last() && made.contains(key);
+        if (still) carried << key;
+        lines << line(r.type, r.name, r.statement, r.first, still ? app_branding::APP_VERSION : QString(r.last));
+    }
+    for (const so::Object& o : so::program_objects())
+        if (!carried.contains(o.type + "|" + o.name + "|" + release_objects::hash_of(o.sql)))
+            lines << line(o.type, o.name, release_objects::hash_of(o.sql), app_branding::APP_VERSION,
+                          app_branding::APP_VERSION);
+    ADD_FAILURE() << "core/release_objects.cpp records no objects of release "
+                  << app_branding::APP_VERSION.toStdString() << ": add it to RELEASES and put this in place of MADE:\n"
                   << lines.join('\n').toStdString();
 }
 
