@@ -94,50 +94,53 @@ bool may_write(sqlite3_file* file) {
     return !guarded->changed;
 }
 
-int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    {
-        std::lock_guard lock(guarded_mutex);
-        if (!may_write(file)) return SQLITE_IOERR_WRITE;
-    }
-    const int rc = base_methods->xWrite(file, data, amount, offset);
+bool refused(sqlite3_file* file) {
     std::lock_guard lock(guarded_mutex);
-    if (GuardedFile* guarded = guarded_of(file)) {
-        note_state(*guarded);
-        guarded->writing = true;
-        // What the program wrote of the mark's page is the page as it left it.
-        if (rc == SQLITE_OK && guarded->mark_page != 0 && !guarded->mark.empty()) {
-            const sqlite3_int64 page_at = static_cast<sqlite3_int64>(guarded->mark_page - 1) * guarded->page_size;
-            const sqlite3_int64 from = std::max(offset, page_at);
-            const sqlite3_int64 to = std::min(offset + amount, page_at + guarded->page_size);
-            if (from < to)
-                std::memcpy(guarded->mark.data() + (from - page_at),
-                            static_cast<const unsigned char*>(data) + (from - offset), static_cast<size_t>(to - from));
-        }
-    }
+    return !may_write(file);
+}
+
+// After a write, a truncation or a sync of the program: what the file is now,
+// whether a write is under way, and what `also` notes of it (under the lock).
+template <class Also>
+void note_after(sqlite3_file* file, bool writing, Also&& also) {
+    std::lock_guard lock(guarded_mutex);
+    GuardedFile* guarded = guarded_of(file);
+    if (!guarded) return;
+    note_state(*guarded);
+    guarded->writing = writing;
+    also(*guarded);
+}
+
+// What the program wrote of the mark's page is the page as it left it.
+void keep_written_mark(GuardedFile& guarded, const void* data, int amount, sqlite3_int64 offset) {
+    if (guarded.mark_page == 0 || guarded.mark.empty()) return;
+    const sqlite3_int64 page_at = static_cast<sqlite3_int64>(guarded.mark_page - 1) * guarded.page_size;
+    const sqlite3_int64 from = std::max(offset, page_at);
+    const sqlite3_int64 to = std::min(offset + amount, page_at + guarded.page_size);
+    if (from < to)
+        std::memcpy(guarded.mark.data() + (from - page_at), static_cast<const unsigned char*>(data) + (from - offset),
+                    static_cast<size_t>(to - from));
+}
+
+int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    if (refused(file)) return SQLITE_IOERR_WRITE;
+    const int rc = base_methods->xWrite(file, data, amount, offset);
+    note_after(file, true, [&](GuardedFile& guarded) {
+        if (rc == SQLITE_OK) keep_written_mark(guarded, data, amount, offset);
+    });
     return rc;
 }
 
 int guarded_truncate(sqlite3_file* file, sqlite3_int64 size) {
-    {
-        std::lock_guard lock(guarded_mutex);
-        if (!may_write(file)) return SQLITE_IOERR_TRUNCATE;
-    }
+    if (refused(file)) return SQLITE_IOERR_TRUNCATE;
     const int rc = base_methods->xTruncate(file, size);
-    std::lock_guard lock(guarded_mutex);
-    if (GuardedFile* guarded = guarded_of(file)) {
-        note_state(*guarded);
-        guarded->writing = true;
-    }
+    note_after(file, true, [](GuardedFile&) {});
     return rc;
 }
 
 int guarded_sync(sqlite3_file* file, int flags) {
     const int rc = base_methods->xSync(file, flags);
-    std::lock_guard lock(guarded_mutex);
-    if (GuardedFile* guarded = guarded_of(file)) {
-        note_state(*guarded);
-        guarded->writing = false;
-    }
+    note_after(file, false, [](GuardedFile&) {});
     return rc;
 }
 
