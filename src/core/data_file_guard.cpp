@@ -94,7 +94,7 @@ bool may_write(sqlite3_file* file) {
     return !guarded->changed;
 }
 
-bool refused(sqlite3_file* file) {
+bool write_refused(sqlite3_file* file) {
     std::lock_guard lock(guarded_mutex);
     return !may_write(file);
 }
@@ -123,7 +123,7 @@ void keep_written_mark(GuardedFile& guarded, const void* data, int amount, sqlit
 }
 
 int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    if (refused(file)) return SQLITE_IOERR_WRITE;
+    if (write_refused(file)) return SQLITE_IOERR_WRITE;
     const int rc = base_methods->xWrite(file, data, amount, offset);
     note_after(file, true, [&](GuardedFile& guarded) {
         if (rc == SQLITE_OK) keep_written_mark(guarded, data, amount, offset);
@@ -132,7 +132,7 @@ int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int6
 }
 
 int guarded_truncate(sqlite3_file* file, sqlite3_int64 size) {
-    if (refused(file)) return SQLITE_IOERR_TRUNCATE;
+    if (write_refused(file)) return SQLITE_IOERR_TRUNCATE;
     const int rc = base_methods->xTruncate(file, size);
     note_after(file, true, [](GuardedFile&) {});
     return rc;
