@@ -1194,6 +1194,13 @@ constexpr bool numbered_in_order() {
 }
 static_assert(numbered_in_order(), "the steps are numbered 1, 2, 3, ... in the order of the list");
 
+constexpr bool each_says_what_it_does() {
+    for (const DataStep& step : DATA_STEPS)
+        if (!step.what || !step.what[0]) return false;
+    return true;
+}
+static_assert(each_says_what_it_does(), "each step carries the text the upgrade's window shows while it runs");
+
 void run_data_steps(Connection& conn, const ProgressReport& report) {
     const int stored = file_schema_version(conn);
     if (stored >= schema_version()) return;
