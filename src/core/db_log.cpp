@@ -718,11 +718,14 @@ IdleCheckpoint::~IdleCheckpoint() {
     if (checkpoint_file(file_, own_file_, own_log_) != CheckpointResult::failed || !own_log_) return;
     // Another file put at the data file's name meanwhile, or copied over it,
     // would find the program's log beside it, which the engine would play
-    // into it at the next opening: the log is moved aside.
+    // into it at the next opening: the log is moved aside (an empty one
+    // plays nothing, and the engine removes it as it closes).
     const std::string log = file_ + "-wal";
     const bool replaced =
         identity_at(file_) != own_file_ || (own_file_ && found_changed_outside(own_file_->device, own_file_->inode));
-    if (replaced && identity_at(log) == own_log_) {
+    struct stat log_st {};
+    const bool holds_saves = ::stat(log.c_str(), &log_st) == 0 && log_st.st_size > 0;
+    if (replaced && holds_saves && identity_at(log) == own_log_) {
         try {
             set_aside(QString::fromStdString(log));
         } catch (const std::exception&) {

@@ -621,9 +621,14 @@ TEST(DataFileChangedOutside, TheHomeFileCopiedOverTheOpenFileIsNeverMixedWithThe
                 EXPECT_EQ(testing_support::refusal_message([&] { add_partners(*tmp.conn, 14, 1); }), moved);
                 EXPECT_EQ(testing_support::refusal_message([&] { add_partners(*tmp.conn, 14, 1); }), moved);
             }
-            // The program closes: its last checkpoint, its connection.
+            // The program closes: its last checkpoint, its connection. A log
+            // that holds saves is kept aside; nothing is left at the log's
+            // name that the next opening would play.
             idle.reset();
             tmp.conn.reset();
+            EXPECT_EQ(QFileInfo(log_of(office)).size(), 0);
+            EXPECT_EQ(QDir(QFileInfo(office).absolutePath()).entryList({"ketoan.db-wal.tach_rieng_*"}).size(),
+                      state == State::just_saved ? 1 : 0);
 
             // The next start opens the home's books, whole.
             db::set_aside_foreign_log(office);
