@@ -19,8 +19,8 @@
 // changed otherwise is treated as a file replaced by a rename: the save is
 // refused with the engine's message of a moved file, and nothing of the
 // program is written into the file again; once the program closes, its log
-// is moved aside (IdleCheckpoint), so that the next start opens the file as
-// it was copied in, whole.
+// is moved aside when it holds saves (IdleCheckpoint), so that the next start
+// opens the file as it was copied in, whole.
 
 #include "core/db.h"
 
