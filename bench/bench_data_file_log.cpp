@@ -4,6 +4,7 @@
 
 #include "core/backup_restore.h"
 #include "core/db_log.h"
+#include "core/restore_backup.h"
 #include "core/session.h"
 
 #include <QDir>

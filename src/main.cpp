@@ -15,11 +15,14 @@
 #include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/crash_leftovers.h"
 #include "core/db.h"
 #include "core/db_seeds.h"
 #include "core/email_utils.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
+#include "core/linked_data_file.h"
+#include "core/pre_upgrade_copy.h"
 #include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
@@ -71,9 +74,11 @@ int main(int argc, char** argv) {
     closing::install_data_checks(&data_check::run_checks);
 
     // One program per data file: a second start on the same file says so
-    // and ends. The lock is held until the program ends.
+    // and ends. The lock is held until the program ends. A data file that is
+    // a link is worked on as the real file it names, from the lock on.
     std::unique_ptr<instance_lock::Holder> data_file_lock;
     try {
+        db::set_db_path(db::real_data_file(db::db_path()));
         data_file_lock = instance_lock::acquire(db::db_path());
     } catch (const std::exception& e) {
         ui::prompts().critical(nullptr, app_branding::APP_NAME, error_text(e));

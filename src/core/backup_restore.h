@@ -39,6 +39,11 @@
 //   data file before restore
 //   copy before version change  ketoan_truoc_nang_cap_<old|cu>_den_<new>.db
 //                               in DEFAULT_AUTO_BACKUP_DIR()
+//
+// This header holds the backups and their settings; the restore
+// (core/restore_backup.h), the copy before a version change
+// (core/pre_upgrade_copy.h) and the removal of what a killed copy left
+// (core/crash_leftovers.h) have headers of their own.
 
 #include "core/db.h"
 #include "core/errors.h"
@@ -90,32 +95,6 @@ inline constexpr const char* DAMAGED_PREFIX = "ketoan_hong_";
 // (the roles that see "Sao lưu - Phục hồi" in the menus).
 inline const QStringList BACKUP_ROLES = {QStringLiteral("admin")};
 
-inline const QString MSG_BACKUP_MISSING = QStringLiteral("File sao lưu không tồn tại.");
-inline const QString MSG_BACKUP_INVALID = QStringLiteral("File không phải là file dữ liệu hợp lệ của phần mềm.");
-// %1: the version of the backup's stored data; %2: this program's.
-inline const QString MSG_BACKUP_NEWER = QStringLiteral(
-    "File sao lưu được tạo bởi một phiên bản mới hơn của phần mềm (cấu trúc dữ liệu số %1, phiên bản đang chạy chỉ "
-    "hiểu đến số %2), không thể phục hồi bằng phiên bản này. Hãy cài phiên bản mới nhất của phần mềm rồi phục hồi "
-    "lại.");
-inline const QString MSG_BACKUP_DAMAGED =
-    QStringLiteral("File sao lưu bị hỏng (không đạt kiểm tra toàn vẹn dữ liệu), không thể dùng để phục hồi.");
-// %1: the raw copy of the damaged data file.
-inline const QString MSG_DATA_FILE_DAMAGED = QStringLiteral(
-    "Tệp dữ liệu đang dùng bị hỏng (không đạt kiểm tra toàn vẹn dữ liệu) nên không thể sao lưu an toàn "
-    "trước khi phục hồi.\n\nMột bản sao nguyên trạng của tệp hỏng đã được giữ tại:\n%1\n\n"
-    "Tiếp tục phục hồi và thay tệp dữ liệu bằng bản sao lưu đã chọn?");
-inline const QString MSG_RESTORE_CANCELLED = QStringLiteral(
-    "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên. Bản sao nguyên trạng của tệp dữ liệu bị hỏng vẫn ở:\n%1");
-// %1: the files beside the chosen backup, one a line.
-inline const QString MSG_LOG_BESIDE_IGNORED = QStringLiteral(
-    "\n\nBên cạnh file sao lưu có file nhật ký ghi của cơ sở dữ liệu:\n%1\nPhần mềm chỉ phục hồi từ chính "
-    "file sao lưu (bản sao lưu của phần mềm không kèm file nhật ký), nên file này bị bỏ qua: những gì ghi "
-    "trong đó không được phục hồi.");
-// %1: the safety folder.
-inline const QString MSG_SAFETY_DIR_NOT_OURS = QStringLiteral(
-    "Thư mục \"%1\", nơi giữ bản sao dữ liệu hiện tại trước khi phục hồi, do một tài khoản khác trên máy tạo ra, "
-    "nên phần mềm không để bản sao dữ liệu vào đó. Chưa có gì thay đổi.\n\nHãy xóa hoặc đổi tên thư mục này "
-    "(hoặc chọn thư mục sao lưu tự động khác) rồi phục hồi lại.");
 // %1: the automatic-backup folder.
 inline const QString MSG_AUTO_DIR_NOT_OURS = QStringLiteral(
     "Thư mục sao lưu tự động \"%1\" thuộc một tài khoản khác trên máy, nên phần mềm không để bản sao dữ liệu vào "
@@ -133,7 +112,7 @@ inline const QString MSG_NO_FREE_NAME = QStringLiteral(
 inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 
-// ---------------------------------------------------------------- backup and restore
+// ---------------------------------------------------------------- backup
 
 // Makes a checked copy of the open database in `dest_dir` (created with its
 // parents) named "ketoan_backup_<stamp>.db" and returns its full path. The
@@ -179,146 +158,6 @@ struct DatedCopy {
 // is kept by the pruning as the copy just made.) Equal times keep their
 // order.
 void newest_first(std::vector<DatedCopy>& copies);
-
-// Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
-// `path`; with MSG_BACKUP_INVALID when it is no database, carries another
-// program's application_id, or lacks the tables and columns of the
-// program's schema (a file of an older version, stamped 0, is known by its
-// schema: only the columns that migration adds may be missing); with
-// MSG_BACKUP_NEWER when its stored data is of a version above
-// db::schema_version(); with
-// MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check"; with
-// bounded_read::not_regular_message when it is no regular file (a named pipe,
-// a device, a folder); and as restore_database refuses it once it is
-// brought to the current schema on a copy (tables or triggers, views and
-// indexes not the program's): this is the restore's own check, so that the
-// screen's answer before its question is the restore's. The file is opened
-// once, as a regular file, and copied from that descriptor into a private
-// file beside the data file, which is what the engine reads: a file put at
-// `path` after the check is never read, nor is a log or a journal beside it
-// (files_ignored_beside). The copies are removed; nothing else is written.
-void validate_backup_file(const QString& path);
-
-// The engine's log and journal files ("-wal", "-journal") beside
-// `backup_path`, which a check and a restore never read: the program's
-// backups carry none, and a log beside one may be anybody's (it would make
-// the restored company his). Links are named too.
-QStringList files_ignored_beside(const QString& backup_path);
-// MSG_LOG_BESIDE_IGNORED naming them, for the screens' questions and
-// messages of a restore; the empty text when there are none.
-QString ignored_beside_note(const QString& backup_path);
-
-// Asked when the data file to be replaced is damaged, with the message
-// (MSG_DATA_FILE_DAMAGED) that names the raw copy kept of it; true goes on
-// with the restore.
-using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
-
-// Replaces the data file (db::db_path()) with the backup at `backup_path`.
-//
-// Ownership: the caller hands over the one shared connection. The restore
-// checks the backup and makes the safety copy through it; then it closes the
-// connection (`conn` becomes null) before the data file is touched, so no
-// connection can write to the file after it was replaced. The caller must
-// hold no other connection to the data file, must not reopen it, and ends
-// the program after a successful restore (the next start opens the restored
-// file).
-//
-// The chosen backup is read once, as validate_backup_file reads it, and the
-// private copy checked is the one restored: it is copied beside the data file, brought to the current
-// schema there (schema script, migration, application_id) and checked again;
-// a file whose tables are not the program's is refused before the schema
-// script runs (schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES, naming them),
-// a file the program stamped that then holds a trigger, view or index not
-// the program's own is refused (schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS),
-// while a file of an older version gets the program's own in place of its;
-// an audit row of the restore (RESTORE_AUDIT_ACTION: who, from which file,
-// what the replaced books held and where they are kept) is written into
-// that copy, and only that copy is renamed over the data file, after the
-// journal files of the old one are removed.
-//
-// The data file is saved first: a checked safety copy when it passes the
-// integrity check. When it does not (a damaged file cannot give a checked
-// copy), a raw byte copy is kept as DAMAGED_PREFIX + stamp in the safety
-// folder and `confirm_damaged` is asked; without it, or when it answers
-// false, the restore is refused with MSG_RESTORE_CANCELLED.
-//
-// The safety folder is narrowed to its owner (0700); one that another
-// account made (or a link of his at its name), or an automatic-backup
-// folder of another account, is refused with MSG_SAFETY_DIR_NOT_OURS before
-// anything is written.
-//
-// Returns the path of the safety copy (or of the raw copy), or no value when
-// there was no data file to save. Refuses (RefusalError) a caller whose role
-// is not in BACKUP_ROLES and a backup that validate_backup_file refuses; a
-// refusal or a failed safety copy leaves `conn` open and the data file
-// untouched. A failure while replacing the file leaves `conn` closed and the
-// data file as it was.
-std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
-                                        const ConfirmDamagedDataFile& confirm_damaged = {});
-
-inline const QString MSG_NO_CONNECTION_TO_RESTORE = QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi.");
-
-// The same restore in two steps, so that the long one (the check of the
-// chosen backup, its copy beside the data file and its upgrade to the
-// current schema, which on a backup of an earlier version rewrites its
-// journal) runs away from the GUI thread and the program's connection:
-//   worker thread: prepared = prepare_restore(path, report)
-//   GUI thread:    (the connection handed over: nothing else uses it)
-//   worker thread: safety = save_books_before_restore(*conn, prepared, confirm_damaged, report)
-//   GUI thread:    put_restored_in_place(conn, prepared)
-// or restore_database(conn, prepared, confirm_damaged) for the last two on one thread.
-// The prepared copy beside the data file goes with its object, unless it
-// has become the data file.
-class PreparedRestore {
-public:
-    PreparedRestore(PreparedRestore&& other) noexcept;
-    PreparedRestore& operator=(PreparedRestore&&) = delete;
-    ~PreparedRestore();
-    // The copy ready to replace the data file; empty once it has.
-    const QString& path() const { return path_; }
-    // The backup it was read from.
-    const QString& backup_path() const { return backup_; }
-
-private:
-    PreparedRestore(QString path, QString backup);
-    friend PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report);
-    friend void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored);
-    QString path_;
-    QString backup_;
-};
-
-// Any thread: what restore_database does with the chosen backup before it
-// touches the data file, with the same refusals (rights first); the copy
-// (MSG_COPYING_BACKUP_TO_RESTORE, in MB) and the long steps of the upgrade
-// tell `report` how far they are. The backup screen runs it before its
-// question, as the check validate_backup_file makes.
-PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report = {});
-// The rest of restore_database with a copy prepare_restore made: the safety
-// copy, then the copy put in place of the data file.
-std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
-                                        const ConfirmDamagedDataFile& confirm_damaged = {});
-// The long part of that rest, on any thread that alone uses `conn` meanwhile
-// (it reads the whole data file): the data file's integrity check
-// (MSG_CHECKING_BOOKS_BEFORE_RESTORE told to `report`), its checked safety
-// copy (MSG_COPYING_BOOKS_BEFORE_RESTORE, in MB) or, for a damaged file, its
-// raw copy and `confirm_damaged` asked, on this thread; then the restore's
-// audit row written into the prepared copy. Returns the safety copy's path
-// (no value without a data file). Every refusal and failure (rights, the
-// safety folder, a full disk, "no") leaves the data file and `conn` as they
-// were (a raw copy of a damaged file is kept, the message names it).
-std::optional<QString> save_books_before_restore(db::Connection& conn, PreparedRestore& restored,
-                                                 const ConfirmDamagedDataFile& confirm_damaged,
-                                                 const db::ProgressReport& report = {});
-// The short end, on the thread that owns `conn`: closes it (null after)
-// and renames the prepared copy over the data file, the old file's
-// journals removed first. A failure here leaves `conn` closed and the data
-// file as it was.
-void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored);
-// What the progress window says while save_books_before_restore runs.
-inline const QString MSG_CHECKING_BOOKS_BEFORE_RESTORE =
-    QStringLiteral("Đang kiểm tra dữ liệu hiện tại trước khi phục hồi…");
-inline const QString MSG_COPYING_BOOKS_BEFORE_RESTORE =
-    QStringLiteral("Đang sao lưu dữ liệu hiện tại trước khi phục hồi…");
 
 // ---------------------------------------------------------------- automatic backup
 
@@ -409,101 +248,10 @@ QString make_auto_backup(const QString& db_file, const AutoBackupJob& job, const
 // Stores job.today as the date of the last automatic backup.
 void record_auto_backup(db::Connection& conn, const AutoBackupJob& job);
 
-// ---------------------------------------------------------------- version change
-
-// %1: the running version; %2: why the copy failed.
-inline const QString MSG_PRE_UPGRADE_COPY_FAILED = QStringLiteral(
-    "Chưa tạo được bản sao của tệp dữ liệu trước khi chuyển sang phiên bản %1, nên phần mềm dừng lại và chưa "
-    "thay đổi gì trong tệp dữ liệu.\n\n%2");
-
-// The data file's note of the copy made before the first attempt of an
-// upgrade: {"file": its name in the folder, "for": the running version}.
-inline constexpr const char* PRE_UPGRADE_COPY_KEY = "pre_upgrade_copy";
-// What the window says while the copy is made.
-inline const QString MSG_COPYING_BEFORE_UPGRADE = QStringLiteral("Đang sao chép tệp dữ liệu trước khi nâng cấp…");
-// What the window says while prepare_restore copies the chosen backup.
-inline const QString MSG_COPYING_BACKUP_TO_RESTORE = QStringLiteral("Đang sao chép bản sao lưu để phục hồi…");
-
-// Start-up, before init_db and before any connection to `db_path` is open:
-// when the version of the file's stored data is below db::schema_version()
-// (the migration will change it), copies the database (through the engine,
-// so that a log left by a crash is in the copy) to
-// "ketoan_truoc_nang_cap_<old or cu>_den_<current_version>.db" in `dest_dir`
-// (DEFAULT_AUTO_BACKUP_DIR() when absent or empty), <old> being the program
-// version of the last start (LAST_RUN_VERSION_KEY), with the data file's
-// modification time, and returns the copy's path. A copy of that name is
-// never replaced: the next free "_2", "_3", ... is taken. `report` is told
-// from the start of the copy on (MSG_COPYING_BEFORE_UPGRADE, in MB).
-//
-// The copy is the way back from the upgrade, so it is kept: the data file
-// notes it (PRE_UPGRADE_COPY_KEY) with the running version as the last
-// start's. An attempt that does not end (killed, a full disk) starts again
-// with the same note: while the noted copy stands in the folder as a copy of
-// these books and no other start went through since (each notes its own
-// version), the data have not changed, and that copy is returned, no other
-// made. The pruning keeps GIU_LAI_BAN_TRUOC_NANG_CAP such copies, the one
-// just made among them whatever its time.
-//
-// Runs for every role. No data file, one without the program's settings, and
-// one of this version of stored data or a newer one give no value, whatever
-// the program versions. A copy that cannot be made fails (AppError
-// MSG_PRE_UPGRADE_COPY_FAILED, saying why): the upgrade must not go on
-// without it.
-std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
-                                             const std::optional<QString>& dest_dir = std::nullopt,
-                                             const db::ProgressReport& report = {});
-
-// ---------------------------------------------------------------- crash leftovers
-
-// Start-up, once the lock of the data file is taken: removes, directly inside
-// each of `folders`, what a copy or a restore leaves when the program is
-// killed during it: the copy's folder ".<name>.<pid>@<host>.<n>.tmp" with
-// what the program makes in it (its one copy "<digits>.db" and the engine's
-// journal files of it, each a regular file of this account), and
-// ".<name>.<pid>@<host>.restore" and the private copy of a chosen backup,
-// with the engine's journal files beside them, and the hidden files of the
-// releases before, ".<name>.<pid>.<n>.tmp" and ".<name>.<pid>.restore",
-// which do not name their computer; when they are this account's and they
-// are this computer's (host_in_names) and the process that made them no
-// longer runs or is this one (nothing of this start is under way yet), or
-// when nothing was written to them for a day. A copy under way on another
-// computer sharing the folder, those of another account, and every other
-// file stay. Such a folder holding anything else (a user's own folder that
-// another account renamed so in a shared folder) is left whole, and so is
-// such a file in a folder another account may write (the program makes its
-// files only where none may): both are named in `left`. Never fails.
-struct SweptLeftovers {
-    QStringList removed;
-    QStringList left;
-};
-SweptLeftovers remove_crash_leftovers(const QStringList& folders);
-// %1: what was left, one a line.
-inline const QString MSG_LEFTOVERS_LEFT = QStringLiteral(
-    "Khi mở, phần mềm dọn các bản sao dở dang mà một lần sao lưu hoặc phục hồi bị ngắt giữa chừng để lại. Các mục "
-    "dưới đây mang tên giống bản sao tạm của phần mềm nhưng chứa thứ khác, hoặc nằm trong thư mục mà tài khoản khác "
-    "trên máy cũng ghi được, nên phần mềm không xóa gì trong đó:\n%1\n\nNếu đây là thư mục hay tệp của bạn (có thể "
-    "đã bị người khác đổi tên), hãy đổi lại tên cho nó; nếu không cần nữa, hãy tự xóa.");
-// MSG_LEFTOVERS_LEFT naming `left`; the empty text when nothing was left.
-QString leftovers_left_note(const QStringList& left);
-// This computer as it stands in the names of the hidden copies: the letters,
-// digits and "-" of its host name.
-QString host_in_names();
-// The folders such files are left in: the data file's, DEFAULT_AUTO_BACKUP_DIR()
-// and its safety sub-folder, `auto_dir` (the automatic-backup folder of the
-// settings, when known) and its safety sub-folder, and `chosen` (the folders
-// manual backups were written to, see manual_backup_folders).
-QStringList leftover_folders(const QString& db_path, const QString& auto_dir = QString(),
-                             const QStringList& chosen = {});
-
-// The folders manual backups were written to, newest first (at most
-// MANUAL_BACKUP_FOLDERS_KEPT): backup_database notes its folder before it
 // begins, so that a copy killed half-way is found at the next start. An
 // unreadable note gives none.
 inline constexpr const char* MANUAL_BACKUP_DIRS_KEY = "manual_backup_dirs";
 inline constexpr int MANUAL_BACKUP_FOLDERS_KEPT = 20;
 QStringList manual_backup_folders(db::Connection& conn);
-
-// Start-up, after the shared connection is open: stores the running version.
-void remember_current_version(db::Connection& conn, const QString& current_version);
 
 }  // namespace backup_restore

@@ -2,6 +2,7 @@
 
 #include "core/backup_restore.h"
 #include "core/db.h"
+#include "core/restore_backup.h"
 #include "core/storage_errors.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/data_file_guard.h"
 #include "core/db_company.h"
 #include "core/db_log.h"
 #include "core/db_seeds.h"
@@ -502,6 +503,8 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         // A write begins here, and only a session that may write begins one.
         session::require_writer();
         refuse_moved_file(conn_);
+        // And a file copied over it, which keeps its identity.
+        refuse_changed_file(conn_);
         // The log too (a log opened by this transaction is the one at its name).
         refuse_moved_log(conn_);
         // A write transaction takes the write lock at once: a second writer
@@ -579,7 +582,14 @@ void copy_through_engine(const fs::path& from, const fs::path& to) {
 
 void _migrate_legacy_db_location() {
     const QString target = db_path();
-    if (target != default_db_path()) return;
+    // The default file, its folder reached with or without the links on the
+    // way (the start takes the data file without them).
+    const auto place = [](const QString& file) {
+        const QFileInfo info(file);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+    };
+    if (target != default_db_path() && place(target) != place(default_db_path())) return;
     const fs::path to(target.toStdString());
     const fs::path from(legacy_db_path().toStdString());
     std::error_code ec;
@@ -663,8 +673,15 @@ QStringList init_db(const ProgressReport& report) {
     migrate(*conn, report);
     // A mark of an earlier version gets its key.
     ensure_file_mark(*conn);
+    // What follows the steps of an upgrade is named in its window too (a
+    // start with nothing to upgrade shows none).
+    const bool telling = upgraded && report && has_books(*conn);
+    const auto tell = [&](const QString& what) {
+        if (telling) report({what, 0, 0, QString()});
+    };
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
+    tell(MSG_UPGRADE_OBJECTS);
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     // Vouchers a program of before the register wrote (with VAT lines and no
     // row of it): those since the last start, every one where another version
@@ -673,6 +690,7 @@ QStringList init_db(const ProgressReport& report) {
     const bool other_version =
         upgraded ||
         get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
+    tell(MSG_UPGRADE_UNRECORDED);
     if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
@@ -689,6 +707,7 @@ QStringList init_db(const ProgressReport& report) {
     // database that got its administrator just now it is decided at once, so
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
+    tell(MSG_UPGRADE_STATISTICS);
     refresh_statistics(*conn);
     // What the start wrote outside a save (the schema, the statistics) gets a
     // key of its own in the mark.

@@ -341,6 +341,21 @@ inline const QString MSG_NEWER_SCHEMA = QStringLiteral(
 // schema_version(), before anything is written to it.
 void refuse_newer_schema(Connection& conn);
 
+// What the upgrade's window says (ui::init_db_with_progress, the restore's
+// preparation) as each step that changes stored data begins: %1 the step,
+// with the steps done of those to run, in UPGRADE_STEP_UNIT.
+inline const QString MSG_UPGRADE_STEP = QStringLiteral("Đang nâng cấp dữ liệu: %1…");
+inline const QString UPGRADE_STEP_UNIT = QStringLiteral("bước");
+// What it says as the start of an upgraded file goes on after the steps.
+inline const QString MSG_UPGRADE_OBJECTS =
+    QStringLiteral("Đang nâng cấp dữ liệu: dựng trigger, view và chỉ mục theo phiên bản này…");
+inline const QString MSG_UPGRADE_UNRECORDED =
+    QStringLiteral("Đang nâng cấp dữ liệu: ghi vào sổ hóa đơn GTGT các chứng từ phiên bản trước chưa ghi…");
+inline const QString MSG_UPGRADE_STATISTICS = QStringLiteral("Đang nâng cấp dữ liệu: cập nhật thống kê truy vấn…");
+// True when the file holds books to upgrade (a voucher); a new file holds
+// none, and its start shows no window.
+bool has_books(Connection& conn);
+
 // What the steps of the migration tell the administrator once: kept in the
 // settings (UPGRADE_NOTES_KEY) until an administrator has logged in and read
 // it (ui::show_upgrade_notes). Each note is a ready Vietnamese text; a later

@@ -2,6 +2,7 @@
 
 #include "core/app_clock.h"
 #include "core/bounded_read.h"
+#include "core/data_file_guard.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 
@@ -65,6 +66,8 @@ int close_log(sqlite3_file* file) {
 int open_noting_logs(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
     // The base layer is given itself: its files refer to it.
     const int rc = base_vfs->xOpen(base_vfs, name, file, flags, out_flags);
+    // The data file's writes are the program's alone (core/data_file_guard.h).
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB)) guard_data_file(file, name);
     struct stat st {};
     if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_WAL) || !name || !file->pMethods || ::stat(name, &st) != 0) return rc;
     std::lock_guard lock(identities_mutex);
@@ -322,7 +325,9 @@ std::optional<QString> set_aside(const QString& path) {
 
 CheckpointResult checkpoint_log(Connection& conn) {
     sqlite3* handle = conn.getHandle();
-    if (file_has_moved(handle) || has_moved(handle)) return CheckpointResult::failed;
+    // Nothing is written into a file put at the name, nor into one changed
+    // otherwise than by the program (a file copied over it).
+    if (file_has_moved(handle) || has_moved(handle) || changed_outside(conn)) return CheckpointResult::failed;
     // First what can be written without taking the write lock, so that a
     // save never waits for the copying; then, with nothing left to copy, the
     // cut of the log, which takes the lock for a moment only.
@@ -711,11 +716,16 @@ IdleCheckpoint::~IdleCheckpoint() {
     if (!was_running) return;
     // The last one, as the program closes.
     if (checkpoint_file(file_, own_file_, own_log_) != CheckpointResult::failed || !own_log_) return;
-    // Another file put at the data file's name meanwhile would find the
-    // program's log beside it, which the engine would play into it at the
-    // next opening: the log is moved aside.
+    // Another file put at the data file's name meanwhile, or copied over it,
+    // would find the program's log beside it, which the engine would play
+    // into it at the next opening: the log is moved aside (an empty one
+    // plays nothing, and the engine removes it as it closes).
     const std::string log = file_ + "-wal";
-    if (identity_at(file_) != own_file_ && identity_at(log) == own_log_) {
+    const bool replaced =
+        identity_at(file_) != own_file_ || (own_file_ && found_changed_outside(own_file_->device, own_file_->inode));
+    struct stat log_st {};
+    const bool holds_saves = ::stat(log.c_str(), &log_st) == 0 && log_st.st_size > 0;
+    if (replaced && holds_saves && identity_at(log) == own_log_) {
         try {
             set_aside(QString::fromStdString(log));
         } catch (const std::exception&) {

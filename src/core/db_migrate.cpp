@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -1347,17 +1348,31 @@ ORDER BY f.id
     tx.commit();
 }
 
+// A step: its number, its function, and what the upgrade's window says
+// while it runs (UTF-8).
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
+    const char* what;
 };
 
 constexpr DataStep DATA_STEPS[] = {
-    {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
-    {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
-    {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
-    {10, &group_statement_lines},          {11, &one_form_of_tax_codes},     {12, &link_debt_offset_halves},
-    {13, &read_stored_vouchers_as_forms},  {14, &link_register_purchases},   {15, &link_fee_vouchers},
+    {1, &date_openings_before_their_year, "xếp lại ngày của các chứng từ số dư đầu kỳ"},
+    {2, &place_item_openings, "đưa số dư đầu kỳ của vật tư, hàng hóa vào kho"},
+    {3, &end_typed_reset_codes, "hủy các mã đặt lại mật khẩu còn lưu nguyên văn"},
+    {4, &separate_purchase_costs, "tách chi phí mua hàng phát sinh sau sang ngày của nó"},
+    {5, &build_vat_invoice_register, "lập sổ hóa đơn GTGT từ các chứng từ đã lưu"},
+    {6, &mark_goods_lines, "ghi thuế suất cho các dòng hàng hóa đã lưu"},
+    {7, &file_locked_declarations, "ghi nhận tờ khai thuế GTGT của các kỳ đã khóa sổ"},
+    {8, &link_adjusting_invoices, "liên kết hóa đơn điều chỉnh với hóa đơn được điều chỉnh"},
+    {9, &mark_value_only_moves_and_price_rows,
+     "đánh dấu các lần nhập xuất kho chỉ điều chỉnh giá trị và gắn giá bán với hóa đơn"},
+    {10, &group_statement_lines, "nhóm các dòng sao kê ngân hàng đã nhập theo từng lần nhập"},
+    {11, &one_form_of_tax_codes, "đưa mã số thuế của đơn vị phụ thuộc về một dạng"},
+    {12, &link_debt_offset_halves, "ghép hai nửa của mỗi chứng từ bù trừ công nợ"},
+    {13, &read_stored_vouchers_as_forms, "đọc lại các chứng từ đã lưu theo cách màn hình nhập chứng từ đọc chúng"},
+    {14, &link_register_purchases, "gắn mỗi tài sản cố định, công cụ dụng cụ với chứng từ đã mua nó"},
+    {15, &link_fee_vouchers, "gắn phiếu ghi phí của hóa đơn điện tử với phiếu nhập mua của hóa đơn đó"},
 };
 
 constexpr bool numbered_in_order() {
@@ -1368,12 +1383,26 @@ constexpr bool numbered_in_order() {
 }
 static_assert(numbered_in_order(), "the steps are numbered 1, 2, 3, ... in the order of the list");
 
+constexpr bool each_says_what_it_does() {
+    for (const DataStep& step : DATA_STEPS)
+        if (!step.what || !step.what[0]) return false;
+    return true;
+}
+static_assert(each_says_what_it_does(), "each step carries the text the upgrade's window shows while it runs");
+
 void run_data_steps(Connection& conn, const ProgressReport& report) {
     const int stored = file_schema_version(conn);
     if (stored >= schema_version()) return;
     if (!has_setting(conn, UPGRADE_FROM_KEY)) set_setting(conn, UPGRADE_FROM_KEY, QString::number(stored));
+    // The window names each step as it begins, and how many of them are
+    // done; a file without books (a new one) has nothing long to show.
+    const bool telling = report && has_books(conn);
+    const qint64 to_run = std::count_if(std::begin(DATA_STEPS), std::end(DATA_STEPS),
+                                        [&](const DataStep& step) { return step.version > stored; });
+    qint64 done = 0;
     for (const DataStep& step : DATA_STEPS) {
         if (step.version <= stored) continue;
+        if (telling) report({MSG_UPGRADE_STEP.arg(QString::fromUtf8(step.what)), done++, to_run, UPGRADE_STEP_UNIT});
         Tx tx(conn);
         step.run(conn, report);
         // A pragma takes no bound value; the number is the program's constant.
@@ -1405,6 +1434,11 @@ QSet<QString> columns_added_by_migration() {
 }
 
 int schema_version() { return std::end(DATA_STEPS)[-1].version; }
+
+bool has_books(Connection& conn) {
+    return table_columns(conn, QStringLiteral("vouchers")).size() > 0 &&
+           scalar(conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM vouchers)")).toInt() == 1;
+}
 
 int file_schema_version(Connection& conn) {
     return static_cast<int>(scalar(conn, QStringLiteral("PRAGMA user_version")).toLongLong());

@@ -1,6 +1,7 @@
 #include "core/schema_objects.h"
 
 #include "core/outside_text.h"
+#include "core/release_objects.h"
 #include "core/schema_tables.h"
 
 #include <QDir>
@@ -93,7 +94,8 @@ Differences compare(db::Connection& conn) {
     Differences d;
     for (const Object& o : present) {
         const Object* mine = own_by_name.value(o.name);
-        if (!mine || !same(*mine, o)) d.foreign.push_back(o);
+        if (mine && same(*mine, o)) continue;
+        (release_objects::made_by(o.type, o.name, o.sql) ? d.earlier : d.foreign).push_back(o);
     }
     for (const Object& o : own) {
         const Object* theirs = present_by_name.value(o.name);
@@ -112,25 +114,26 @@ QString listing(const std::vector<Object>& objects) {
     return lines.join(QLatin1Char('\n'));
 }
 
-std::vector<Object> rebuild(db::Connection& conn) {
+Differences rebuild(db::Connection& conn) {
     db::Tx tx(conn);
     const Differences d = compare(conn);
-    if (d.empty()) return {};
+    if (d.empty()) return d;
     // A trigger first, so that no dropped index or view is named by one left.
     std::vector<Object> dropped = d.foreign;
+    dropped.insert(dropped.end(), d.earlier.begin(), d.earlier.end());
     std::stable_sort(dropped.begin(), dropped.end(), [](const Object& a, const Object& b) {
         return (a.type == QLatin1String("trigger")) > (b.type == QLatin1String("trigger"));
     });
     for (const Object& o : dropped) db::exec_script(conn, drop_statement(o));
     for (const Object& o : d.missing) db::exec_script(conn, o.sql);
     tx.commit();
-    return d.foreign;
+    return d;
 }
 
 std::optional<QString> rebuild_at_start(db::Connection& conn) {
     const bool stamped = db::scalar(conn, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID;
     db::Tx tx(conn);
-    const std::vector<Object> dropped = rebuild(conn);
+    const std::vector<Object> dropped = rebuild(conn).foreign;
     if (dropped.empty() || !stamped) {
         tx.commit();
         return std::nullopt;

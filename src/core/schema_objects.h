@@ -12,9 +12,12 @@
 // The program's own objects are those the schema script and the migration
 // make in a new database (worked out once per process, in memory); an
 // object is the program's when its kind, name and statement, as the engine
-// keeps them, are those of one of them. The engine's own automatic indexes
-// and the temporary schema play no part. A later version that changes an
-// object's statement drops the old one in its migration.
+// keeps them, are those of one of them. An object that is not the program's
+// but one an earlier release made (core/release_objects.h: a statement the
+// program has since changed, an object it no longer makes) is that
+// release's own: a restore takes the file and the start replaces it without
+// a word. Only what no release made is refused or reported. The engine's own
+// automatic indexes and the temporary schema play no part.
 
 #include "core/db.h"
 #include "core/errors.h"
@@ -38,7 +41,8 @@ struct Object {
 inline const QString MSG_BACKUP_HAS_FOREIGN_OBJECTS = QStringLiteral(
     "File sao lưu có trigger, view hoặc chỉ mục không thuộc thiết kế của phần mềm:\n%1\n\nChúng có thể tự "
     "thay đổi số liệu hoặc quyền của người dùng mỗi khi ghi, nên file này không được dùng để phục hồi. Tệp "
-    "dữ liệu hiện tại được giữ nguyên.");
+    "dữ liệu hiện tại được giữ nguyên.\n\nHãy phục hồi từ một bản sao lưu khác do phần mềm tạo ra, ví dụ một bản "
+    "sao lưu tự động trong thư mục sao lưu tự động (xem \"Sao lưu - Phục hồi\").");
 // %1: the objects, one a line.
 inline const QString MSG_REBUILT_AT_START = QStringLiteral(
     "Tệp dữ liệu có trigger, view hoặc chỉ mục khác với thiết kế của phần mềm:\n%1\n\nPhần mềm đã xóa chúng và "
@@ -48,14 +52,15 @@ inline const QString MSG_REBUILT_AT_START = QStringLiteral(
 // The program's own triggers, views and indexes, by name.
 const std::vector<Object>& program_objects();
 
-// The file's triggers, views and indexes that are not the program's (made
-// otherwise under one of its names, or of no name of its), and the
-// program's that the file lacks (type, name and the program's statement),
-// in this order, each by name.
+// The file's triggers, views and indexes that are not the program's: those
+// no release made (made otherwise under one of its names, or of no name of
+// its) and those an earlier release made; and the program's that the file
+// lacks (type, name and the program's statement); each by name.
 struct Differences {
     std::vector<Object> foreign;
+    std::vector<Object> earlier;
     std::vector<Object> missing;
-    bool empty() const { return foreign.empty() && missing.empty(); }
+    bool empty() const { return foreign.empty() && earlier.empty() && missing.empty(); }
 };
 Differences compare(db::Connection& conn);
 
@@ -65,18 +70,18 @@ QString listing(const std::vector<Object>& objects);
 
 // Drops every object of the file that is not the program's and makes the
 // program's own in place of it and of each it lacks, in one transaction.
-// Returns what was dropped (empty: nothing changed). Fails when one of the
+// Returns what differed (empty: nothing changed). Fails when one of the
 // program's statements cannot run on the file (a table it names lacks a
 // column), which leaves the file as it was.
-std::vector<Object> rebuild(db::Connection& conn);
+Differences rebuild(db::Connection& conn);
 
 // The start's step, once the schema script and the migration have run and
-// before the seeds write: rebuild(). For a file the program stamped, the
-// message saying what was made again (MSG_REBUILT_AT_START), and an audit
-// row naming what was dropped (SCHEMA_AUDIT_ACTION, in the same
-// transaction); a file of an older version (stamped 0), whose objects were
-// made by that version, is brought to the program's own without a word. No
-// value when nothing differed.
+// before the seeds write: rebuild(). For a file the program stamped that
+// held objects no release made, the message saying what was made again
+// (MSG_REBUILT_AT_START), and an audit row naming them (SCHEMA_AUDIT_ACTION,
+// in the same transaction); the objects of an earlier release, and every
+// object of a file of an older version (stamped 0), are brought to the
+// program's own without a word. No value when nothing is to be said.
 std::optional<QString> rebuild_at_start(db::Connection& conn);
 
 // ---------------------------------------------------------------- tables
@@ -115,7 +120,9 @@ QString table_listing(const std::vector<TableDifference>& tables);
 inline const QString MSG_BACKUP_HAS_FOREIGN_TABLES = QStringLiteral(
     "File sao lưu có bảng dữ liệu mà cấu trúc (cột, ràng buộc, khóa) khác với thiết kế của phần mềm:\n%1\n\n"
     "Một bảng như vậy có thể tự xóa hoặc bỏ qua chứng từ, dòng bút toán hay nhật ký thao tác khi ghi, nên file "
-    "này không được dùng để phục hồi. Tệp dữ liệu hiện tại được giữ nguyên.");
+    "này không được dùng để phục hồi. Tệp dữ liệu hiện tại được giữ nguyên.\n\nHãy phục hồi từ một bản sao lưu "
+    "khác do phần mềm tạo ra, ví dụ một bản sao lưu tự động trong thư mục sao lưu tự động (xem \"Sao lưu - Phục "
+    "hồi\").");
 // %1: the data file; %2: the tables, one a line.
 inline const QString MSG_FOREIGN_TABLES_AT_START = QStringLiteral(
     "Tệp dữ liệu \"%1\" có bảng dữ liệu mà cấu trúc (cột, ràng buộc, khóa) khác với thiết kế của phần mềm:\n%2"

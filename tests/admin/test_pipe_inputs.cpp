@@ -7,6 +7,7 @@
 #include "core/bounded_read.h"
 #include "core/csv_reader.h"
 #include "core/email_utils.h"
+#include "core/restore_backup.h"
 #include "core/xlsx_reader.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_reconcile.h"

@@ -1,7 +1,10 @@
 #include "core/backup_restore.h"
 #include "core/bounded_read.h"
+#include "core/crash_leftovers.h"
 #include "core/data_file_check.h"
 #include "core/errors.h"
+#include "core/pre_upgrade_copy.h"
+#include "core/restore_backup.h"
 #include "file_modes.h"
 #include "ledger/voucher_approval.h"
 #include "small_disk.h"
@@ -1229,12 +1232,15 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
 }
 
 // A user's own folder in a folder the office shares (open to all, the
-// group's, sticky), given the name of a killed copy's folder (in the open
-// and the group folder another account may rename it): the sweep removes
-// only what a copy makes in such a folder, so the folder, holding his older
-// backup and his signed trial balance, is left whole and named; a killed
-// copy's folder beside it still goes. A file of his at a copy's name is left
-// where another account may have renamed it, and named too.
+// group's, his own sticky one, a colleague's sticky one), given the name of
+// a killed copy's folder (where another account may rename it): the sweep
+// removes only what a copy makes in such a folder, its copy named by a
+// random number of its own, so the folder, holding his older backup and his
+// signed trial balance, or the copy of the closed year he keeps by hand
+// ("2025.db", with or without its journal), is left whole and named; a
+// killed copy's folder beside it still goes, of this release or of 1.2.22.
+// A file of his at a copy's name is left where another account may have
+// renamed it, and named too.
 TEST_F(BackupTest, TheSweepOfASharedFolderRemovesOnlyWhatTheProgramMade) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -1245,16 +1251,20 @@ TEST_F(BackupTest, TheSweepOfASharedFolderRemovesOnlyWhatTheProgramMade) {
         const char* label;
         mode_t mode;
         bool group_of_another;
+        bool of_another;
         bool others_may_rename;
     };
-    for (const Place& place : std::vector<Place>{{"open to all", 0777, false, true},
-                                                 {"the office's group", 02770, true, true},
-                                                 {"sticky", 01777, false, false}}) {
+    for (const Place& place : std::vector<Place>{{"open to all", 0777, false, false, true},
+                                                 {"the office's group", 02770, true, false, true},
+                                                 {"his own sticky folder", 01777, false, false, false},
+                                                 {"a colleague's sticky folder", 01777, false, true, true}}) {
         SCOPED_TRACE(place.label);
-        if (place.group_of_another && !other.available()) continue;  // no second account here
-        const QString shared = dir(QStringLiteral("chung_%1").arg(place.mode, 0, 8));
+        // No second account here.
+        if ((place.group_of_another || place.of_another) && !other.available()) continue;
+        const QString shared = dir(QStringLiteral("chung_%1_%2").arg(place.mode, 0, 8).arg(place.of_another));
         ASSERT_TRUE(QDir().mkpath(shared));
         if (place.group_of_another) other.give_group(shared);
+        if (place.of_another) other.give(shared);
         testing_support::set_mode(shared, place.mode);
 
         // His own folder, renamed as a killed copy's folder.
@@ -1271,14 +1281,22 @@ TEST_F(BackupTest, TheSweepOfASharedFolderRemovesOnlyWhatTheProgramMade) {
         // His backup renamed as a copy of the releases before.
         const QString his_file = QDir(shared).filePath(".ketoan_backup_20240101_080000.db." + gone + ".3.tmp");
         write_file(his_file, "x", 2);
-        // What a copy killed here left.
+        // His copies of the closed year, the folders renamed so.
+        const QString year = QDir(shared).filePath(".luu_tru_rieng." + gone + ".5.tmp");
+        write_file(QDir(year).filePath("2025.db"), "x", 2);
+        const QString year_journal = QDir(shared).filePath(".luu_tru_rieng." + gone + ".6.tmp");
+        write_file(QDir(year_journal).filePath("2025.db"), "x", 2);
+        write_file(QDir(year_journal).filePath("2025.db-journal"), "x", 2);
+        // What a copy killed here left, and one of 1.2.22.
         const QString killed = QDir(shared).filePath(".ketoan_backup_20250131_174503.db." + gone + ".4.tmp");
-        write_file(QDir(killed).filePath("4471093825661902215.db"), "x");
-        write_file(QDir(killed).filePath("4471093825661902215.db-journal"), "x");
+        write_file(QDir(killed).filePath("04471093825661902215.db"), "x");
+        write_file(QDir(killed).filePath("04471093825661902215.db-journal"), "x");
+        const QString killed_before = QDir(shared).filePath(".ketoan_backup_20250131_174504.db." + gone + ".7.tmp");
+        write_file(QDir(killed_before).filePath("4471093825661902215.db"), "x");
 
         const br::SweptLeftovers swept = br::remove_crash_leftovers({shared});
-        QStringList removed = {killed};
-        QStringList left = {renamed, mixed};
+        QStringList removed = {killed, killed_before};
+        QStringList left = {renamed, mixed, year, year_journal};
         (place.others_may_rename ? left : removed) << his_file;
         QStringList got_removed = swept.removed, got_left = swept.left;
         for (QStringList* list : {&removed, &left, &got_removed, &got_left}) list->sort();
@@ -1286,7 +1304,10 @@ TEST_F(BackupTest, TheSweepOfASharedFolderRemovesOnlyWhatTheProgramMade) {
         EXPECT_EQ(got_left, left);
         EXPECT_EQ(names_in(renamed), QStringList({"bang_can_doi_da_ky.pdf", "ketoan_backup_20240101_080000.db"}));
         EXPECT_EQ(names_in(mixed), QStringList({"4471093825661902215.db", "ghi_chu.txt"}));
+        EXPECT_EQ(names_in(year), QStringList{"2025.db"});
+        EXPECT_EQ(names_in(year_journal), QStringList({"2025.db", "2025.db-journal"}));
         EXPECT_FALSE(QFileInfo::exists(killed));
+        EXPECT_FALSE(QFileInfo::exists(killed_before));
         EXPECT_EQ(QFileInfo::exists(his_file), place.others_may_rename);
         // The start names what it left.
         const QString note = br::leftovers_left_note(swept.left);

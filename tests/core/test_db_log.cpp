@@ -2,6 +2,7 @@
 // that a copy of ketoan.db alone holds every save; a log taken away under
 // the program stops the saves instead of losing them.
 #include "core/backup_restore.h"
+#include "core/data_file_guard.h"
 #include "core/db_log.h"
 #include "core/storage_errors.h"
 #include "support.h"
@@ -15,6 +16,8 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -527,4 +530,112 @@ TEST_F(DataFileLogTest, EverySaveIsCountedInTheFilesMark) {
     EXPECT_NE(db::scalar(*c, "SELECT save_key FROM data_file_mark").toString(), std::get<1>(mark()));
 }
 
+// The books ketoan.db holds at home: a copy of the office's file alone,
+// carried on a stick, with `saves` saves made there by the program.
+QString worked_on_at_home(const QString& stick, int saves) {
+    const QString office = db::db_path();
+    QDir().mkpath(QFileInfo(stick).absolutePath());
+    EXPECT_TRUE(QFile::copy(office, stick));
+    db::set_db_path(stick);
+    {
+        auto home = db::get_connection();
+        for (int i = 0; i < saves; ++i)
+            db::in_transaction(*home, [&] {
+                db::exec(*home, "INSERT INTO partners (code, name) VALUES (?, 'nha')",
+                         {QStringLiteral("NHA%1").arg(i)});
+            });
+    }
+    db::set_db_path(office);
+    return stick;
+}
+
+// Copies the bytes of `from` into the file at `to`, as a shell or a file
+// manager copies over a file: the same file, truncated and written again.
+void copy_into(const QString& from, const QString& to) {
+    QFile source(from);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+QStringList codes_in(const QString& file) {
+    auto c = db::get_connection(file);
+    QStringList codes;
+    for (const db::Row& r : db::query(*c, "SELECT code FROM partners ORDER BY code")) codes << r.text("code");
+    return codes;
+}
+
 }  // namespace
+
+// The books of the office, 10 saves; a copy carried home gets 3 saves there
+// while the office's program stays open (4 saves more); the home file is
+// then put over ketoan.db, copied into the same file or by a rename, with
+// the program idle (its last checkpoint made), idle after a screen read the
+// books, or within the second after a save. The next save is refused, as
+// for a file renamed over the data file; nothing of the office's log goes
+// into the home file, and the next start opens it whole with the home's
+// saves. A copy that keeps the size and the time the program left is told
+// by the file's mark.
+TEST(DataFileChangedOutside, TheHomeFileCopiedOverTheOpenFileIsNeverMixedWithTheOfficesLog) {
+    enum class How { copied_into, copied_keeping_time, renamed };
+    enum class State { idle, read_after_idle, just_saved };
+    for (const How how : {How::copied_into, How::copied_keeping_time, How::renamed})
+        for (const State state : {State::idle, State::read_after_idle, State::just_saved}) {
+            SCOPED_TRACE(static_cast<int>(how) * 10 + static_cast<int>(state));
+            testing_support::TempDb tmp;
+            app_clock::set_now(QDateTime(QDate(2025, 1, 31), QTime(17, 45, 2)));
+            const QString office = db::db_path();
+            auto idle = std::make_unique<db::IdleCheckpoint>(*tmp.conn, state == State::just_saved
+                                                                            ? std::chrono::milliseconds(3600000)
+                                                                            : std::chrono::milliseconds(50));
+            add_partners(*tmp.conn, 0, 10);
+            ASSERT_EQ(db::checkpoint_log(*tmp.conn), db::CheckpointResult::done);
+            const QString home = worked_on_at_home(tmp.path("usb/ketoan.db"), 3);
+            add_partners(*tmp.conn, 10, 4);
+            if (state != State::just_saved) ASSERT_TRUE(eventually([] { return log_size() == 0; })) << log_size();
+            if (state == State::read_after_idle)
+                EXPECT_EQ(db::scalar(*tmp.conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 14);
+            EXPECT_FALSE(db::changed_outside(*tmp.conn));
+
+            struct stat left {};
+            ASSERT_EQ(::stat(QFile::encodeName(office).constData(), &left), 0);
+            if (how == How::renamed) {
+                rename_over(home, office);
+            } else {
+                copy_into(home, office);
+                if (how == How::copied_keeping_time) {
+                    // Within the clock's step of the last checkpoint, the same size.
+                    struct stat now {};
+                    ASSERT_EQ(::stat(QFile::encodeName(office).constData(), &now), 0);
+                    ASSERT_EQ(now.st_size, left.st_size);
+                    const struct timespec times[2] = {left.st_atim, left.st_mtim};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(office).constData(), times, 0), 0);
+                }
+            }
+            const QString moved =
+                storage_errors::engine_message(SQLITE_READONLY_DBMOVED, office).value_or("<no message>");
+            if (state != State::just_saved) {
+                EXPECT_EQ(testing_support::refusal_message([&] { add_partners(*tmp.conn, 14, 1); }), moved);
+                EXPECT_EQ(testing_support::refusal_message([&] { add_partners(*tmp.conn, 14, 1); }), moved);
+            }
+            // The program closes: its last checkpoint, its connection. A log
+            // that holds saves is kept aside; nothing is left at the log's
+            // name that the next opening would play.
+            idle.reset();
+            tmp.conn.reset();
+            EXPECT_EQ(QFileInfo(log_of(office)).size(), 0);
+            EXPECT_EQ(QDir(QFileInfo(office).absolutePath()).entryList({"ketoan.db-wal.tach_rieng_*"}).size(),
+                      state == State::just_saved ? 1 : 0);
+
+            // The next start opens the home's books, whole.
+            db::set_aside_foreign_log(office);
+            EXPECT_EQ(partners_in(office), 10);
+            EXPECT_EQ(codes_in(office).filter("NHA").size(), 3);
+            auto start = db::get_connection();
+            EXPECT_EQ(db::scalar(*start, "PRAGMA integrity_check").toString(), "ok");
+            EXPECT_NO_THROW(backup_restore::backup_database(*start, tmp.path("sao_luu")));
+        }
+}

@@ -4,6 +4,7 @@
 // again in place of others, and refuses a file whose tables differ.
 #include "core/auth.h"
 #include "core/backup_restore.h"
+#include "core/restore_backup.h"
 #include "core/schema_objects.h"
 #include "doctored_tables.h"
 #include "file_modes.h"

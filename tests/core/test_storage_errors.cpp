@@ -2,6 +2,7 @@
 #include "core/data_file_check.h"
 #include "core/export_files.h"
 #include "core/instance_lock.h"
+#include "core/pre_upgrade_copy.h"
 #include "core/storage_errors.h"
 #include "ledger/attachments.h"
 #include "small_disk.h"

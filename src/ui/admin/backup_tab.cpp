@@ -5,6 +5,7 @@
 #include "core/backup_restore.h"
 #include "core/date_utils.h"
 #include "core/errors.h"
+#include "core/restore_backup.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -294,7 +295,8 @@ void BackupTab::do_restore() {
         prompts().critical(this, QStringLiteral("Lỗi phục hồi"),
                            error_text(e) + QStringLiteral("\n\nỨng dụng sẽ đóng lại, vui lòng khởi động lại để tiếp "
                                                           "tục."));
-        quit_program();
+        under_way.end();
+        quit_program(1);
         return;
     }
     const QString note =
@@ -306,14 +308,19 @@ void BackupTab::do_restore() {
                           QStringLiteral("Đã phục hồi dữ liệu thành công. Ứng dụng sẽ đóng lại, vui lòng khởi động lại "
                                          "để tiếp tục.") +
                               note);
-    quit_program();
+    under_way.end();
+    quit_program(0);
 }
 
-void BackupTab::quit_program() {
-    if (restore_hooks().quit)
+void BackupTab::quit_program(int code) {
+    if (restore_hooks().quit) {
         restore_hooks().quit();
-    else
-        QCoreApplication::quit();
+        return;
+    }
+    // Every event loop ends now, the screen's dialog's and the program's:
+    // the program ends as it says, whatever window would refuse a close, and
+    // nothing runs again on the connection the restore closed.
+    QCoreApplication::exit(code);
 }
 
 }  // namespace ui

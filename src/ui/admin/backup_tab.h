@@ -7,8 +7,9 @@
 // A restore replaces the data file under the program's one connection, so
 // it needs that connection's owner: the main window hands it over through
 // restore_hooks() after stopping the automatic backup, and the program ends
-// after the restore (or after a failure once the connection was closed),
-// through the quit hook that tests replace. A restore refused with the
+// after the restore (or after a failure once the connection was closed):
+// every event loop ends at once, unless a test set a quit hook in its
+// place. A restore refused with the
 // connection unused hands it back. The check of the chosen backup and its
 // upgrade to the present schema run off the GUI thread, the upgrade with
 // the progress window of the start-up. Nothing closes under a restore (see
@@ -37,7 +38,8 @@ struct RestoreHooks {
     // Takes back the connection a restore refused without using it (the
     // data file untouched): the background work starts again.
     std::function<void()> give_back_connection;
-    // Ends the program; QCoreApplication::quit when not set.
+    // Ends the program; when not set, every event loop ends at once
+    // (QCoreApplication::exit), so that main returns.
     std::function<void()> quit;
 };
 RestoreHooks& restore_hooks();
@@ -87,7 +89,7 @@ public:
     QDateEdit* audit_to_date;
 
 private:
-    void quit_program();
+    void quit_program(int code);
 };
 
 }  // namespace ui

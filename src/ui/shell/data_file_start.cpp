@@ -2,9 +2,11 @@
 
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/crash_leftovers.h"
 #include "core/data_file_check.h"
 #include "core/db.h"
 #include "core/db_log.h"
+#include "core/restore_backup.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "ui/widgets/prompts.h"

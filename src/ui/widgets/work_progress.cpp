@@ -53,7 +53,10 @@ public:
         const bool moving = p.total > 0 && p.done > 0;
         bar->setRange(0, moving ? 1000 : 0);
         if (moving) bar->setValue(static_cast<int>(p.done * 1000 / p.total));
-        count_label->setText(START_UP_WORK_COUNT.arg(locale.toString(p.done), locale.toString(p.total), p.unit));
+        // A part of the work that counts nothing shows its text alone.
+        count_label->setText(p.total > 0
+                                 ? START_UP_WORK_COUNT.arg(locale.toString(p.done), locale.toString(p.total), p.unit)
+                                 : QString());
         if (!isVisible()) show();
     }
 

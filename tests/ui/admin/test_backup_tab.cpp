@@ -2,6 +2,7 @@
 // hooks, the automatic-backup settings and the audit package.
 #include "core/app_clock.h"
 #include "core/backup_restore.h"
+#include "core/restore_backup.h"
 #include "doctored_tables.h"
 #include "support.h"
 #include "ui/admin/backup_tab.h"

@@ -2,6 +2,7 @@
 // damaged is never replaced without a word, the newest backup is offered;
 // a file of a newer version is not opened.
 #include "core/backup_restore.h"
+#include "core/crash_leftovers.h"
 #include "core/data_file_check.h"
 #include "core/db_log.h"
 #include "core/schema_objects.h"
@@ -220,7 +221,7 @@ TEST_F(DataFileStartTest, TheSweepNamesWhatItLeaves) {
     ASSERT_TRUE(QDir().mkpath(his));
     ASSERT_TRUE(QDir().mkpath(killed));
     overwrite(QDir(his).filePath("bang_can_doi_da_ky.pdf"), "x");
-    overwrite(QDir(killed).filePath("1234567.db"), "x");
+    overwrite(QDir(killed).filePath("04471093825661902215.db"), "x");
 
     ui::sweep_crash_leftovers({folder});
     ASSERT_TRUE(prompts.last("warning"));

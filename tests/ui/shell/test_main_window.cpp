@@ -3,6 +3,7 @@
 #include "core/auth.h"
 #include "core/backup_restore.h"
 #include "core/db_company.h"
+#include "core/restore_backup.h"
 #include "file_modes.h"
 #include "modal_watcher.h"
 #include "small_disk.h"
@@ -1081,6 +1082,40 @@ TEST_F(RestoreWindowTest, NothingClosesUnderARestoreWhichSaysHowItEnded) {
             EXPECT_FALSE(w->connection_handed_over());
         }
     }
+}
+
+// A finished restore ends the program as it says, in the program's own
+// event loop and without a hook of the tests: the screen's dialog and the
+// program's loop end at once, nothing more runs on the closed connection.
+TEST_F(MainWindowTest, AFinishedRestoreEndsTheProgram) {
+    ASSERT_FALSE(ui::restore_hooks().quit);
+    auto w = open_as("admin");
+    w->connection_owner = &tmp.conn;
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    prompts.answer(backup);
+    prompts.answer(true);
+    bool dialog_ended = false, timed_out = false;
+    QTimer::singleShot(0, [&] {
+        auto* screen = new ui::BackupTab(conn);
+        QTimer::singleShot(0, screen, [screen] { screen->do_restore(); });
+        w->open_widget_dialog(screen, "Sao lưu - Phục hồi");
+        dialog_ended = true;
+    });
+    QTimer::singleShot(30000, [&] {
+        timed_out = true;
+        QCoreApplication::exit(2);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timed_out);
+    EXPECT_TRUE(dialog_ended);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
+    EXPECT_FALSE(tmp.conn);
+    EXPECT_TRUE(w->connection_handed_over());
+    auto restored = db::get_connection();
+    EXPECT_EQ(db::scalar(*restored, "SELECT COUNT(*) FROM audit_log WHERE action = 'RESTORE'").toInt(), 1);
 }
 
 // The automatic backup runs on a worker thread once the window is shown.

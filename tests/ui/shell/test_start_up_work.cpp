@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QThread>
 
 using testing_support::DbTest;
@@ -105,6 +106,31 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
     EXPECT_EQ(told, QStringList({QStringLiteral("%1 0/%2 dòng bút toán").arg(DATING_TEXT).arg(lines),
                                  QStringLiteral("%1 %2/%2 dòng bút toán").arg(DATING_TEXT).arg(lines)}));
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE line_date IS NULL").toInt(), 0);
+}
+
+// The upgrade of a file with books shows each step that changes stored data
+// by name, with the steps done of those to run, then what the start does
+// after them, each without a count; the window is gone once it has ended.
+TEST_F(StartUpWorkTest, AnUpgradeNamesEachStepInItsWindow) {
+    testing_support::post_a_voucher_each_month(conn);
+    db::exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() - 4));
+    const std::vector<Shown> shown = start();
+    ASSERT_FALSE(shown.empty());
+    const QString step = db::MSG_UPGRADE_STEP.section("%1", 0, 0);
+    const QStringList after = {db::MSG_UPGRADE_OBJECTS, db::MSG_UPGRADE_UNRECORDED, db::MSG_UPGRADE_STATISTICS};
+    for (const Shown& s : shown) {
+        EXPECT_TRUE(s.visible);
+        if (after.contains(s.what)) {
+            EXPECT_EQ(s.count, QString());
+        } else {
+            EXPECT_TRUE(s.what.startsWith(step) && s.what.size() > step.size() + 10) << s.what.toStdString();
+            EXPECT_TRUE(QRegularExpression("^[0-3] / 4 bước$").match(s.count).hasMatch()) << s.count.toStdString();
+        }
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "start_up_work" && w->isVisible());
+    EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
+    EXPECT_TRUE(start().empty());
 }
 
 // A new file: nothing long to do, and the first administrator's dialog is

@@ -6,7 +6,10 @@
 #include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/crash_leftovers.h"
 #include "core/db_log.h"
+#include "core/pre_upgrade_copy.h"
+#include "core/restore_backup.h"
 #include "core/session.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
@@ -312,6 +315,57 @@ TEST_F(StartupTest, AfterALogReplacedUnderTheProgramAndAKillTheFileOpensWithEver
     EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files).size(), 1);
 
     expect_a_start_opening_whole(330);
+}
+
+// Whether the process `pid` has the file `path` open.
+bool holds_open(qint64 pid, const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == real) return true;
+    return false;
+}
+
+// ketoan.db in the data folder a link to the books on another disk: the
+// program upgrades and opens the real file, its lock beside it, the link
+// left as it is; a second program whose data folder links the same books is
+// refused by that lock and opens nothing.
+TEST_F(StartupTest, ALinkedDataFileIsWorkedOnAsTheRealFile) {
+    const QString real = QDir(dir.path()).filePath("o_dia_khac/ketoan.db");
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    {
+        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        SQLite::Database file(real.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        file.exec(script.readAll().toStdString());
+    }
+    QDir().mkpath(data_dir);
+    ASSERT_TRUE(QFile::link(real, db_file()));
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    ASSERT_TRUE(wait_for_upgrade());
+    ASSERT_TRUE(still_running_after(300));
+    EXPECT_EQ(QFile::symLinkTarget(db_file()), real);
+    EXPECT_TRUE(QFile::exists(real + ".lock"));
+    EXPECT_FALSE(QFile::exists(db_file() + ".lock"));
+    EXPECT_TRUE(holds_open(process.processId(), real));
+
+    QTemporaryDir other;
+    QDir().mkpath(QDir(other.path()).filePath("PALVERO"));
+    ASSERT_TRUE(QFile::link(real, QDir(other.path()).filePath("PALVERO/ketoan.db")));
+    QProcessEnvironment env = process.processEnvironment();
+    env.insert("APPDATA", other.path());
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // Its refusal waits for the user, who never comes.
+    EXPECT_FALSE(second.waitForFinished(1500));
+    EXPECT_FALSE(holds_open(second.processId(), real));
+    EXPECT_FALSE(QFile::exists(QDir(other.path()).filePath("PALVERO/ketoan.db.lock")));
+    second.kill();
+    second.waitForFinished(5000);
 }
 
 // A file of a newer version kept with a rollback journal: the start refuses
