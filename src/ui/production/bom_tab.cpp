@@ -109,8 +109,8 @@ void BomTab::save_entry() {
 }
 
 void BomTab::delete_entry() {
-    const int row = table->currentRow();
-    if (row < 0) {
+    const int row = chosen_row(table);
+    if (row < 0 || row >= static_cast<int>(rows_cache.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn 1 dòng định mức để xóa."));
         return;
     }

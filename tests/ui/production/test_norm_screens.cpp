@@ -75,6 +75,16 @@ TEST_F(NormScreens, NormsAreCheckedSavedListedAndDeleted) {
 
     tab.delete_entry();
     expect_prompt("warning", "Chưa chọn", "Vui lòng chọn 1 dòng định mức để xóa.");
+    // Tab into the list frames its first row: no norm chosen.
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    tab.table->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(tab.table->currentRow(), 0);
+    prompts.clear();
+    tab.delete_entry();
+    expect_prompt("warning", "Chưa chọn", "Vui lòng chọn 1 dòng định mức để xóa.");
+    EXPECT_EQ(prompts.count("question"), 0);
     tab.table->setCurrentCell(0, 2);
     prompts.answer(false);
     tab.delete_entry();
