@@ -74,8 +74,12 @@ void BomTab::reload() {
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& row = rows_cache[static_cast<size_t>(r)];
         int c = 0;
-        for (const char* column : {"product_code", "product_name", "material_code", "material_name"})
-            table->setItem(r, c++, new QTableWidgetItem(row.text(QString::fromLatin1(column))));
+        for (const char* column : {"product_code", "product_name", "material_code", "material_name"}) {
+            auto* item = new QTableWidgetItem(row.text(QString::fromLatin1(column)));
+            // The norms of one product are told apart by their ids.
+            if (c == 0) item->setData(RECORD_ID_ROLE, row.integer(QStringLiteral("id")));
+            table->setItem(r, c++, item);
+        }
         table->setItem(r, 4,
                        new QTableWidgetItem(numtext::money(row.real(QStringLiteral("standard_qty")), 4) +
                                             QStringLiteral(" ") + row.text(QStringLiteral("material_unit")) +
