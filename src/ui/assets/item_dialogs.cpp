@@ -171,6 +171,8 @@ DisposeItemDialog::DisposeItemDialog(db::Connection& conn, fixed_assets::Kind ki
     auto* confirm = new QPushButton(QStringLiteral("Xác nhận thanh lý"));
     connect(confirm, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(confirm);
+    // What is typed and not posted is asked about before the dialog closes.
+    track_unsaved_work(this, [this] { save(); });
 }
 
 void DisposeItemDialog::save() {
@@ -205,6 +207,7 @@ void DisposeItemDialog::save() {
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập phiếu thanh lý %1. Giá trị còn lại %2 đã ghi nhận vào TK %3.")
                               .arg(voucher_no, numtext::money(done.remaining), LOSS_ACCOUNT));
+    work_saved(this);
     accept();
 }
 

@@ -72,8 +72,8 @@ public:
 // reason and a description, and posts the disposal voucher under the next
 // number of its type; a date after months left uncharged is asked about
 // first, naming them (fixed_assets::uncharged_months). Accepted only after a
-// posted disposal.
-class DisposeItemDialog : public QDialog {
+// posted disposal; closed over what was typed, it asks first (WorkDialog).
+class DisposeItemDialog : public WorkDialog {
     Q_OBJECT
 public:
     DisposeItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row);

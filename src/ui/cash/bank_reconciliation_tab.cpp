@@ -150,7 +150,10 @@ void BankReconciliationTab::reload() {
     statement_table->setRowCount(static_cast<int>(r.statement_lines.size()));
     for (int i = 0; i < statement_table->rowCount(); ++i) {
         const auto& l = r.statement_lines[static_cast<size_t>(i)];
-        statement_table->setItem(i, 0, date_item(l.stmt_date));
+        // Lines of one day and one text are told apart by their ids.
+        QTableWidgetItem* day = date_item(l.stmt_date);
+        day->setData(RECORD_ID_ROLE, l.id);
+        statement_table->setItem(i, 0, day);
         statement_table->setItem(i, 1, new QTableWidgetItem(l.description.value_or(QString())));
         statement_table->setItem(i, 2, money_item(l.amount));
         statement_table->setItem(
@@ -161,7 +164,9 @@ void BankReconciliationTab::reload() {
     book_table->setRowCount(static_cast<int>(r.unmatched_book.size()));
     for (int i = 0; i < book_table->rowCount(); ++i) {
         const auto& l = r.unmatched_book[static_cast<size_t>(i)];
-        book_table->setItem(i, 0, date_item(l.voucher_date));
+        QTableWidgetItem* day = date_item(l.voucher_date);
+        day->setData(RECORD_ID_ROLE, l.id);
+        book_table->setItem(i, 0, day);
         book_table->setItem(i, 1, new QTableWidgetItem(l.voucher_no));
         book_table->setItem(i, 2, money_item(l.signed_amount));
     }

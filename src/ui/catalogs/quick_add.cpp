@@ -123,7 +123,7 @@ QWidget* combo_with_add_button(db::Connection& conn, QComboBox* combo, const QSt
 
 // ---------------------------------------------------------------- warehouse dialog
 
-QuickAddWarehouseDialog::QuickAddWarehouseDialog(db::Connection& conn) : QDialog(nullptr), conn(conn) {
+QuickAddWarehouseDialog::QuickAddWarehouseDialog(db::Connection& conn) : WorkDialog(nullptr), conn(conn) {
     setWindowTitle(QStringLiteral("Thêm mới kho"));
     auto* form = new QFormLayout(this);
     code_input = new QLineEdit(db::next_quick_add_code(conn, QStringLiteral("warehouses"), QStringLiteral("KHO"), 3));
@@ -141,6 +141,8 @@ QuickAddWarehouseDialog::QuickAddWarehouseDialog(db::Connection& conn) : QDialog
     form->addRow(QStringLiteral("Tên kho:"), name_input);
     form->addRow(QStringLiteral("TK hạch toán:"), account_input);
     form->addRow(button_box);
+    // What is typed and not added is asked about before the dialog closes.
+    track_unsaved_work(this, [this] { try_accept(); });
 }
 
 void QuickAddWarehouseDialog::try_accept() {
@@ -153,12 +155,13 @@ void QuickAddWarehouseDialog::try_accept() {
         }))
         return;
     new_warehouse_id = id;
+    work_saved(this);
     accept();
 }
 
 // ---------------------------------------------------------------- contract dialog
 
-QuickAddContractDialog::QuickAddContractDialog(db::Connection& conn) : QDialog(nullptr), conn(conn) {
+QuickAddContractDialog::QuickAddContractDialog(db::Connection& conn) : WorkDialog(nullptr), conn(conn) {
     setWindowTitle(QStringLiteral("Thêm mới hợp đồng"));
     auto* form = new QFormLayout(this);
     code_input = new QLineEdit(db::next_quick_add_code(conn, QStringLiteral("contracts"), QStringLiteral("HD"), 3));
@@ -169,6 +172,8 @@ QuickAddContractDialog::QuickAddContractDialog(db::Connection& conn) : QDialog(n
     form->addRow(QStringLiteral("Mã hợp đồng:"), code_input);
     form->addRow(QStringLiteral("Tên hợp đồng:"), name_input);
     form->addRow(button_box);
+    // What is typed and not added is asked about before the dialog closes.
+    track_unsaved_work(this, [this] { try_accept(); });
 }
 
 void QuickAddContractDialog::try_accept() {
@@ -183,6 +188,7 @@ void QuickAddContractDialog::try_accept() {
                [&] { id = contracts::add_contract(conn, contract); }))
         return;
     new_contract_id = id;
+    work_saved(this);
     accept();
 }
 

@@ -10,6 +10,7 @@
 // possibly after a blank first entry; entries are found by id, never by text.
 
 #include "core/db.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QDialog>
 #include <QString>
@@ -66,7 +67,7 @@ void _refresh_completer(QComboBox* combo);
 // "Thêm mới kho": code (next KHO code), name, inventory account or none.
 // Saves through the stock engine's warehouse registration; new_warehouse_id
 // holds the id once the warehouse is committed.
-class QuickAddWarehouseDialog : public QDialog {
+class QuickAddWarehouseDialog : public WorkDialog {
     Q_OBJECT
 public:
     explicit QuickAddWarehouseDialog(db::Connection& conn);
@@ -82,7 +83,7 @@ public:
 };
 
 // "Thêm mới hợp đồng": code (next HD code) and name only.
-class QuickAddContractDialog : public QDialog {
+class QuickAddContractDialog : public WorkDialog {
     Q_OBJECT
 public:
     explicit QuickAddContractDialog(db::Connection& conn);

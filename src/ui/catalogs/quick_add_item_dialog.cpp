@@ -13,7 +13,7 @@
 namespace ui {
 
 QuickAddItemDialog::QuickAddItemDialog(db::Connection& conn, const QString& name, const QString& unit)
-    : QDialog(nullptr), conn(conn) {
+    : WorkDialog(nullptr), conn(conn) {
     setWindowTitle(QStringLiteral("Thêm mới vật tư/hàng hóa"));
     auto* form = new QFormLayout(this);
 
@@ -39,6 +39,8 @@ QuickAddItemDialog::QuickAddItemDialog(db::Connection& conn, const QString& name
     form->addRow(button_box);
 
     _suggest_code();
+    // What is typed and not added is asked about before the dialog closes.
+    track_unsaved_work(this, [this] { try_accept(); });
 }
 
 void QuickAddItemDialog::_on_code_edited_by_user() { _code_auto_filled = false; }
@@ -70,6 +72,7 @@ void QuickAddItemDialog::try_accept() {
     std::optional<qint64> id;
     if (!guard(this, taken, [&] { id = items::add_item(conn, item); })) return;
     new_item_id = id;
+    work_saved(this);
     accept();
 }
 

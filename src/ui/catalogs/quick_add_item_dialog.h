@@ -5,9 +5,11 @@
 //
 // Callers build one dialog per addition, run it modally and, when it ends
 // accepted, read new_item_id: it holds the id only once the insert has been
-// committed. Cancel, Escape or closing write nothing.
+// committed. Cancel, Escape or closing write nothing; over what was typed
+// they ask first (WorkDialog).
 
 #include "core/db.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QDialog>
 #include <QString>
@@ -20,7 +22,7 @@ class QLineEdit;
 
 namespace ui {
 
-class QuickAddItemDialog : public QDialog {
+class QuickAddItemDialog : public WorkDialog {
     Q_OBJECT
 public:
     // `name` and `unit` prefill their fields (an e-invoice line knows them).

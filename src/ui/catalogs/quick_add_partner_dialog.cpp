@@ -19,7 +19,7 @@
 namespace ui {
 
 QuickAddPartnerDialog::QuickAddPartnerDialog(db::Connection& conn, const QString& name, const QString& partner_type)
-    : QDialog(nullptr), conn(conn) {
+    : WorkDialog(nullptr), conn(conn) {
     setWindowTitle(QStringLiteral("Thêm mới đối tượng công nợ"));
     auto* form = new QFormLayout(this);
 
@@ -63,6 +63,8 @@ QuickAddPartnerDialog::QuickAddPartnerDialog(db::Connection& conn, const QString
     form->addRow(button_box);
 
     _suggest_code();
+    // What is typed and not added is asked about before the dialog closes.
+    track_unsaved_work(this, [this] { try_accept(); });
 }
 
 void QuickAddPartnerDialog::_on_code_edited_by_user() { _code_auto_filled = false; }
@@ -106,6 +108,7 @@ void QuickAddPartnerDialog::try_accept() {
     std::optional<qint64> id;
     if (!guard(this, taken, [&] { id = partners::insert_partner(conn, partner); })) return;
     new_partner_id = id;
+    work_saved(this);
     accept();
 }
 

@@ -5,9 +5,11 @@
 //
 // Callers build one dialog per addition, run it modally and, when it ends
 // accepted, read new_partner_id: it holds the id only once the insert has
-// been committed. Cancel, Escape or closing write nothing.
+// been committed. Cancel, Escape or closing write nothing; over what was
+// typed they ask first (WorkDialog).
 
 #include "core/db.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,7 +24,7 @@ class QPushButton;
 
 namespace ui {
 
-class QuickAddPartnerDialog : public QDialog {
+class QuickAddPartnerDialog : public WorkDialog {
     Q_OBJECT
 public:
     // `partner_type` is a partner type key; an unknown key selects the first

@@ -8,6 +8,7 @@
 #include "einvoice/einvoice_booking.h"
 #include "ledger/entered_invoices.h"
 #include "trading/trading_vouchers.h"
+#include "ui/cash/fund_question.h"
 #include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
@@ -591,6 +592,17 @@ void EInvoiceImportDialog::do_import_expense() {
         for (voucher_approval::PostingLine& fee :
              einvoice_booking::fee_lines(inv, fee_account_combo->currentData().toString(), credit))
             lines.push_back(std::move(fee));
+        // Paid from the cash fund: refused before anything is asked, then a
+        // fund left below zero on its day is asked about, as the payment
+        // forms ask.
+        if (cash) {
+            db::rolled_back(conn,
+                            [&] { einvoice_booking::post_expense(conn, inv, voucher_type, date, partner, lines); });
+            if (!confirm_funds_cover(this, conn, lines, date)) {
+                go_on = false;
+                return;
+            }
+        }
         const einvoice_booking::Posted result = write_off_gui_thread(conn, [&](db::Connection& own) {
             return einvoice_booking::post_expense(own, inv, voucher_type, date, partner, lines);
         });

@@ -74,8 +74,12 @@ void BomTab::reload() {
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& row = rows_cache[static_cast<size_t>(r)];
         int c = 0;
-        for (const char* column : {"product_code", "product_name", "material_code", "material_name"})
-            table->setItem(r, c++, new QTableWidgetItem(row.text(QString::fromLatin1(column))));
+        for (const char* column : {"product_code", "product_name", "material_code", "material_name"}) {
+            auto* item = new QTableWidgetItem(row.text(QString::fromLatin1(column)));
+            // The norms of one product are told apart by their ids.
+            if (c == 0) item->setData(RECORD_ID_ROLE, row.integer(QStringLiteral("id")));
+            table->setItem(r, c++, item);
+        }
         table->setItem(r, 4,
                        new QTableWidgetItem(numtext::money(row.real(QStringLiteral("standard_qty")), 4) +
                                             QStringLiteral(" ") + row.text(QStringLiteral("material_unit")) +
@@ -109,8 +113,8 @@ void BomTab::save_entry() {
 }
 
 void BomTab::delete_entry() {
-    const int row = table->currentRow();
-    if (row < 0) {
+    const int row = chosen_row(table);
+    if (row < 0 || row >= static_cast<int>(rows_cache.size())) {
         prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn 1 dòng định mức để xóa."));
         return;
     }

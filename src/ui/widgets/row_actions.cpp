@@ -23,7 +23,8 @@ int chosen_row(const QAbstractItemView* view) {
 namespace {
 
 // What tells one record of a list from another: the texts of its first two
-// cells (a number and a date, a code and a name) and the data of its first.
+// cells (a number and a date, a code and a name) and the data of its first
+// (its id under RECORD_ID_ROLE among them).
 QVariantList record_of(const QTableWidget* table, int row) {
     QVariantList record;
     for (int column = 0; column < std::min(2, table->columnCount()); ++column) {

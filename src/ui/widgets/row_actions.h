@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <Qt>
 
 #include <functional>
 #include <vector>
@@ -36,7 +37,11 @@ int chosen_row(const QAbstractItemView* view);
 // the same record (the texts of its first two cells and the data of its
 // first) is chosen again, wherever it now stands; when the record is no
 // longer listed, no row is chosen. Every list of make_list_table keeps it.
+// A list whose first two cells do not tell its records apart (two lines of
+// one day and one text, the norms of one product) puts each record's id on
+// its first item under RECORD_ID_ROLE.
 void keep_chosen_row(QTableWidget* table);
+inline constexpr int RECORD_ID_ROLE = Qt::UserRole + 1;
 
 class RowActions : public QWidget {
     Q_OBJECT

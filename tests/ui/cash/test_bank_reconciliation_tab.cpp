@@ -6,6 +6,7 @@
 #include "ui/cash/bank_reconciliation_tab.h"
 #include "ui/cash/cash_bank_tab.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/row_actions.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
@@ -93,6 +94,28 @@ TEST_F(BankReconciliationScreen, ImportsMatchesAndSumsUp) {
     button_with_text(&tab, "Bỏ khớp dòng sao kê đang chọn")->click();
     EXPECT_EQ(tab.book_table->rowCount(), 1);
     EXPECT_EQ(row_texts(tab.statement_table, 1).at(3), "Chưa khớp");
+}
+
+// Two lines of one day told apart by their amounts alone: the line chosen
+// stays chosen when a line of an earlier day comes in above it, and the
+// match is made with it, not with its twin now standing in its place.
+TEST_F(BankReconciliationScreen, TheLineChosenStaysChosenWhenLinesComeInAboveIt) {
+    book("BN001", "2025-06-20", "331", "112", 200000);
+    ui::BankReconciliationTab tab(conn);
+    const auto import = [&](const QString& name, const QByteArray& lines) {
+        prompts.answer(file(name, "Ngày;Diễn giải;Số tiền\n" + lines));
+        button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    };
+    import("sao_ke.csv", "15/06/2025;Phí;-1.000.000\n15/06/2025;Phí;-200.000\n");
+    ASSERT_EQ(tab.statement_table->rowCount(), 2);
+    tab.statement_table->setCurrentCell(1, 0);
+    tab.book_table->setCurrentCell(0, 0);
+    import("sao_ke_truoc.csv", "13/06/2025;Lãi tiền gửi;5.000\n");
+    ASSERT_EQ(tab.statement_table->rowCount(), 3);
+    EXPECT_EQ(row_texts(tab.statement_table, ui::chosen_row(tab.statement_table)).at(2), "-200,000");
+    button_with_text(&tab, "Khớp thủ công với dòng sao kê đang chọn")->click();
+    EXPECT_EQ(row_texts(tab.statement_table, 1), (QStringList{"15/06/2025", "Phí", "-1,000,000", "Chưa khớp", ""}));
+    EXPECT_EQ(row_texts(tab.statement_table, 2), (QStringList{"15/06/2025", "Phí", "-200,000", "Đã khớp", "BN001"}));
 }
 
 TEST_F(BankReconciliationScreen, IsAPageOfTheCashAndBankSection) {

@@ -383,6 +383,31 @@ TEST_F(EInvoiceImport, ReceiptChecksAndRefusals) {
     EXPECT_EQ(d->result(), 0);
 }
 
+// A cash expense voucher that leaves the fund below zero on its day is
+// asked about, as the payment forms ask: "Không" books nothing and keeps the
+// invoice; with the cash there, nothing is asked.
+TEST_F(EInvoiceImport, ACashExpenseBeyondTheFundIsAskedAbout) {
+    auto d = dialog_on({file("c.xml", expense_invoice())});
+    d->expense_mode_check->click();
+    d->expense_btn->click();
+    expect_last("question", "Quỹ không đủ tiền",
+                "Quỹ tiền mặt (TK 111) ngày 07/03/2025 chỉ còn 0đ, phiếu này chi 1,092đ: sau phiếu, số dư sẽ ÂM "
+                "1,092đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+    EXPECT_TRUE(d->parsed);
+
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT001', '2025-03-01', 'PT')");
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, '111', '411', "
+             "1092)",
+             {db::last_insert_id(conn)});
+    prompts.clear();
+    d->expense_btn->click();
+    expect_last("information", "Thành công", "Đã lập Phiếu chi PC2503001 - tổng chi phí 1,000, thuế GTGT 92.");
+    EXPECT_EQ(prompts.count("question"), 0);
+}
+
 TEST_F(EInvoiceImport, ExpenseChecksAndRefusals) {
     Invoice inv = expense_invoice();
     auto d = dialog_on({file("c.xml", inv)});
@@ -424,6 +449,7 @@ TEST_F(EInvoiceImport, ExpenseChecksAndRefusals) {
     d = dialog_on({file("cash.xml", inv)});
     d->expense_mode_check->click();
     d->partner_combo->setCurrentIndex(0);
+    prompts.answer(true);  // "yes" to a payment out of an empty fund
     d->expense_btn->click();
     expect_last("information", "Thành công", "Đã lập Phiếu chi PC2503001 - tổng chi phí 5,000.");
     EXPECT_EQ(journal("PC2503001"), QStringList{"6421/111 5000 Chi phí theo hóa đơn điện tử số 0000456"});
@@ -490,6 +516,7 @@ TEST_F(EInvoiceImport, AnInvoiceInAnotherCurrencyIsBookedInDongAtItsRate) {
     inv.rate = "25123.5";
     d = dialog_on({file("usd2.xml", inv)});
     d->expense_mode_check->click();
+    prompts.answer(true);  // "yes" to a payment out of an empty fund
     d->expense_btn->click();
     expect_last("information", "Thành công",
                 "Đã lập Phiếu chi PC2503001 - tổng chi phí 25,136,062, thuế GTGT 2,513,606.");
@@ -531,6 +558,7 @@ TEST_F(EInvoiceImport, ARateFarFromTheBooksIsAskedAbout) {
 
     // Taken as the invoice states it, on the user's word.
     prompts.answer(true);
+    prompts.answer(true);  // "yes" to a payment out of an empty fund
     d->expense_btn->click();
     expect_last("information", "Thành công", "Đã lập Phiếu chi PC2503001 - tổng chi phí 25,000, thuế GTGT 2,500.");
     // A rate near the books' asks nothing.
@@ -604,6 +632,7 @@ TEST_F(EInvoiceImport, TheFeesOfAnInvoiceAreBookedToTheAccountChosen) {
     d = dialog_on({file("fee2.xml", inv)});
     d->expense_mode_check->click();
     d->fee_account_combo->setCurrentIndex(d->fee_account_combo->findData("811"));
+    prompts.answer(true);  // "yes" to a payment out of an empty fund
     d->expense_btn->click();
     expect_last("information", "Thành công",
                 "Đã lập Phiếu chi PC2503001 - tổng chi phí 50,000, thuế GTGT 5,000, phí 20,000.");

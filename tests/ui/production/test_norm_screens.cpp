@@ -75,6 +75,16 @@ TEST_F(NormScreens, NormsAreCheckedSavedListedAndDeleted) {
 
     tab.delete_entry();
     expect_prompt("warning", "Chưa chọn", "Vui lòng chọn 1 dòng định mức để xóa.");
+    // Tab into the list frames its first row: no norm chosen.
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    tab.table->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(tab.table->currentRow(), 0);
+    prompts.clear();
+    tab.delete_entry();
+    expect_prompt("warning", "Chưa chọn", "Vui lòng chọn 1 dòng định mức để xóa.");
+    EXPECT_EQ(prompts.count("question"), 0);
     tab.table->setCurrentCell(0, 2);
     prompts.answer(false);
     tab.delete_entry();
@@ -91,6 +101,24 @@ TEST_F(NormScreens, NormsAreCheckedSavedListedAndDeleted) {
     EXPECT_EQ(empty.product_combo->count(), 0);
     empty.save_entry();
     expect_prompt("warning", "Thiếu dữ liệu", "Vui lòng chọn sản phẩm và NVL.");
+}
+
+// The norms of one product share its code and name: the norm chosen stays
+// chosen when another norm of it comes in above it.
+TEST_F(NormScreens, TheNormChosenStaysChosenWhenAnotherOfItsProductComesInAbove) {
+    bom::set_bom_entry(conn, tp1, vt1, 2, std::nullopt);
+    bom::set_bom_entry(conn, tp1, vt2, 3, std::nullopt);
+    pt::BomTab tab(conn);
+    ASSERT_EQ(column(tab.table, 2), (QStringList{"VT01", "VT02"}));
+    tab.table->setCurrentCell(1, 2);
+    choose(tab.product_combo, tp1);
+    choose(tab.material_combo, hh);
+    tab.qty_input->setValue(1);
+    tab.save_entry();
+    ASSERT_EQ(column(tab.table, 2), (QStringList{"HH01", "VT01", "VT02"}));
+    prompts.answer(false);
+    tab.delete_entry();
+    EXPECT_EQ(prompts.last()->text, "Xóa định mức VT02 cho TP01?");
 }
 
 // ---------------------------------------------------------------- assembly and disassembly

@@ -3,6 +3,7 @@
 // click and typing in each whole-number box and picker read what is typed;
 // work not saved is never replaced, cleared or closed without a question;
 // two forms of one voucher never overwrite each other.
+#include "assets/fixed_assets.h"
 #include "books_support.h"
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
@@ -13,12 +14,16 @@
 #include "trading/trade_documents.h"
 #include "trading/trading_vouchers.h"
 #include "ui/admin/company_info_tab.h"
+#include "ui/assets/item_dialogs.h"
 #include "ui/assets/register_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
+#include "ui/catalogs/quick_add.h"
+#include "ui/catalogs/quick_add_item_dialog.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/catalogs/shelves_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
@@ -804,13 +809,17 @@ TEST_F(EntryForms, TheCatalogueDialogsAskBeforeATypedEntryGoes) {
     }
 }
 
-// A leaving day typed in "Nghỉ việc" and a name typed on "Thông tin đơn vị"
-// (in the dialog the menu opens it in): Esc asks "Lưu / Không lưu / Hủy" as
+// A leaving day typed in "Nghỉ việc", a name typed on "Thông tin đơn vị"
+// (in the dialog the menu opens it in), a disposal's description, what is
+// typed into the quick-add dialogs of the entry forms: Esc asks "Lưu / Không lưu / Hủy" as
 // every form with typed work does. "Hủy" keeps the dialog and what was
 // typed, "Không lưu" closes it with nothing stored, "Lưu" stores what was
 // typed and closes it.
 TEST_F(EntryForms, EscInTheLeavingDialogAndOnTheCompanyParticularsAsksBeforeTypedWorkGoes) {
     const qint64 employee = db::scalar(conn, "SELECT id FROM employees WHERE code='NV01'").toLongLong();
+    const auto count_of = [&](const char* table, const char* name) {
+        return db::scalar(conn, QString("SELECT COUNT(*) FROM %1 WHERE name=?").arg(table), {name}).toString();
+    };
     struct Case {
         const char* name;
         std::function<std::unique_ptr<ui::WorkDialog>()> open;
@@ -836,6 +845,40 @@ TEST_F(EntryForms, EscInTheLeavingDialogAndOnTheCompanyParticularsAsksBeforeType
          },
          [](ui::WorkDialog* d) -> QWidget* { return d->findChild<ui::CompanyInfoTab*>()->name_input; },
          "Cong ty Sao Mai", [&] { return db::get_company_info(conn).company_name; }, "Cong ty Sao Mai"},
+        {"Thanh lý",
+         [&] {
+             // An asset charged through its month of disposal: nothing else is asked.
+             if (!db::query_one(conn, "SELECT id FROM fixed_assets WHERE code='TS9'")) {
+                 fixed_assets::register_asset(conn, "TS9", "Máy in", 1200000, "2026-03-01", 12);
+                 fixed_assets::post(conn, fixed_assets::Kind::asset, "2026-03",
+                                    fixed_assets::preview(conn, fixed_assets::Kind::asset, "2026-03"));
+             }
+             return std::make_unique<ui::DisposeAssetDialog>(
+                 conn, *db::query_one(conn, "SELECT * FROM fixed_assets WHERE code='TS9'"));
+         },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::DisposeItemDialog*>(d)->description_input; },
+         "Ban thanh ly",
+         [&] { return db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_type='TLTS'").toString(); },
+         "Ban thanh ly", true},
+        {"Thêm mới đối tượng công nợ",
+         [&] {
+             auto dialog = std::make_unique<ui::QuickAddPartnerDialog>(conn, "KH Sao Mai", "customer");
+             dialog->tax_input->setText("0101234567");
+             return dialog;
+         },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::QuickAddPartnerDialog*>(d)->address_input; },
+         "12 Ly Thuong Kiet",
+         [&] { return db::scalar(conn, "SELECT address FROM partners WHERE name='KH Sao Mai'").toString(); },
+         "12 Ly Thuong Kiet", true},
+        {"Thêm mới hàng hóa", [&] { return std::make_unique<ui::QuickAddItemDialog>(conn); },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::QuickAddItemDialog*>(d)->name_input; },
+         "But bi xanh", [&] { return count_of("items", "But bi xanh"); }, "1", true},
+        {"Thêm mới kho", [&] { return std::make_unique<ui::QuickAddWarehouseDialog>(conn); },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::QuickAddWarehouseDialog*>(d)->name_input; },
+         "Kho phu", [&] { return count_of("warehouses", "Kho phu"); }, "1", true},
+        {"Thêm mới hợp đồng", [&] { return std::make_unique<ui::QuickAddContractDialog>(conn); },
+         [](ui::WorkDialog* d) -> QWidget* { return static_cast<ui::QuickAddContractDialog*>(d)->name_input; },
+         "Hop dong 01", [&] { return count_of("contracts", "Hop dong 01"); }, "1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
