@@ -596,32 +596,42 @@ void KeptAdjustments::to(qint64 new_id) {
                  {new_id, id});
         }
     }
-    if (!held_[0].empty()) refuse_unheld_adjustments(new_id);
+    if (!held_[0].empty() || !held_[1].empty()) refuse_unheld_adjustments(new_id);
 }
 
 void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
-    // Per side and rate of an adjusting invoice that stands (no void names
-    // it): what the new version invoices at the rate, and what it holds
-    // with every adjustment of the rate and their voids.
+    // Per side and rate of an adjusting invoice that stands (in the books,
+    // no void naming it) or waits in the queue: what the new version
+    // invoices at the rate, and what it holds with every adjustment of the
+    // rate in the books and their voids, and the decreases waiting (approved
+    // again, they come off it; an increase waiting may be rejected).
     const auto unheld = query_one(
         conn_,
         QStringLiteral(
-            "WITH adjusted AS (SELECT r.side, r.rate, MIN(h.id) AS first_id, TOTAL(r.goods) AS goods "
+            "WITH adjusting AS (SELECT r.side, r.rate, h.id, h.voucher_no, 0 AS waiting, r.goods "
             "FROM vouchers h JOIN vat_invoices r ON r.voucher_id = h.id AND r.kind = 'adjustment' "
             "AND r.related_voucher_id = h.adjusted_voucher_id WHERE h.adjusted_voucher_id = ?1 "
-            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) GROUP BY r.side, r.rate), "
-            "held AS (SELECT a.side, a.rate, a.first_id, a.goods AS adjusted, "
+            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) "
+            "UNION ALL SELECT r.side, r.rate, p.id, p.voucher_no, 1, r.goods FROM pending_vouchers p "
+            "JOIN pending_vat_invoices r ON r.pending_voucher_id = p.id AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = p.adjusted_voucher_id WHERE p.adjusted_voucher_id = ?1), "
+            "adjusted AS (SELECT side, rate, TOTAL(goods) AS goods, "
+            "TOTAL(CASE WHEN waiting = 1 AND goods < 0 THEN goods ELSE 0 END) AS waiting_lowered "
+            "FROM adjusting GROUP BY side, rate), "
+            "held AS (SELECT a.side, a.rate, a.goods AS adjusted, "
             "(SELECT COUNT(*) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' AND i.side = a.side "
             "AND i.rate = a.rate) AS invoiced, "
-            "(SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate AND "
-            "((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
+            "a.waiting_lowered + (SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate "
+            "AND ((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
             "OR (r.kind = 'void' AND r.related_voucher_id IN (SELECT id FROM vouchers WHERE adjusted_voucher_id = "
             "?1)))) AS remaining, "
             "(SELECT TOTAL(i.goods) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' "
-            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a) "
-            "SELECT held.*, a.voucher_no, o.voucher_no AS invoice_no FROM held JOIN vouchers a ON a.id = held.first_id "
-            "JOIN vouchers o ON o.id = ?1 WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY held.first_id "
-            "LIMIT 1"),
+            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a), "
+            "first AS (SELECT side, rate, id, voucher_no, waiting, "
+            "ROW_NUMBER() OVER (PARTITION BY side, rate ORDER BY waiting, id) AS n FROM adjusting) "
+            "SELECT held.*, f.voucher_no, f.waiting, o.voucher_no AS invoice_no FROM held JOIN first f "
+            "ON f.side = held.side AND f.rate = held.rate AND f.n = 1 JOIN vouchers o ON o.id = ?1 "
+            "WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY f.waiting, f.id LIMIT 1"),
         {new_id});
     if (!unheld) return;
     const QString rate = vat_invoices::rate_label(unheld->text(QStringLiteral("rate")));
@@ -634,13 +644,16 @@ void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
                   .arg(numtext::money(unheld->real(QStringLiteral("goods"))), rate,
                        numtext::money(unheld->real(QStringLiteral("goods")) -
                                       unheld->real(QStringLiteral("remaining"))));
+    const QString adjusting = unheld->text(QStringLiteral("voucher_no"));
+    const bool waiting = unheld->integer(QStringLiteral("waiting")) == 1;
     throw RefusalError(
         QStringLiteral("Hóa đơn %1 đang được điều chỉnh %2 ở thuế suất %3 bởi hóa đơn %4: %5, nên không thể lưu. Hãy "
-                       "hủy (hoặc xóa) hóa đơn điều chỉnh %4 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu "
-                       "cần.")
+                       "%6 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu cần.")
             .arg(unheld->text(QStringLiteral("invoice_no")),
                  adjusted < 0 ? QStringLiteral("giảm") : QStringLiteral("tăng"), rate,
-                 unheld->text(QStringLiteral("voucher_no")), change));
+                 waiting ? adjusting + QStringLiteral(" đang chờ duyệt") : adjusting, change,
+                 waiting ? QStringLiteral("từ chối hóa đơn điều chỉnh %1 (Duyệt / Bỏ duyệt chứng từ)").arg(adjusting)
+                         : QStringLiteral("hủy (hoặc xóa) hóa đơn điều chỉnh %1").arg(adjusting)));
 }
 
 }  // namespace db

@@ -293,13 +293,19 @@ struct Held {
 };
 
 Held held_at_rate(db::Connection& conn, qint64 invoice_id, const QString& side, const QString& rate) {
+    // The decreases waiting in the approval queue come off it when approved
+    // again; an increase waiting may be rejected.
     const auto row = db::query_one(
         conn,
         QStringLiteral(
-            "SELECT TOTAL(goods) AS goods, TOTAL(vat) AS vat FROM vat_invoices WHERE side = ?1 AND rate = ?2 "
+            "SELECT b.goods + q.goods AS goods, b.vat + q.vat AS vat FROM (SELECT TOTAL(goods) AS goods, "
+            "TOTAL(vat) AS vat FROM vat_invoices WHERE side = ?1 AND rate = ?2 "
             "AND ((voucher_id = ?3 AND kind = 'invoice') OR (related_voucher_id = ?3 AND kind = 'adjustment') "
             "OR (kind = 'void' AND related_voucher_id IN "
-            "(SELECT id FROM vouchers WHERE adjusted_voucher_id = ?3)))"),
+            "(SELECT id FROM vouchers WHERE adjusted_voucher_id = ?3)))) b, "
+            "(SELECT TOTAL(r.goods) AS goods, TOTAL(r.vat) AS vat FROM pending_vouchers p JOIN pending_vat_invoices r "
+            "ON r.pending_voucher_id = p.id WHERE p.adjusted_voucher_id = ?3 AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = ?3 AND r.side = ?1 AND r.rate = ?2 AND r.goods < 0) q"),
         {side, rate, invoice_id});
     return {row->real(QStringLiteral("goods")), row->real(QStringLiteral("vat"))};
 }
