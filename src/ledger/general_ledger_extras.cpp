@@ -56,6 +56,15 @@ namespace {
 qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                 const QString& description);
 
+// The vouchers of an e-invoice's fees booked beside a receipt and standing:
+// voided with it, in this order.
+std::vector<db::Row> fees_voided_with(db::Connection& conn, qint64 voucher_id) {
+    return db::query(conn,
+                     QStringLiteral("SELECT f.id, f.voucher_no FROM vouchers f WHERE f.fee_of_voucher_id = ? AND NOT "
+                                    "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) ORDER BY f.id"),
+                     {voucher_id});
+}
+
 }  // namespace
 
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
@@ -73,11 +82,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
              {original_voucher_id, id});
     // The vouchers of an e-invoice's fees booked beside a receipt go out
     // with it, each by a void of its own naming the receipt's.
-    for (const db::Row& fee :
-         db::query(conn,
-                   QStringLiteral("SELECT f.id FROM vouchers f WHERE f.fee_of_voucher_id = ? AND NOT EXISTS "
-                                  "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) ORDER BY f.id"),
-                   {original_voucher_id})) {
+    for (const db::Row& fee : fees_voided_with(conn, original_voucher_id)) {
         const qint64 fee_void = void_one(conn, fee.integer(QStringLiteral("id")), date,
                                          db::next_voucher_no(conn, QStringLiteral("HDH")), description);
         db::exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"), {id, fee_void});
@@ -362,8 +367,13 @@ std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id)
                        "FROM vouchers WHERE id = ?"),
         {voucher_id});
     if (!row) return std::nullopt;
-    return VoidSubject{row->text(QStringLiteral("voucher_no")), row->text(QStringLiteral("voucher_date")),
-                       row->real(QStringLiteral("amount"))};
+    VoidSubject subject{row->text(QStringLiteral("voucher_no")),
+                        row->text(QStringLiteral("voucher_date")),
+                        row->real(QStringLiteral("amount")),
+                        {}};
+    for (const db::Row& fee : fees_voided_with(conn, voucher_id))
+        subject.along << fee.text(QStringLiteral("voucher_no"));
+    return subject;
 }
 
 std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {
