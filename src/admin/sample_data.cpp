@@ -5,6 +5,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/session.h"
+#include "core/vat_offset_guard.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "stock/stock_guard.h"
@@ -387,6 +388,12 @@ SampleRemovalResult remove_sample_data(db::Connection& conn) {
         items.push_back(row.integer("item_id"));
     stock_guard::check_stock_timeline_removing(conn, items, vouchers, QStringLiteral("xóa dữ liệu mẫu"));
     for (const qint64 id : vouchers) db::check_voucher_links(conn, id);
+    // Nor may a VAT offset stand that took the sample VAT in its balances.
+    try {
+        for (const qint64 id : vouchers) vat_offset_guard::refuse_removal_after_offset(conn, id, QStringLiteral("xóa"));
+    } catch (const RefusalError& refusal) {
+        throw RefusalError(QStringLiteral("Không thể xóa dữ liệu mẫu: ") + refusal.message());
+    }
 
     for (const qint64 id : vouchers) {
         db::exec(conn, "DELETE FROM vouchers WHERE id=?", {id});

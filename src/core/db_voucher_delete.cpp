@@ -108,6 +108,74 @@ const Rule FEE_OF_RECEIPT{
     "ở phiếu nhập %1 (phiếu phí theo cùng), hủy phiếu nhập %1 (phiếu phí được hủy cùng), hoặc xóa phiếu nhập (phiếu "
     "phí được xóa cùng) rồi nhập lại hóa đơn."};
 
+// What an invoice holds at a rate after a decrease counted a voucher's rows
+// that raise it (an adjusting invoice's increase, the void of a decrease):
+// the voucher taken out (deleted, un-approved or voided) would leave the
+// invoice below nothing at the rate. The rows of the invoice, of its
+// adjustments and of their voids, and the decreases waiting in the queue,
+// as supplement_invoice reads what is left to lower.
+const char* const RAISES_LOWERED_SQL =
+    "WITH raised AS (SELECT x.side, x.rate, x.kind, x.goods, x.related_voucher_id AS related, CASE x.kind "
+    "WHEN 'adjustment' THEN x.related_voucher_id ELSE (SELECT a.adjusted_voucher_id FROM vouchers a WHERE a.id = "
+    "x.related_voucher_id) END AS invoice FROM vat_invoices x WHERE x.voucher_id = ? AND x.goods > 0 "
+    "AND x.kind IN ('adjustment', 'void')) "
+    "SELECT r.invoice, r.side, r.rate, r.kind, r.related FROM raised r WHERE r.invoice IS NOT NULL "
+    "AND (SELECT TOTAL(h.goods) FROM vat_invoices h WHERE h.side = r.side AND h.rate = r.rate "
+    "AND ((h.voucher_id = r.invoice AND h.kind = 'invoice') OR (h.related_voucher_id = r.invoice AND h.kind = "
+    "'adjustment') OR (h.kind = 'void' AND h.related_voucher_id IN (SELECT id FROM vouchers "
+    "WHERE adjusted_voucher_id = r.invoice)))) + (SELECT TOTAL(q.goods) FROM pending_vouchers p "
+    "JOIN pending_vat_invoices q ON q.pending_voucher_id = p.id WHERE p.adjusted_voucher_id = r.invoice "
+    "AND q.kind = 'adjustment' AND q.related_voucher_id = r.invoice AND q.side = r.side AND q.rate = r.rate "
+    "AND q.goods < 0) - r.goods < -0.5 LIMIT 1";
+
+QString raises_lowered(Connection& conn, qint64 voucher_id) {
+    const Row r = *query_one(conn, QString::fromLatin1(RAISES_LOWERED_SQL), {voucher_id});
+    const QString invoice = scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id = ?"),
+                                   {r.integer(QStringLiteral("invoice"))})
+                                .toString();
+    const QString rate = vat_invoices::rate_label(r.text(QStringLiteral("rate")));
+    if (r.text(QStringLiteral("kind")) == QLatin1String("void")) {
+        const QString decrease = scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id = ?"),
+                                        {r.integer(QStringLiteral("related"))})
+                                     .toString();
+        return QStringLiteral(
+                   "Chứng từ này hủy hóa đơn điều chỉnh giảm %1 của hóa đơn %2: bỏ nó đi, %1 lại giảm hóa đơn %2 ở "
+                   "thuế suất %3 quá giá trị hàng hóa đơn còn lại, và hóa đơn sẽ còn giá trị hàng âm trên bảng kê. "
+                   "Hãy để nguyên chứng từ hủy này; nếu cần, lập hóa đơn điều chỉnh giảm mới trong giá trị hóa đơn "
+                   "còn lại.")
+            .arg(decrease, invoice, rate);
+    }
+    // The decrease standing in the books that lowered it, else the one
+    // waiting in the queue.
+    const auto standing = query_one(
+        conn,
+        QStringLiteral("SELECT d.voucher_no FROM vouchers d JOIN vat_invoices x ON x.voucher_id = d.id "
+                       "WHERE x.related_voucher_id = ?1 AND x.kind = 'adjustment' AND x.side = ?2 AND x.rate = ?3 "
+                       "AND x.goods < 0 AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = d.id) "
+                       "ORDER BY d.id LIMIT 1"),
+        {r.integer(QStringLiteral("invoice")), r.text(QStringLiteral("side")), r.text(QStringLiteral("rate"))});
+    if (standing)
+        return QStringLiteral(
+                   "Hóa đơn %1 đã được điều chỉnh giảm ở thuế suất %2 bởi hóa đơn %3, tính cả giá trị hàng mà chứng "
+                   "từ này cộng thêm: bỏ chứng từ này đi, hóa đơn %1 sẽ còn giá trị hàng âm ở thuế suất %2 trên bảng "
+                   "kê. Hãy hủy (hoặc xóa) hóa đơn điều chỉnh giảm %3 trước, rồi lập lại hóa đơn điều chỉnh nếu "
+                   "cần.")
+            .arg(invoice, rate, standing->text(QStringLiteral("voucher_no")));
+    const QString waiting =
+        scalar(conn,
+               QStringLiteral("SELECT p.voucher_no FROM pending_vouchers p JOIN pending_vat_invoices q "
+                              "ON q.pending_voucher_id = p.id WHERE p.adjusted_voucher_id = ?1 AND q.kind = "
+                              "'adjustment' AND q.side = ?2 AND q.rate = ?3 AND q.goods < 0 ORDER BY p.id LIMIT 1"),
+               {r.integer(QStringLiteral("invoice")), r.text(QStringLiteral("side")), r.text(QStringLiteral("rate"))})
+            .toString();
+    return QStringLiteral(
+               "Hóa đơn %1 đang chờ duyệt hóa đơn điều chỉnh giảm %3 ở thuế suất %2, tính cả giá trị hàng mà chứng từ "
+               "này cộng thêm: bỏ chứng từ này đi, duyệt %3 sẽ để hóa đơn %1 còn giá trị hàng âm ở thuế suất %2 trên "
+               "bảng kê. Hãy từ chối hóa đơn điều chỉnh giảm %3 (Duyệt / Bỏ duyệt chứng từ) trước, rồi lập lại hóa "
+               "đơn điều chỉnh nếu cần.")
+        .arg(invoice, rate, waiting);
+}
+
 const char* const EINVOICE_SENT_SQL = "SELECT 1 FROM vouchers WHERE id = ? AND einvoice_status IN ('sent', 'sending')";
 const char* const EINVOICE_SENT =
     "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh hoặc "
@@ -332,6 +400,7 @@ const Rule RULES[] = {
      "và một ngày của kỳ rồi bấm \"Xóa đánh giá lại kỳ này\"), sửa chứng từ rồi đánh giá lại tỷ giá."},
     OFFSET_HALF,
     FEE_OF_RECEIPT,
+    {EVERY_REMOVAL, RAISES_LOWERED_SQL, nullptr, nullptr, nullptr, &raises_lowered},
     // The vouchers of an assembly go together, so no reversal takes one alone.
     {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL AND voucher_type <> 'PKT'",
      "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
@@ -596,32 +665,42 @@ void KeptAdjustments::to(qint64 new_id) {
                  {new_id, id});
         }
     }
-    if (!held_[0].empty()) refuse_unheld_adjustments(new_id);
+    if (!held_[0].empty() || !held_[1].empty()) refuse_unheld_adjustments(new_id);
 }
 
 void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
-    // Per side and rate of an adjusting invoice that stands (no void names
-    // it): what the new version invoices at the rate, and what it holds
-    // with every adjustment of the rate and their voids.
+    // Per side and rate of an adjusting invoice that stands (in the books,
+    // no void naming it) or waits in the queue: what the new version
+    // invoices at the rate, and what it holds with every adjustment of the
+    // rate in the books and their voids, and the decreases waiting (approved
+    // again, they come off it; an increase waiting may be rejected).
     const auto unheld = query_one(
         conn_,
         QStringLiteral(
-            "WITH adjusted AS (SELECT r.side, r.rate, MIN(h.id) AS first_id, TOTAL(r.goods) AS goods "
+            "WITH adjusting AS (SELECT r.side, r.rate, h.id, h.voucher_no, 0 AS waiting, r.goods "
             "FROM vouchers h JOIN vat_invoices r ON r.voucher_id = h.id AND r.kind = 'adjustment' "
             "AND r.related_voucher_id = h.adjusted_voucher_id WHERE h.adjusted_voucher_id = ?1 "
-            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) GROUP BY r.side, r.rate), "
-            "held AS (SELECT a.side, a.rate, a.first_id, a.goods AS adjusted, "
+            "AND NOT EXISTS (SELECT 1 FROM vouchers x WHERE x.voided_voucher_id = h.id) "
+            "UNION ALL SELECT r.side, r.rate, p.id, p.voucher_no, 1, r.goods FROM pending_vouchers p "
+            "JOIN pending_vat_invoices r ON r.pending_voucher_id = p.id AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = p.adjusted_voucher_id WHERE p.adjusted_voucher_id = ?1), "
+            "adjusted AS (SELECT side, rate, TOTAL(goods) AS goods, "
+            "TOTAL(CASE WHEN waiting = 1 AND goods < 0 THEN goods ELSE 0 END) AS waiting_lowered "
+            "FROM adjusting GROUP BY side, rate), "
+            "held AS (SELECT a.side, a.rate, a.goods AS adjusted, "
             "(SELECT COUNT(*) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' AND i.side = a.side "
             "AND i.rate = a.rate) AS invoiced, "
-            "(SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate AND "
-            "((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
+            "a.waiting_lowered + (SELECT TOTAL(r.goods) FROM vat_invoices r WHERE r.side = a.side AND r.rate = a.rate "
+            "AND ((r.voucher_id = ?1 AND r.kind = 'invoice') OR (r.related_voucher_id = ?1 AND r.kind = 'adjustment') "
             "OR (r.kind = 'void' AND r.related_voucher_id IN (SELECT id FROM vouchers WHERE adjusted_voucher_id = "
             "?1)))) AS remaining, "
             "(SELECT TOTAL(i.goods) FROM vat_invoices i WHERE i.voucher_id = ?1 AND i.kind = 'invoice' "
-            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a) "
-            "SELECT held.*, a.voucher_no, o.voucher_no AS invoice_no FROM held JOIN vouchers a ON a.id = held.first_id "
-            "JOIN vouchers o ON o.id = ?1 WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY held.first_id "
-            "LIMIT 1"),
+            "AND i.side = a.side AND i.rate = a.rate) AS goods FROM adjusted a), "
+            "first AS (SELECT side, rate, id, voucher_no, waiting, "
+            "ROW_NUMBER() OVER (PARTITION BY side, rate ORDER BY waiting, id) AS n FROM adjusting) "
+            "SELECT held.*, f.voucher_no, f.waiting, o.voucher_no AS invoice_no FROM held JOIN first f "
+            "ON f.side = held.side AND f.rate = held.rate AND f.n = 1 JOIN vouchers o ON o.id = ?1 "
+            "WHERE held.invoiced = 0 OR held.remaining < -0.5 ORDER BY f.waiting, f.id LIMIT 1"),
         {new_id});
     if (!unheld) return;
     const QString rate = vat_invoices::rate_label(unheld->text(QStringLiteral("rate")));
@@ -634,13 +713,16 @@ void KeptAdjustments::refuse_unheld_adjustments(qint64 new_id) {
                   .arg(numtext::money(unheld->real(QStringLiteral("goods"))), rate,
                        numtext::money(unheld->real(QStringLiteral("goods")) -
                                       unheld->real(QStringLiteral("remaining"))));
+    const QString adjusting = unheld->text(QStringLiteral("voucher_no"));
+    const bool waiting = unheld->integer(QStringLiteral("waiting")) == 1;
     throw RefusalError(
         QStringLiteral("Hóa đơn %1 đang được điều chỉnh %2 ở thuế suất %3 bởi hóa đơn %4: %5, nên không thể lưu. Hãy "
-                       "hủy (hoặc xóa) hóa đơn điều chỉnh %4 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu "
-                       "cần.")
+                       "%6 trước, sửa hóa đơn rồi lập lại hóa đơn điều chỉnh nếu cần.")
             .arg(unheld->text(QStringLiteral("invoice_no")),
                  adjusted < 0 ? QStringLiteral("giảm") : QStringLiteral("tăng"), rate,
-                 unheld->text(QStringLiteral("voucher_no")), change));
+                 waiting ? adjusting + QStringLiteral(" đang chờ duyệt") : adjusting, change,
+                 waiting ? QStringLiteral("từ chối hóa đơn điều chỉnh %1 (Duyệt / Bỏ duyệt chứng từ)").arg(adjusting)
+                         : QStringLiteral("hủy (hoặc xóa) hóa đơn điều chỉnh %1").arg(adjusting)));
 }
 
 }  // namespace db

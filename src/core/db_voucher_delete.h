@@ -136,10 +136,11 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
 // so that the deletion's rule about them passes, then given its new version
 // (`to`), the register's adjustment rows with them. Inside the caller's
 // db::Tx around the deletion and the posting. `to` refuses a new version
-// that no longer carries what an adjusting invoice standing against it
-// adjusts: the adjusted rate (on the same side), or at least what the
-// adjustments of that rate lowered; the refusal names the adjusting invoice,
-// to be voided (or deleted) first.
+// that no longer carries what an adjusting invoice standing against it, or
+// waiting in the queue, adjusts: the adjusted rate (on the same side), or at
+// least what the adjustments of that rate lowered, the waiting decreases
+// included; the refusal names the adjusting invoice, to be voided (or
+// deleted) first, or, waiting, rejected first.
 class KeptAdjustments {
 public:
     KeptAdjustments(Connection& conn, qint64 old_id);

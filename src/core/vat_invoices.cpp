@@ -250,7 +250,7 @@ void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>
     if (repair_depth == 0)
         vat_offset_guard::refuse_after_offset(
             conn, voucher_id, QStringLiteral("ghi sổ"),
-            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.goods != 0 || r.vat != 0; }));
+            std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.vat != 0; }));
     static const QString sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
@@ -337,10 +337,8 @@ void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {
     if (repair_depth == 0)
-        vat_offset_guard::refuse_after_offset(
-            conn, void_id, QStringLiteral("ghi sổ"),
-            db::query_one(conn, QStringLiteral("SELECT 1 FROM vat_invoices WHERE voucher_id = ? LIMIT 1"), {voided_id})
-                .has_value());
+        vat_offset_guard::refuse_after_offset(conn, void_id, QStringLiteral("ghi sổ"),
+                                              vat_offset_guard::moves_vat(conn, voided_id));
     db::exec(conn,
              QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "

@@ -69,11 +69,14 @@ void refuse_after_offset(db::Connection& conn, qint64 voucher_id, const QString&
             .arg(list, voucher_no, shown_date, action));
 }
 
+bool moves_vat(db::Connection& conn, qint64 voucher_id) {
+    return db::query_one(conn, QStringLiteral("SELECT 1 FROM vat_invoices WHERE voucher_id = ? AND vat <> 0 LIMIT 1"),
+                         {voucher_id})
+        .has_value();
+}
+
 void refuse_removal_after_offset(db::Connection& conn, qint64 voucher_id, const QString& action) {
-    refuse_after_offset(
-        conn, voucher_id, action,
-        db::query_one(conn, QStringLiteral("SELECT 1 FROM vat_invoices WHERE voucher_id = ? LIMIT 1"), {voucher_id})
-            .has_value());
+    refuse_after_offset(conn, voucher_id, action, moves_vat(conn, voucher_id));
 }
 
 }  // namespace vat_offset_guard

@@ -56,6 +56,15 @@ namespace {
 qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                 const QString& description);
 
+// The vouchers of an e-invoice's fees booked beside a receipt and standing:
+// voided with it, in this order.
+std::vector<db::Row> fees_voided_with(db::Connection& conn, qint64 voucher_id) {
+    return db::query(conn,
+                     QStringLiteral("SELECT f.id, f.voucher_no FROM vouchers f WHERE f.fee_of_voucher_id = ? AND NOT "
+                                    "EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) ORDER BY f.id"),
+                     {voucher_id});
+}
+
 }  // namespace
 
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
@@ -73,11 +82,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
              {original_voucher_id, id});
     // The vouchers of an e-invoice's fees booked beside a receipt go out
     // with it, each by a void of its own naming the receipt's.
-    for (const db::Row& fee :
-         db::query(conn,
-                   QStringLiteral("SELECT f.id FROM vouchers f WHERE f.fee_of_voucher_id = ? AND NOT EXISTS "
-                                  "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = f.id) ORDER BY f.id"),
-                   {original_voucher_id})) {
+    for (const db::Row& fee : fees_voided_with(conn, original_voucher_id)) {
         const qint64 fee_void = void_one(conn, fee.integer(QStringLiteral("id")), date,
                                          db::next_voucher_no(conn, QStringLiteral("HDH")), description);
         db::exec(conn, QStringLiteral("UPDATE vouchers SET fee_of_voucher_id = ? WHERE id = ?"), {id, fee_void});
@@ -293,13 +298,19 @@ struct Held {
 };
 
 Held held_at_rate(db::Connection& conn, qint64 invoice_id, const QString& side, const QString& rate) {
+    // The decreases waiting in the approval queue come off it when approved
+    // again; an increase waiting may be rejected.
     const auto row = db::query_one(
         conn,
         QStringLiteral(
-            "SELECT TOTAL(goods) AS goods, TOTAL(vat) AS vat FROM vat_invoices WHERE side = ?1 AND rate = ?2 "
+            "SELECT b.goods + q.goods AS goods, b.vat + q.vat AS vat FROM (SELECT TOTAL(goods) AS goods, "
+            "TOTAL(vat) AS vat FROM vat_invoices WHERE side = ?1 AND rate = ?2 "
             "AND ((voucher_id = ?3 AND kind = 'invoice') OR (related_voucher_id = ?3 AND kind = 'adjustment') "
             "OR (kind = 'void' AND related_voucher_id IN "
-            "(SELECT id FROM vouchers WHERE adjusted_voucher_id = ?3)))"),
+            "(SELECT id FROM vouchers WHERE adjusted_voucher_id = ?3)))) b, "
+            "(SELECT TOTAL(r.goods) AS goods, TOTAL(r.vat) AS vat FROM pending_vouchers p JOIN pending_vat_invoices r "
+            "ON r.pending_voucher_id = p.id WHERE p.adjusted_voucher_id = ?3 AND r.kind = 'adjustment' "
+            "AND r.related_voucher_id = ?3 AND r.side = ?1 AND r.rate = ?2 AND r.goods < 0) q"),
         {side, rate, invoice_id});
     return {row->real(QStringLiteral("goods")), row->real(QStringLiteral("vat"))};
 }
@@ -356,8 +367,13 @@ std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id)
                        "FROM vouchers WHERE id = ?"),
         {voucher_id});
     if (!row) return std::nullopt;
-    return VoidSubject{row->text(QStringLiteral("voucher_no")), row->text(QStringLiteral("voucher_date")),
-                       row->real(QStringLiteral("amount"))};
+    VoidSubject subject{row->text(QStringLiteral("voucher_no")),
+                        row->text(QStringLiteral("voucher_date")),
+                        row->real(QStringLiteral("amount")),
+                        {}};
+    for (const db::Row& fee : fees_voided_with(conn, voucher_id))
+        subject.along << fee.text(QStringLiteral("voucher_no"));
+    return subject;
 }
 
 std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {

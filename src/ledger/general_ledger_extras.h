@@ -11,6 +11,7 @@
 #include "core/vat_invoices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -71,11 +72,14 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                     const QString& description);
 
 // What the question before a void names: the voucher's number, its date
-// (yyyy-MM-dd) and the total of its journal lines; none when it is gone.
+// (yyyy-MM-dd), the total of its journal lines and the numbers of the
+// vouchers voided with it (those of its e-invoice's fees); none when it is
+// gone.
 struct VoidSubject {
     QString voucher_no;
     QString voucher_date;
     double amount = 0;
+    QStringList along;
 };
 std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id);
 

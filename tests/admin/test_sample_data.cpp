@@ -7,9 +7,12 @@
 #include "core/session.h"
 #include "core/vat_invoices_declaration.h"
 #include "ledger/account_books.h"
+#include "ledger/closing.h"
+#include "ledger/financial_statements.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -322,6 +325,28 @@ TEST_F(SampleData, RemovalThatWouldLeaveAUsersSaleShortIsRefused) {
         << message.toStdString();
     EXPECT_EQ(footprint(), was);
     EXPECT_TRUE(has_sample_data(conn));
+}
+
+// The VAT offset made on the sample week took its VAT: the removal is
+// refused naming the offset, which goes first; then 133 and 3331 are left
+// as the user's own books hold them.
+TEST_F(SampleData, RemovalUnderAnOffsetThatCountedTheSampleVatIsRefused) {
+    load_sample_data(conn);
+    const auto offset = closing::post_vat_offset(conn, "2026-03-31", "KTGT001");
+    ASSERT_TRUE(offset.voucher_id);
+    const QList<qint64> was = footprint();
+    const QString message = refusal_message([&] { remove_sample_data(conn); });
+    EXPECT_TRUE(
+        message.startsWith("Không thể xóa dữ liệu mẫu: Tháng 03/2026 đã khấu trừ thuế GTGT bằng chứng từ "
+                           "KTGT001 ngày 31/03/2026"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("Hãy xóa chứng từ khấu trừ KTGT001 trước")) << message.toStdString();
+    EXPECT_EQ(footprint(), was);
+
+    stock_guard::delete_voucher(conn, *offset.voucher_id);
+    EXPECT_EQ(remove_sample_data(conn).vouchers, 41);
+    for (const char* account : {"133", "3331"})
+        EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {account}, "2026-03-31"), 0) << account;
 }
 
 }  // namespace

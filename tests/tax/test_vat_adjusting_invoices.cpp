@@ -9,6 +9,7 @@
 #include "ledger/voucher_approval.h"
 #include "ledger/voucher_entry.h"
 #include "stock/inventory.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
@@ -300,6 +301,91 @@ TEST_F(AdjustingInvoices, AnInvoiceEditedUnderItsAdjustmentKeepsWhatItLowers) {
     const vat_invoices::Declaration june = vat_invoices::declaration(conn, "2025-06-01", "2025-06-30");
     EXPECT_DOUBLE_EQ(june.output_by_rate.at("8").goods, 6000000);
     EXPECT_DOUBLE_EQ(june.output_by_rate.at("10").goods, 6000000);
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
+}
+
+// An adjusting invoice waiting in the approval queue (un-approved) holds its
+// invoice as one in the books: the invoice edited below what it lowers, or
+// without its rate, and a further decrease beyond what is left, are refused
+// naming it; approved again it stands against the new version, and rejected
+// it lets any edit through.
+TEST_F(AdjustingInvoices, AnAdjustingInvoiceWaitingForApprovalHoldsItsInvoice) {
+    qint64 service = post("PKT001", "2025-06-03", {{"131", "511", 10000000}, {"131", "3331", 1000000}}, customer);
+    const qint64 lowered = gle::supplement_invoice(conn, service, 4000000, "2025-06-10", "HDBS001", "Giảm giá", false,
+                                                   std::nullopt, {"1C25THK", "0000007", "2025-06-10"});
+    qint64 waiting = voucher_approval::unapprove_voucher(conn, lowered);
+    const auto edit = [&](double goods, const QString& rate) {
+        PostingLine vat{"131", "3331", goods * vat_invoices::rate_percent(rate) / 100};
+        vat.vat_rate = rate;
+        vat.vat_goods = goods;
+        return voucher_entry::save_voucher(conn, {.voucher_type = "PKT",
+                                                  .voucher_no = "PKT001",
+                                                  .voucher_date = "2025-06-03",
+                                                  .partner_id = customer,
+                                                  .lines = {{"131", "511", goods}, vat},
+                                                  .replaces = service})
+            .voucher_id;
+    };
+    const QString refused =
+        "Hóa đơn PKT001 đang được điều chỉnh giảm ở thuế suất 10% bởi hóa đơn HDBS001 đang chờ duyệt: %1, nên không "
+        "thể lưu. Hãy từ chối hóa đơn điều chỉnh HDBS001 (Duyệt / Bỏ duyệt chứng từ) trước, sửa hóa đơn rồi lập lại "
+        "hóa đơn điều chỉnh nếu cần.";
+    EXPECT_EQ(refusal_message([&] { edit(3000000, "10"); }),
+              refused.arg("bản sửa của hóa đơn chỉ có 3,000,000 giá trị hàng ở thuế suất 10%, ít hơn số đã điều "
+                          "chỉnh giảm 4,000,000"));
+    EXPECT_EQ(refusal_message([&] { edit(10000000, "8"); }),
+              refused.arg("bản sửa của hóa đơn không còn dòng hàng thuế suất 10%"));
+    EXPECT_EQ(refusal_message([&] {
+                  gle::supplement_invoice(conn, service, 8000000, "2025-06-11", "HDBS002", "Giảm giá", false,
+                                          std::nullopt, {"1C25THK", "0000008", "2025-06-11"});
+              }),
+              "Hóa đơn PKT001 chỉ còn 6,000,000 giá trị hàng ở thuế suất 10%, không thể điều chỉnh giảm 8,000,000.");
+
+    // What it lowers kept, the edit passes and the approval stands on it.
+    service = edit(4000000, "10");
+    const qint64 approved = voucher_approval::approve_pending(conn, waiting).voucher_id;
+    EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE id = ?", {approved}).toLongLong(),
+              service);
+    const vat_invoices::Declaration june = vat_invoices::declaration(conn, "2025-06-01", "2025-06-30");
+    EXPECT_FALSE(june.output_by_rate.count("10"));
+    EXPECT_DOUBLE_EQ(june.output, 0);
+    // The way round the refusal names: rejected, it holds nothing.
+    waiting = voucher_approval::unapprove_voucher(conn, approved);
+    voucher_approval::reject_pending(conn, waiting, "Lập lại");
+    edit(3000000, "8");
+    EXPECT_DOUBLE_EQ(vat_invoices::declaration(conn, "2025-06-01", "2025-06-30").output_by_rate.at("8").goods, 3000000);
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
+}
+
+// An invoice of 10,000,000 at 10 % raised by 5,000,000 and then lowered by
+// 12,000,000, which counted the increase: the increase neither voided,
+// deleted nor un-approved while the decrease stands (the invoice would hold
+// -2,000,000), nor, once both are voided, the decrease's void deleted;
+// the decrease voided first lets the increase go.
+TEST_F(AdjustingInvoices, WhatADecreaseCountedStaysUnderIt) {
+    const qint64 service = post("PKT001", "2025-06-03", {{"131", "511", 10000000}, {"131", "3331", 1000000}}, customer);
+    const qint64 raised = gle::supplement_invoice(conn, service, 5000000, "2025-06-10", "HDBS001", "Tăng giá", true,
+                                                  std::nullopt, {"1C25THK", "0000007", "2025-06-10"});
+    const qint64 lowered = gle::supplement_invoice(conn, service, 12000000, "2025-06-11", "HDBS002", "Giảm giá", false,
+                                                   std::nullopt, {"1C25THK", "0000008", "2025-06-11"});
+    const QString held =
+        "Hóa đơn PKT001 đã được điều chỉnh giảm ở thuế suất 10% bởi hóa đơn HDBS002, tính cả giá trị hàng mà chứng từ "
+        "này cộng thêm: bỏ chứng từ này đi, hóa đơn PKT001 sẽ còn giá trị hàng âm ở thuế suất 10% trên bảng kê. Hãy "
+        "hủy (hoặc xóa) hóa đơn điều chỉnh giảm HDBS002 trước, rồi lập lại hóa đơn điều chỉnh nếu cần.";
+    EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, raised, "2025-06-20", "HDH001", "Nhầm"); }), held);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, raised); }), held);
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, raised); }), held);
+
+    // The way round: the decrease voided first, then the increase.
+    const qint64 lowered_void = gle::void_voucher(conn, lowered, "2025-06-20", "HDH001", "Lập lại");
+    gle::void_voucher(conn, raised, "2025-06-20", "HDH002", "Nhầm");
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, lowered_void); }),
+              "Chứng từ này hủy hóa đơn điều chỉnh giảm HDBS002 của hóa đơn PKT001: bỏ nó đi, HDBS002 lại giảm hóa "
+              "đơn PKT001 ở thuế suất 10% quá giá trị hàng hóa đơn còn lại, và hóa đơn sẽ còn giá trị hàng âm trên "
+              "bảng kê. Hãy để nguyên chứng từ hủy này; nếu cần, lập hóa đơn điều chỉnh giảm mới trong giá trị hóa "
+              "đơn còn lại.");
+    const vat_invoices::Declaration june = vat_invoices::declaration(conn, "2025-06-01", "2025-06-30");
+    EXPECT_DOUBLE_EQ(june.output_by_rate.at("10").goods, 10000000);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
 }
 

@@ -17,6 +17,7 @@
 #include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
+#include "trading/sales_invoices.h"
 #include "trading/trading_vouchers.h"
 #include "trading_books_fixture.h"
 
@@ -200,6 +201,33 @@ TEST_F(VatOffsetGuard, EveryOffsetThatCountedAVoucherIsNamed) {
               LATER_OFFSET.arg("KTGT003", "31/03/2025", "PNM001", "10/01/2025", "xóa"));
     stock_guard::delete_voucher(conn, offsets[2]);
     EXPECT_NO_THROW(stock_guard::delete_voucher(conn, purchase));
+}
+
+// A sale at 0 % moves neither 133 nor 3331: no offset counted it, so none
+// holds it, in the offset's month or before; edited to a rate with VAT it
+// is held as any voucher with VAT.
+TEST_F(VatOffsetGuard, AVoucherWithoutVatIsHeldByNoOffset) {
+    buy("PNM001", "2025-01-05", 1000000);
+    const auto at = [&](double rate) {
+        return std::vector<tv::TradingLine>{{.item_id = h1, .quantity = 2, .unit_price = 300000, .vat_rate = rate}};
+    };
+    const qint64 january =
+        tv::sales_invoice_multi(conn, at(0), customer, "2025-01-10", "HDBH001", QString(), "131", {});
+    const qint64 february =
+        tv::sales_invoice_multi(conn, at(0), customer, "2025-02-10", "HDBH002", QString(), "131", {});
+    sell("PKT001", "2025-02-03", 3000000);
+    closing::post_vat_offset(conn, "2025-02-28", "KTGT001");
+    EXPECT_DOUBLE_EQ(input_vat("2025-02-28"), 0);
+    EXPECT_DOUBLE_EQ(output_vat("2025-02-28"), 200000);
+
+    EXPECT_NO_THROW(stock_guard::delete_voucher(conn, february));
+    EXPECT_EQ(
+        refusal_message([&] { sales_invoices::replace(conn, january, at(10), customer, "2025-01-10", QString(), {}); }),
+        LATER_OFFSET.arg("KTGT001", "28/02/2025", "HDBH001", "10/01/2025", "ghi sổ"));
+    EXPECT_NO_THROW(general_ledger_extras::void_voucher(conn, january, "2025-02-20", "HDH001", "Nhầm"));
+    EXPECT_DOUBLE_EQ(input_vat("2025-02-28"), 0);
+    EXPECT_DOUBLE_EQ(output_vat("2025-02-28"), 200000);
+    EXPECT_FALSE(closing::vat_offset_mismatch(closing::vat_offset_amount(conn, "2025-02-28")));
 }
 
 }  // namespace

@@ -222,7 +222,10 @@ void VoidInvoiceTab::save() {
                }) ||
         !subject)
         return;
-    const QString along = with.isEmpty() ? QString() : QStringLiteral(" (cùng %1 chứng từ đi kèm)").arg(with.size());
+    const QString along =
+        subject->along.isEmpty()
+            ? QString()
+            : QStringLiteral(" (cùng chứng từ đi kèm %1)").arg(subject->along.join(QStringLiteral(", ")));
     if (!prompts().question(
             this, QStringLiteral("Xác nhận hủy"),
             QStringLiteral("Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "

@@ -253,8 +253,9 @@ TEST_F(GeneralLedgerSection, AReceiptIsVoidedWithItsFeeVoucher) {
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     ASSERT_TRUE(prompts.last());
     EXPECT_EQ(prompts.last()->title, "Xác nhận hủy");
-    EXPECT_TRUE(prompts.last()->text.startsWith("Lập hóa đơn hủy cho chứng từ PNM2601001 ngày 05/01/2026, tổng tiền "
-                                                "định khoản 1,100,000đ (cùng 1 chứng từ đi kèm)?"));
+    EXPECT_TRUE(
+        prompts.last()->text.startsWith("Lập hóa đơn hủy cho chứng từ PNM2601001 ngày 05/01/2026, tổng tiền "
+                                        "định khoản 1,100,000đ (cùng chứng từ đi kèm PKT2601001)?"));
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
     prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
