@@ -29,6 +29,10 @@ struct Texts {
     const char* disposed_list;
     const char* edit_button;
     const char* remove_button;
+    // Where the parts of a cost bought by several vouchers gather before one
+    // voucher puts the whole cost on the register's account.
+    const char* gathering_account;
+    const char* gathering_name;
 };
 
 const Texts ASSETS{
@@ -48,6 +52,8 @@ const Texts ASSETS{
     "Tài sản đã thanh lý",
     "Sửa tài sản đã chọn",
     "Xóa tài sản khỏi sổ",
+    "2411",
+    "Mua sắm TSCĐ",
 };
 
 const Texts TOOLS{
@@ -67,6 +73,8 @@ const Texts TOOLS{
     "Công cụ đã thanh lý",
     "Sửa công cụ đã chọn",
     "Xóa công cụ khỏi sổ",
+    "153",
+    "Công cụ, dụng cụ",
 };
 
 const Texts& of(Register reg) { return reg == Register::assets ? ASSETS : TOOLS; }
@@ -238,13 +246,23 @@ void check(db::Connection& conn, Register reg, const Purchase& purchase, const Q
                                .arg(no, account, text(t.noun)));
     const auto [taken, codes] = bought_with(conn, reg, id, account, item_id);
     if (cost - (debit - taken) < SHORT_BY) return;
+    // A cost made of several vouchers (the price, the transport, the
+    // installation) comes onto the account by one voucher.
+    const QString gathered =
+        QStringLiteral(
+            " Nếu nguyên giá gồm nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi "
+            "các khoản đó vào TK %1 (%2) thay cho TK %3, rồi lập một chứng từ Nợ TK %3 / Có TK %1 bằng cả "
+            "nguyên giá và chọn chứng từ đó làm chứng từ mua.")
+            .arg(text(t.gathering_account), text(t.gathering_name), account);
     if (codes.isEmpty())
         throw RefusalError(QStringLiteral("Chứng từ %1 chỉ ghi Nợ TK %2 %3, ít hơn nguyên giá %4.")
-                               .arg(no, account, numtext::money(debit), numtext::money(cost)));
+                               .arg(no, account, numtext::money(debit), numtext::money(cost)) +
+                           gathered);
     throw RefusalError(QStringLiteral("Chứng từ %1 ghi Nợ TK %2 %3, trong đó %4 là nguyên giá của %5 đã mua bằng "
                                       "chứng từ này (%6): chỉ còn %7, ít hơn nguyên giá %8.")
                            .arg(no, account, numtext::money(debit), numtext::money(taken), text(t.noun),
-                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken), numtext::money(cost)));
+                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken), numtext::money(cost)) +
+                       gathered);
 }
 
 std::vector<db::Row> candidates(db::Connection& conn, Register reg, const QString& account,

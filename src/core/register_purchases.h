@@ -53,9 +53,11 @@ double left_on(db::Connection& conn, Register reg, qint64 voucher_id, const QStr
 // openings is brought in); one dated in a month after the item's start
 // month, which the item would be charged from with nothing on the account
 // (no date is checked for an empty `start_date`); one that does not debit
-// the account; one whose debit, less the cost of
-// the other items it bought, is short of `cost` (naming them). Nothing is
-// refused of a purchase brought in or not given. Reads only.
+// the account; one whose debit, less the cost of the other items it
+// bought, is short of `cost` (naming them, and the way round of a cost made
+// of several vouchers: their parts gathered on 2411, 153 for a tool, then
+// one voucher putting the whole cost on the account). Nothing is refused of
+// a purchase brought in or not given. Reads only.
 void check(db::Connection& conn, Register reg, const Purchase& purchase, const QString& account, double cost,
            const QString& start_date, std::optional<qint64> item_id = std::nullopt);
 

@@ -64,6 +64,16 @@ const QString TOOL_PAGE = "Tài sản, công cụ, chi phí > Sửa công cụ, 
 const QString TOOL_MONTHS =
     "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ "
     "phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ)";
+// The way round of a cost made of several vouchers.
+QString gathered(const QString& on, const QString& account) {
+    return QString(
+               " Nếu nguyên giá gồm nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi các "
+               "khoản đó vào TK %1 thay cho TK %2, rồi lập một chứng từ Nợ TK %2 / Có TK %3 bằng cả nguyên giá và "
+               "chọn chứng từ đó làm chứng từ mua.")
+        .arg(on, account, on.left(on.indexOf(' ')));
+}
+const QString ON_2411 = "2411 (Mua sắm TSCĐ)";
+const QString ON_153 = "153 (Công cụ, dụng cụ)";
 const QString ASSET_PAGE = "Tài sản, công cụ, chi phí > Sửa tài sản";
 const QString ASSET_MONTHS =
     "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng "
@@ -289,7 +299,8 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
         EXPECT_EQ(refusal_message([&] {
                       fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 3200000, "2026-01-05", 6, "6422");
                   }),
-                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.").arg(form.number));
+                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.").arg(form.number) +
+                      gathered(ON_153, "242"));
 
         // The way round: the cost first, then the voucher.
         fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 2500000, "2026-01-05", 6, "6422");
@@ -385,6 +396,41 @@ TEST_F(RegisterPurchases, APurchaseStandsBehindItsItemFromTheMonthItStarts) {
     EXPECT_EQ(purchase(Kind::tool, "CC3"), described);
 }
 
+// TS1's cost is its price (20,000,000) and its installation (2,000,000),
+// booked on two vouchers: either alone is refused naming the way round,
+// which, followed (both booked on 2411 instead, one voucher putting the
+// 22,000,000 on 211), registers TS1 at its whole cost: 211 holds it, 2411
+// nothing, the check is clean.
+TEST_F(RegisterPurchases, ACostOfSeveralVouchersComesInByTheOneThatGathersThem) {
+    const qint64 price = post("MUA01", "2026-01-05", "211", 20000000);
+    const qint64 fitting = post("LD01", "2026-01-08", "211", 2000000);
+    EXPECT_EQ(refusal_message(
+                  [&] { fa::register_asset(conn, "TS1", "Dây chuyền", 22000000, "2026-01-10", 60, {}, {}, {price}); }),
+              "Chứng từ MUA01 chỉ ghi Nợ TK 211 20,000,000, ít hơn nguyên giá 22,000,000." + gathered(ON_2411, "211"));
+    const auto on_2411 = [&](const QString& no, const QString& date, double amount, qint64 replaces) {
+        voucher_entry::SaveRequest r;
+        r.voucher_type = "PKT";
+        r.voucher_no = no;
+        r.voucher_date = date;
+        r.description = "Mua " + no;
+        r.lines = {{"2411", "112", amount, {}, {}}};
+        r.replaces = replaces;
+        voucher_entry::save_voucher(conn, r);
+    };
+    on_2411("MUA01", "2026-01-05", 20000000, price);
+    on_2411("LD01", "2026-01-08", 2000000, fitting);
+    const qint64 whole =
+        voucher_approval::submit_or_post(conn, "PKT", "GT01", "2026-01-10", QString("Ghi tăng TS1"), std::nullopt,
+                                         {{"211", "2411", 22000000, {}, {}}}, std::nullopt)
+            .voucher_id;
+    fa::register_asset(conn, "TS1", "Dây chuyền", 22000000, "2026-01-10", 60, {}, {}, {whole});
+    EXPECT_EQ(balance("211", "2026-01-31"), 22000000);
+    EXPECT_EQ(balance("2411", "2026-01-31"), 0);
+    run_months(Kind::asset, {"2026-01"});
+    EXPECT_EQ(balance("214", "2026-01-31"), -366667);
+    EXPECT_EQ(findings(), QStringList{});
+}
+
 // A company that books its assets on 211 without keeping them in the
 // register is not told so at every data check; once the register keeps one
 // there, the voucher no asset takes is named.
@@ -429,7 +475,8 @@ TEST_F(RegisterPurchases, APurchaseMustBeInTheBooksAndBearTheCost) {
         {tools, 1, "Chứng từ MUA03 không ghi Nợ TK 211, nên không thể là chứng từ mua tài sản theo dõi trên TK 211."},
         {both, 10000001,
          "Chứng từ MUA01 ghi Nợ TK 211 30,000,000, trong đó 20,000,000 là nguyên giá của tài sản đã mua bằng chứng "
-         "từ này (TS1): chỉ còn 10,000,000, ít hơn nguyên giá 10,000,001."},
+         "từ này (TS1): chỉ còn 10,000,000, ít hơn nguyên giá 10,000,001." +
+             gathered(ON_2411, "211")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused.toStdString());

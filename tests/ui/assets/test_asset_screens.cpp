@@ -363,7 +363,12 @@ TEST_F(AssetScreens, RegistrationTakesTheItemFromItsPurchase) {
         add_button->click();
         expect_prompt(
             prompts, "warning", "Không thể đăng ký",
-            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002.").arg(k.code, account));
+            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002. Nếu nguyên giá gồm "
+                    "nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi các khoản đó vào TK %3 "
+                    "thay cho TK %2, rồi lập một chứng từ Nợ TK %2 / Có TK %4 bằng cả nguyên giá và chọn chứng từ đó "
+                    "làm chứng từ mua.")
+                .arg(k.code, account, k.kind == Kind::asset ? "2411 (Mua sắm TSCĐ)" : "153 (Công cụ, dụng cụ)",
+                     k.kind == Kind::asset ? "2411" : "153"));
         type_figure(screen.cost_input, "12,000,000");
         add_button->click();
         expect_prompt(prompts, "information", "Thành công", k.registered);
