@@ -58,6 +58,18 @@ protected:
         return out;
     }
     qint64 count(const QString& sql, const db::Params& p = {}) { return db::scalar(conn, sql, p).toLongLong(); }
+    // The accounting voucher `no` saved again through its form in place of
+    // `replaces`, one line debiting `debit`.
+    qint64 edit(const QString& no, const QString& date, const QString& debit, double amount, qint64 replaces) {
+        voucher_entry::SaveRequest r;
+        r.voucher_type = "PKT";
+        r.voucher_no = no;
+        r.voucher_date = date;
+        r.description = "Mua " + no;
+        r.lines = {{debit, "112", amount, {}, {}}};
+        r.replaces = replaces;
+        return voucher_entry::save_voucher(conn, r).voucher_id;
+    }
 };
 
 const QString TOOL_PAGE = "Tài sản, công cụ, chi phí > Sửa công cụ, chi phí";
@@ -341,18 +353,10 @@ TEST_F(RegisterPurchases, APurchaseStandsBehindItsItemFromTheMonthItStarts) {
 
     // The invoice says the drill came on 01/04: the purchase dated so would
     // leave 242 short of CC1 from January to March.
-    const auto edit_as = [&](const QString& no, double amount, const QString& date, qint64 replaces) {
-        voucher_entry::SaveRequest r;
-        r.voucher_type = "PKT";
-        r.voucher_no = no;
-        r.voucher_date = date;
-        r.description = "Mua " + no;
-        r.lines = {{"242", "112", amount, {}, {}}};
-        r.replaces = replaces;
-        return voucher_entry::save_voucher(conn, r).voucher_id;
+    const auto edit_drill = [&](const QString& date, qint64 replaces) {
+        return edit("MUA01", date, "242", 6000000, replaces);
     };
-    const auto edit = [&](const QString& date, qint64 replaces) { return edit_as("MUA01", 6000000, date, replaces); };
-    EXPECT_EQ(refusal_message([&] { edit("2026-04-01", cc1_buy); }).toStdString(),
+    EXPECT_EQ(refusal_message([&] { edit_drill("2026-04-01", cc1_buy); }).toStdString(),
               ("Chứng từ này là chứng từ mua công cụ CC1 - Máy khoan (nguyên giá 6,000,000): bản sửa ghi ngày "
                "01/04/2026, sau tháng bắt đầu 01/2026 của công cụ này, nên không thể lưu: công cụ được phân bổ từ kỳ "
                "01/2026, khi TK 242 chưa có nguyên giá của nó. Hãy giữ ngày chứng từ trong tháng 01/2026 hoặc trước "
@@ -366,13 +370,13 @@ TEST_F(RegisterPurchases, APurchaseStandsBehindItsItemFromTheMonthItStarts) {
     EXPECT_EQ(purchase(Kind::tool, "CC1"), cc1_buy);
     EXPECT_EQ(balance("242", "2026-03-31"), 3600000);
     // Within its start month the date may move: the item follows.
-    const qint64 moved = edit("2026-01-20", cc1_buy);
+    const qint64 moved = edit_drill("2026-01-20", cc1_buy);
     EXPECT_EQ(purchase(Kind::tool, "CC1"), moved);
 
     // The way round, to the end.
     for (const char* month : {"2026-03", "2026-02", "2026-01"}) fa::delete_month(conn, Kind::tool, month);
     fa::update_item(conn, Kind::tool, cc1, "Máy khoan", "", 6000000, "2026-04-01", 6, "6422");
-    const qint64 april = edit("2026-04-01", moved);
+    const qint64 april = edit_drill("2026-04-01", moved);
     EXPECT_EQ(purchase(Kind::tool, "CC1"), april);
     run_months(Kind::tool, {"2026-01", "2026-02", "2026-03", "2026-04"});
     EXPECT_EQ(balance("242", "2026-03-31"), 600000);
@@ -388,9 +392,9 @@ TEST_F(RegisterPurchases, APurchaseStandsBehindItsItemFromTheMonthItStarts) {
     run_months(Kind::tool, {"2025-12"});
     const qint64 grinder = post("MUA04", "2026-01-10", "242", 900000);
     fa::set_purchase(conn, Kind::tool, id_of(Kind::tool, "CC3"), {grinder});
-    const qint64 described = edit_as("MUA04", 900000, "2026-01-12", grinder);
+    const qint64 described = edit("MUA04", "2026-01-12", "242", 900000, grinder);
     EXPECT_EQ(purchase(Kind::tool, "CC3"), described);
-    EXPECT_TRUE(refusal_message([&] { edit_as("MUA04", 900000, "2026-02-01", described); })
+    EXPECT_TRUE(refusal_message([&] { edit("MUA04", "2026-02-01", "242", 900000, described); })
                     .startsWith("Chứng từ này là chứng từ mua công cụ CC3 - Máy mài (nguyên giá 900,000): bản sửa ghi "
                                 "ngày 01/02/2026, sau tháng bắt đầu 12/2025 của công cụ này, nên không thể lưu"));
     EXPECT_EQ(purchase(Kind::tool, "CC3"), described);
@@ -407,18 +411,8 @@ TEST_F(RegisterPurchases, ACostOfSeveralVouchersComesInByTheOneThatGathersThem) 
     EXPECT_EQ(refusal_message(
                   [&] { fa::register_asset(conn, "TS1", "Dây chuyền", 22000000, "2026-01-10", 60, {}, {}, {price}); }),
               "Chứng từ MUA01 chỉ ghi Nợ TK 211 20,000,000, ít hơn nguyên giá 22,000,000." + gathered(ON_2411, "211"));
-    const auto on_2411 = [&](const QString& no, const QString& date, double amount, qint64 replaces) {
-        voucher_entry::SaveRequest r;
-        r.voucher_type = "PKT";
-        r.voucher_no = no;
-        r.voucher_date = date;
-        r.description = "Mua " + no;
-        r.lines = {{"2411", "112", amount, {}, {}}};
-        r.replaces = replaces;
-        voucher_entry::save_voucher(conn, r);
-    };
-    on_2411("MUA01", "2026-01-05", 20000000, price);
-    on_2411("LD01", "2026-01-08", 2000000, fitting);
+    edit("MUA01", "2026-01-05", "2411", 20000000, price);
+    edit("LD01", "2026-01-08", "2411", 2000000, fitting);
     const qint64 whole =
         voucher_approval::submit_or_post(conn, "PKT", "GT01", "2026-01-10", QString("Ghi tăng TS1"), std::nullopt,
                                          {{"211", "2411", 22000000, {}, {}}}, std::nullopt)

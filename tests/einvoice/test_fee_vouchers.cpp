@@ -87,6 +87,17 @@ protected:
         return out;
     }
     db::Row header(qint64 id) { return *db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {id}); }
+    // The receipt of invoice 123 saved again through its form for `partner`
+    // on `date`.
+    qint64 saved_again(qint64 receipt, qint64 partner, const QString& date) {
+        tv::VoucherHeader fields;
+        fields.invoice_no = QString("123");
+        fields.invoice_serial = QString("C26TAA");
+        fields.invoice_date = QString("2026-01-10");
+        return tv::replace_purchase_in(conn, receipt,
+                                       {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, partner,
+                                       date, QString("Nhập mua"), "331", fields);
+    }
 };
 
 const QString ALONE =
@@ -152,13 +163,7 @@ TEST_F(FeeVouchers, TheFeeVoucherGoesWithItsReceipt) {
     EXPECT_EQ(reconciled(), "matched 1200000");
 
     // Moved to another supplier and a new date, the fee goes along.
-    tv::VoucherHeader fields;
-    fields.invoice_no = QString("123");
-    fields.invoice_serial = QString("C26TAA");
-    fields.invoice_date = QString("2026-01-10");
-    const qint64 moved = tv::replace_purchase_in(
-        conn, again.voucher_id, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, other_supplier,
-        "2026-01-12", QString("Nhập mua"), "331", fields);
+    const qint64 moved = saved_again(again.voucher_id, other_supplier, "2026-01-12");
     const auto fee = db::query_one(conn, "SELECT * FROM vouchers WHERE fee_of_voucher_id = ?", {moved});
     ASSERT_TRUE(fee);
     EXPECT_EQ(fee->text("voucher_no"), again.fee_voucher_no);
@@ -179,13 +184,7 @@ TEST_F(FeeVouchers, AToolBoughtByTheFeeFollowsItsReceipt) {
         conn, inv, einvoice_booking::receipt_lines(inv, {h1}).lines, supplier, "2026-01-10", "242");
     ASSERT_TRUE(booked.fee_voucher_id);
     fixed_assets::register_tool(conn, "CC1", "Phí lắp đặt", 100000, "2026-01-10", 6, {}, {}, {*booked.fee_voucher_id});
-    tv::VoucherHeader fields;
-    fields.invoice_no = QString("123");
-    fields.invoice_serial = QString("C26TAA");
-    fields.invoice_date = QString("2026-01-10");
-    const qint64 moved = tv::replace_purchase_in(
-        conn, booked.voucher_id, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, supplier,
-        "2026-01-12", QString("Nhập mua"), "331", fields);
+    const qint64 moved = saved_again(booked.voucher_id, supplier, "2026-01-12");
     const auto fee = db::query_one(conn, "SELECT * FROM vouchers WHERE fee_of_voucher_id = ?", {moved});
     ASSERT_TRUE(fee);
     EXPECT_EQ(fee->text("voucher_date"), "2026-01-12");
