@@ -55,6 +55,12 @@ NumberBox* make_figure_box(double value) {
     return box;
 }
 
+double figure_kept(const NumberBox* box, double stored) {
+    // As the spin box rounds a value set.
+    const double shown = QString::number(stored, 'f', box->decimals()).toDouble();
+    return box->value() == shown ? stored : box->value();
+}
+
 namespace {
 // The roles of a purchase entry beside its id: what the voucher leaves and
 // its date.

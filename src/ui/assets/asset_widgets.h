@@ -42,6 +42,10 @@ void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, 
 // figure of ten billion. What it cannot read is refused where it was typed
 // and at the save (ui::refuse_unread_entries).
 NumberBox* make_figure_box(double value = 0);
+// What `box` holds, or `stored` while the box still shows it as it was put
+// there: the box keeps four decimals where a register row of an older
+// version may hold more, and a figure left alone is written back as stored.
+double figure_kept(const NumberBox* box, double stored);
 
 // The choice of an item's purchase ("Chứng từ mua"): not editable; first
 // "Chọn chứng từ mua..." (no data) unless `current` names one, then "Có từ

@@ -52,7 +52,8 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     // The figure box of every form: the stored cost shown as every figure is
     // ("36,000,000"), its decimals kept, so that a save writes it back as it
     // was shown.
-    cost_input = make_figure_box(row.real(QStringLiteral("original_cost")));
+    stored_cost = row.real(QStringLiteral("original_cost"));
+    cost_input = make_figure_box(stored_cost);
     start_date_input = date_box(QDate::fromString(row.text(QStringLiteral("start_date")), Qt::ISODate));
     // A stored number of months outside the usual range widens it, so that a
     // save keeps what is stored.
@@ -104,7 +105,8 @@ void EditItemDialog::save() {
     }
     const bool saved = guard(this, QStringLiteral("Không thể lưu"), [&] {
         refuse_unread_entries(this);
-        const fixed_assets::Carried carried{carried_input->value(), carried_months_input->whole()};
+        const fixed_assets::Carried carried{figure_kept(carried_input, stored_carried.amount),
+                                            carried_months_input->whole()};
         // A purchase chosen anew; left unchosen, the stored one stays.
         std::optional<fixed_assets::Purchase> purchase = chosen_purchase(purchase_input);
         if (purchase && purchase->voucher_id == stored_purchase.voucher_id &&
@@ -118,7 +120,7 @@ void EditItemDialog::save() {
                 fixed_assets::set_carried(conn, kind, item_id, carried);
             if (purchase) fixed_assets::set_purchase(conn, kind, item_id, *purchase);
         } else {
-            fixed_assets::update_item(conn, kind, item_id, name, department, cost_input->value(),
+            fixed_assets::update_item(conn, kind, item_id, name, department, figure_kept(cost_input, stored_cost),
                                       start_date_input->date().toString(Qt::ISODate), months_input->whole(),
                                       expense_account_input->currentData().toString(), carried, purchase);
         }

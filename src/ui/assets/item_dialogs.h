@@ -49,6 +49,7 @@ public:
 
 private:
     db::Connection& conn;
+    double stored_cost = 0;
     fixed_assets::Carried stored_carried;
     fixed_assets::Purchase stored_purchase;
 };

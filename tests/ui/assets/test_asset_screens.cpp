@@ -651,6 +651,18 @@ TEST_F(AssetScreens, TheEditDialogKeepsAStoredAccountOrMonthsOutsideItsChoices) 
         dialog.name_input->setText("Tên mới");
         dialog.save();  // unlocked: everything is written back as it was shown
         EXPECT_EQ(stored(k), QStringList{"O1|Tên mới|1000.25|2026-01-01|999|6427||1"});
+        // Figures of more decimals than the boxes keep, as an older version
+        // stored them, are written back as stored while left alone.
+        db::exec(conn,
+                 QString("UPDATE %1 SET original_cost = 1000.123456, prior_accumulated = 0.654321, prior_months = 1")
+                     .arg(k.table));
+        ui::EditItemDialog again(conn, k.kind, row_of(k, "O1"));
+        EXPECT_EQ(again.cost_input->text(), "1,000.1235");
+        again.name_input->setText("Tên khác");
+        again.save();
+        EXPECT_EQ(again.result(), QDialog::Accepted);
+        EXPECT_EQ(row_of(k, "O1").real("original_cost"), 1000.123456);
+        EXPECT_EQ(row_of(k, "O1").real("prior_accumulated"), 0.654321);
         db::exec(conn, QString("DELETE FROM %1").arg(k.table));
     }
 }
