@@ -8,6 +8,7 @@
 #include "core/json_keys.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
+#include "core/register_purchases.h"
 #include "core/session.h"
 #include "core/stock_moves.h"
 #include "core/storage_errors.h"
@@ -850,6 +851,11 @@ std::optional<QString> write_package(db::Connection& conn, const Codes& codes, d
             throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2 trong hệ thống đích: không "
                                               "hủy lại bằng chứng từ %3.")
                                    .arg(voided_no, earlier->text(QStringLiteral("voucher_no")), p.voucher_no));
+    // An asset or tool of the registers here that the voucher bought would
+    // be left charged with nothing on its account.
+    if (voided)
+        if (const QString held = register_purchases::outside_void_refusal(conn, *voided, p.voucher_no); !held.isEmpty())
+            throw RefusalError(held);
     if (number_cleared)
         otherwise << QStringLiteral(
                          "file ghi số chứng từ %1 vào số hóa đơn, nay để trống số hóa đơn như hóa đơn "

@@ -84,7 +84,9 @@
 // savepoint of its own: a voucher whose number the books hold with the same
 // type and date is skipped; one refused (a number held with another type or
 // date, a locked date, a partner, item, warehouse or account the books lack,
-// an issue the stock timeline refuses) leaves nothing and is listed; the
+// an issue the stock timeline refuses, a void of a voucher that bought an
+// asset or tool registered here: register_purchases::outside_void_refusal)
+// leaves nothing and is listed; the
 // run commits once at the end, and a failure outside one voucher rolls the
 // whole run back.
 

@@ -160,8 +160,9 @@ std::vector<CheckIssue> check_charges_after_disposal(db::Connection& conn);
 // them; then each asset account (211 and those of the register) whose
 // balance differs from the cost of the assets in use on it by more than
 // COST_TOLERANCE: an error where it is the smaller, naming the assets
-// without a purchase in the books, a warning where it is the larger, naming
-// the vouchers whose debit no asset takes; each prepaid-expense account of
+// without a purchase in the books, a warning where it is the larger and the
+// register keeps assets on the account, naming the vouchers whose debit no
+// asset takes; each prepaid-expense account of
 // the tools (and 242) whose balance is short of the remaining value of its
 // tools in use, naming the tools without a purchase in the books, else the
 // first day it goes below nothing, naming its tools in use that are

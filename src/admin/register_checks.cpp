@@ -361,8 +361,10 @@ std::vector<InUse> in_use(db::Connection& conn, const Kind& kind) {
 // them: an error naming the items without a purchase in the books (else
 // those brought in, whose openings are then short). Where the books hold
 // more, an asset may have been bought and never registered: a warning
-// naming the vouchers whose debit no asset takes (assets only: 242 carries
-// prepaid costs of its own). Returns the accounts found short.
+// naming the vouchers whose debit no asset takes, where the register keeps
+// assets on the account (assets only: 242 carries prepaid costs of its own;
+// a company keeping no asset of the account in the register is not told
+// each time). Returns the accounts found short.
 std::set<QString> against_register(db::Connection& conn, const Kind& kind, std::vector<CheckIssue>& out) {
     const bool assets = &kind == &ASSET_KIND;
     const std::vector<InUse> items = in_use(conn, kind);
@@ -370,6 +372,11 @@ std::set<QString> against_register(db::Connection& conn, const Kind& kind, std::
     for (const InUse& i : items) accounts << i.account;
     const QStringList named_heads = heads(accounts);
     const std::map<QString, double> balance = balances(conn, named_heads);
+    // The heads the register has kept an asset on, in use or disposed of.
+    std::set<QString> kept_on;
+    if (assets)
+        for (const db::Row& r : db::query(conn, QStringLiteral("SELECT DISTINCT asset_account FROM fixed_assets")))
+            kept_on.insert(head_of(named_heads, r.text(QStringLiteral("asset_account"))));
     std::set<QString> short_heads;
     for (const QString& head : named_heads) {
         double held = 0;
@@ -406,7 +413,7 @@ std::set<QString> against_register(db::Connection& conn, const Kind& kind, std::
                                .arg(head, numtext::money(book), what, numtext::money(held), utf8(kind.noun).toLower(),
                                     utf8(kind.book), numtext::money(held - book),
                                     assets ? QStringLiteral("trích khấu hao") : QStringLiteral("phân bổ"), who)});
-        } else if (assets && book > held + COST_TOLERANCE) {
+        } else if (assets && book > held + COST_TOLERANCE && kept_on.count(head)) {
             QStringList vouchers;
             for (const db::Row& v : register_purchases::candidates(conn, register_purchases::Register::assets, head,
                                                                    std::nullopt, static_cast<int>(LISTED) + 1))

@@ -232,7 +232,7 @@ void insert_item(db::Connection& conn, Kind kind, const QString& code, const QSt
     check_code_free(conn, reg, code);
     check_carried(original_cost, months, carried);
     // The cost account is the first of the accounts given.
-    register_purchases::check(conn, purchases_of(kind), purchase, accounts.front().second, original_cost);
+    register_purchases::check(conn, purchases_of(kind), purchase, accounts.front().second, original_cost, start_date);
     QString columns = QStringLiteral(
                           "code, name, original_cost, start_date, %1, expense_account, department, prior_accumulated, "
                           "prior_months, purchase_voucher_id, brought_in")
@@ -287,8 +287,12 @@ void set_purchase(db::Connection& conn, Kind kind, qint64 id, const Purchase& pu
     db::Tx tx(conn);
     const auto item = find_item(conn, reg, id);
     if (!item) throw RefusalError(text(reg.not_found));
+    // The months charged stand as they were posted: the purchase of an item
+    // already charged is named, not held against the start they count from.
+    const bool charged = accumulated(conn, kind, id) > item->real(QStringLiteral("prior_accumulated"));
     register_purchases::check(conn, purchases_of(kind), purchase, item->text(name(reg.cost_account)),
-                              item->real(QStringLiteral("original_cost")), id);
+                              item->real(QStringLiteral("original_cost")),
+                              charged ? QString() : item->text(QStringLiteral("start_date")), id);
     store_purchase(conn, reg, id, purchase);
     tx.commit();
 }
@@ -354,7 +358,7 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
                                                   static_cast<int>(item->integer(QStringLiteral("prior_months")))});
     check_carried(original_cost, months, kept);
     register_purchases::check(conn, purchases_of(kind), purchase.value_or(purchase_of(conn, kind, id)),
-                              item->text(name(reg.cost_account)), original_cost, id);
+                              item->text(name(reg.cost_account)), original_cost, start_date, id);
     if (purchase) store_purchase(conn, reg, id, *purchase);
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET name = ?, department = ?, original_cost = ?, start_date = ?, %2 = ?, "

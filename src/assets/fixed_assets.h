@@ -66,9 +66,10 @@ using Purchase = register_purchases::Purchase;
 // "Mã công cụ ..."); a carried amount that is not a finite number from 0 to
 // the cost, or carried months below 0 or beyond the item's months, or an
 // amount carried without its months; a purchase voucher that cannot have
-// bought it (register_purchases::check: gone, voided, an opening, not
-// debiting the item's account, or its debit short of the cost once the
-// items it bought already take theirs). Nothing else is checked here.
+// bought it (register_purchases::check: gone, voided, an opening, dated in
+// a month after the start's, not debiting the item's account, or its debit
+// short of the cost once the items it bought already take theirs). Nothing
+// else is checked here.
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
                     const QString& start_date, int useful_life_months, const AssetAccounts& accounts = {},
                     const Carried& carried = {}, const Purchase& purchase = {});
@@ -86,7 +87,8 @@ Purchase purchase_of(db::Connection& conn, Kind kind, qint64 id);
 // Gives a registered item another purchase, whatever was posted (no figure
 // changes): the voucher that truly bought it, so that a duplicate can go, or
 // that it came in with the openings. Refuses no such item ("Không tìm thấy
-// tài sản.") and what registration refuses of a purchase.
+// tài sản.") and what registration refuses of a purchase, but for the date
+// of the purchase of an item already charged, whose months stand as posted.
 void set_purchase(db::Connection& conn, Kind kind, qint64 id, const Purchase& purchase);
 
 // What taking an item out of its register would remove, checked as the
@@ -119,10 +121,10 @@ inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) 
 // carried amount then), the refusal naming the way round
 // (frozen_way_round); below what is carried in (a cost under the carried
 // amount, months under the carried months); and a cost its purchase voucher
-// does not bear (register_purchases::check). An id that names no item
-// changes nothing.
+// does not bear, or a start month before the purchase's
+// (register_purchases::check). An id that names no item changes nothing.
 // With `purchase` given, the item takes it too (checked against the new
-// cost).
+// cost and start).
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
                  double original_cost, const QString& start_date, int months, const QString& expense_account,
                  const std::optional<Carried>& carried = std::nullopt,

@@ -21,6 +21,7 @@ struct Texts {
     const char* book;          // "sổ tài sản"
     const char* running;       // what the register goes on doing with the item
     const char* monthly;       // the monthly vouchers, as the steps name them
+    const char* charged;       // what the monthly vouchers do to an item
     const char* month_page;    // where a month's vouchers are deleted
     const char* month_shared;  // what deleting one takes with it
     const char* again;         // the months posted again for the others
@@ -28,6 +29,10 @@ struct Texts {
     const char* disposed_list;
     const char* edit_button;
     const char* remove_button;
+    // Where the parts of a cost bought by several vouchers gather before one
+    // voucher puts the whole cost on the register's account.
+    const char* gathering_account;
+    const char* gathering_name;
 };
 
 const Texts ASSETS{
@@ -39,6 +44,7 @@ const Texts ASSETS{
     "sổ tài sản",
     "mà tài sản vẫn được trích khấu hao hằng tháng",
     "chứng từ khấu hao",
+    "trích khấu hao",
     "Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng từ khấu hao kỳ này\"",
     "mỗi chứng từ gồm khấu hao của mọi tài sản trong kỳ",
     "trích lại khấu hao các kỳ đó cho các tài sản còn lại",
@@ -46,6 +52,8 @@ const Texts ASSETS{
     "Tài sản đã thanh lý",
     "Sửa tài sản đã chọn",
     "Xóa tài sản khỏi sổ",
+    "2411",
+    "Mua sắm TSCĐ",
 };
 
 const Texts TOOLS{
@@ -57,6 +65,7 @@ const Texts TOOLS{
     "sổ công cụ",
     "mà công cụ vẫn được phân bổ hằng tháng",
     "chứng từ phân bổ",
+    "phân bổ",
     "Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"",
     "mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ",
     "phân bổ lại các kỳ đó cho các công cụ còn lại",
@@ -64,6 +73,8 @@ const Texts TOOLS{
     "Công cụ đã thanh lý",
     "Sửa công cụ đã chọn",
     "Xóa công cụ khỏi sổ",
+    "153",
+    "Công cụ, dụng cụ",
 };
 
 const Texts& of(Register reg) { return reg == Register::assets ? ASSETS : TOOLS; }
@@ -87,6 +98,7 @@ QString related_account(const Texts& t, const QString& param) {
 struct Item {
     qint64 id = 0;
     QString code, name, account;
+    QString start;  // the start date, yyyy-MM-dd
     double cost = 0;
     QString disposal_no;  // empty while in use, or without a voucher
     bool charged = false;
@@ -94,18 +106,20 @@ struct Item {
 
 std::optional<Item> read_item(db::Connection& conn, Register reg, qint64 id) {
     const Texts& t = of(reg);
-    const auto row = db::query_one(
-        conn,
-        QStringLiteral("SELECT r.code, r.name, r.original_cost, r.%2 AS account, r.active, d.voucher_no AS disposal, "
-                       "EXISTS (SELECT 1 FROM %3 e WHERE e.%4 = r.id) AS charged "
-                       "FROM %1 r LEFT JOIN vouchers d ON d.id = r.disposal_voucher_id WHERE r.id = ?")
-            .arg(name(t.table), name(t.cost_account), name(t.entries), name(t.key)),
-        {id});
+    const auto row =
+        db::query_one(conn,
+                      QStringLiteral("SELECT r.code, r.name, r.original_cost, r.%2 AS account, r.start_date, r.active, "
+                                     "d.voucher_no AS disposal, "
+                                     "EXISTS (SELECT 1 FROM %3 e WHERE e.%4 = r.id) AS charged "
+                                     "FROM %1 r LEFT JOIN vouchers d ON d.id = r.disposal_voucher_id WHERE r.id = ?")
+                          .arg(name(t.table), name(t.cost_account), name(t.entries), name(t.key)),
+                      {id});
     if (!row) return std::nullopt;
     return Item{id,
                 row->text(QStringLiteral("code")),
                 row->text(QStringLiteral("name")),
                 row->text(QStringLiteral("account")),
+                row->text(QStringLiteral("start_date")),
                 row->real(QStringLiteral("original_cost")),
                 row->integer(QStringLiteral("active")) == 0 ? row->text(QStringLiteral("disposal")) : QString(),
                 row->integer(QStringLiteral("charged")) != 0};
@@ -190,15 +204,16 @@ double left_on(db::Connection& conn, Register reg, qint64 voucher_id, const QStr
 }
 
 void check(db::Connection& conn, Register reg, const Purchase& purchase, const QString& account, double cost,
-           std::optional<qint64> item_id) {
+           const QString& start_date, std::optional<qint64> item_id) {
     if (!purchase.voucher_id) return;
     const Texts& t = of(reg);
     const qint64 id = *purchase.voucher_id;
-    const auto voucher = db::query_one(conn,
-                                       QStringLiteral("SELECT v.voucher_no, v.voucher_type, (SELECT h.voucher_no FROM "
-                                                      "vouchers h WHERE h.voided_voucher_id = v.id ORDER BY h.id "
-                                                      "LIMIT 1) AS void_no FROM vouchers v WHERE v.id = ?"),
-                                       {id});
+    const auto voucher =
+        db::query_one(conn,
+                      QStringLiteral("SELECT v.voucher_no, v.voucher_type, v.voucher_date, (SELECT "
+                                     "h.voucher_no FROM vouchers h WHERE h.voided_voucher_id = v.id "
+                                     "ORDER BY h.id LIMIT 1) AS void_no FROM vouchers v WHERE v.id = ?"),
+                      {id});
     if (!voucher)
         throw RefusalError(
             QStringLiteral("Không tìm thấy chứng từ mua đã chọn (có thể đã bị xóa). Hãy chọn lại chứng từ mua."));
@@ -214,6 +229,16 @@ void check(db::Connection& conn, Register reg, const Purchase& purchase, const Q
         throw RefusalError(QStringLiteral("Chứng từ %1 là số dư đầu kỳ: %2 có từ trước khi dùng chương trình thì hãy "
                                           "chọn \"Có từ trước khi dùng chương trình (số dư đầu kỳ)\" ở Chứng từ mua.")
                                .arg(no, text(t.noun)));
+    // Charged from its start month, the item needs its cost on the account
+    // by that month's end.
+    const QString bought_on = voucher->text(QStringLiteral("voucher_date"));
+    if (!start_date.isEmpty() && bought_on.left(7) > start_date.left(7))
+        throw RefusalError(QStringLiteral("Chứng từ %1 ghi ngày %2, sau tháng bắt đầu %3 của %4: %4 sẽ được %5 từ kỳ "
+                                          "%3 khi TK %6 chưa có nguyên giá của nó. Hãy chọn ngày bắt đầu từ tháng %7 "
+                                          "trở đi, hoặc chọn đúng chứng từ đã mua %4.")
+                               .arg(no, date_utils::format_date_vn(bought_on),
+                                    date_utils::format_month_vn(start_date.left(7)), text(t.noun), text(t.charged),
+                                    account, date_utils::format_month_vn(bought_on.left(7))));
     const double debit = debit_on(conn, id, account);
     if (debit < SHORT_BY)
         throw RefusalError(QStringLiteral("Chứng từ %1 không ghi Nợ TK %2, nên không thể là chứng từ mua %3 theo dõi "
@@ -221,13 +246,23 @@ void check(db::Connection& conn, Register reg, const Purchase& purchase, const Q
                                .arg(no, account, text(t.noun)));
     const auto [taken, codes] = bought_with(conn, reg, id, account, item_id);
     if (cost - (debit - taken) < SHORT_BY) return;
+    // A cost made of several vouchers (the price, the transport, the
+    // installation) comes onto the account by one voucher.
+    const QString gathered =
+        QStringLiteral(
+            " Nếu nguyên giá gồm nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi "
+            "các khoản đó vào TK %1 (%2) thay cho TK %3, rồi lập một chứng từ Nợ TK %3 / Có TK %1 bằng cả "
+            "nguyên giá và chọn chứng từ đó làm chứng từ mua.")
+            .arg(text(t.gathering_account), text(t.gathering_name), account);
     if (codes.isEmpty())
         throw RefusalError(QStringLiteral("Chứng từ %1 chỉ ghi Nợ TK %2 %3, ít hơn nguyên giá %4.")
-                               .arg(no, account, numtext::money(debit), numtext::money(cost)));
+                               .arg(no, account, numtext::money(debit), numtext::money(cost)) +
+                           gathered);
     throw RefusalError(QStringLiteral("Chứng từ %1 ghi Nợ TK %2 %3, trong đó %4 là nguyên giá của %5 đã mua bằng "
                                       "chứng từ này (%6): chỉ còn %7, ít hơn nguyên giá %8.")
                            .arg(no, account, numtext::money(debit), numtext::money(taken), text(t.noun),
-                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken), numtext::money(cost)));
+                                codes.join(QStringLiteral(", ")), numtext::money(debit - taken), numtext::money(cost)) +
+                       gathered);
 }
 
 std::vector<db::Row> candidates(db::Connection& conn, Register reg, const QString& account,
@@ -322,28 +357,68 @@ QString lock_step(db::Connection& conn, Register reg, qint64 item_id) {
         .arg(date_utils::format_date_vn(*locked), what);
 }
 
-QString removal_refusal(db::Connection& conn, qint64 voucher_id) {
+namespace {
+
+// The first item the voucher bought (assets before tools, by code), with its
+// register.
+std::optional<std::pair<Register, Item>> first_bought(db::Connection& conn, qint64 voucher_id) {
     const auto first = db::query_one(
         conn,
         QStringLiteral("SELECT 0 AS reg, id, code FROM fixed_assets WHERE purchase_voucher_id = ?1 UNION ALL "
                        "SELECT 1, id, code FROM tools WHERE purchase_voucher_id = ?1 ORDER BY 1, 3 LIMIT 1"),
         {voucher_id});
-    if (!first) return {};
+    if (!first) return std::nullopt;
     const Register reg = first->integer(QStringLiteral("reg")) == 0 ? Register::assets : Register::tools;
-    const Texts& t = of(reg);
     const auto item = read_item(conn, reg, first->integer(QStringLiteral("id")));
-    if (!item) return {};
+    if (!item) return std::nullopt;
+    return std::pair{reg, *item};
+}
+
+// The way round of a duplicate purchase: the other voucher chosen for the
+// item.
+QString choose_other(const Texts& t, const Item& item) {
+    return QStringLiteral(
+               "hãy chọn chứng từ đó làm chứng từ mua của %1 trước (%2: chọn %1, bấm \"%3\" rồi chọn ở "
+               "\"Chứng từ mua\")")
+        .arg(item.code, text(t.edit_page), text(t.edit_button));
+}
+
+}  // namespace
+
+QString removal_refusal(db::Connection& conn, qint64 voucher_id) {
+    const auto bought = first_bought(conn, voucher_id);
+    if (!bought) return {};
+    const auto& [reg, item] = *bought;
+    const Texts& t = of(reg);
     return QStringLiteral(
                "Chứng từ này là chứng từ mua %1, đang có trong %2: xóa, bỏ duyệt hay hủy chứng từ sẽ để %2 giữ một "
                "nguyên giá không còn trên TK %3, %4. Nếu %5 được mua bằng một chứng từ khác (chứng từ này ghi trùng), "
-               "hãy chọn chứng từ đó làm chứng từ mua của %5 trước (%6: chọn %5, bấm \"%7\" rồi chọn ở \"Chứng từ "
-               "mua\"). Nếu công ty không có %8 này (mua nhầm, đã trả lại người bán), hãy %9, rồi mới xóa hoặc hủy "
+               "%6. Nếu công ty không có %7 này (mua nhầm, đã trả lại người bán), hãy %8, rồi mới xóa hoặc hủy "
                "chứng từ này.")
-        .arg(describe(t, *item), text(t.book), item->account, text(t.running), item->code, text(t.edit_page),
-             text(t.edit_button), text(t.noun), take_out(conn, reg, *item));
+        .arg(describe(t, item), text(t.book), item.account, text(t.running), item.code, choose_other(t, item),
+             text(t.noun), take_out(conn, reg, item));
 }
 
-Kept::Kept(db::Connection& conn, qint64 old_id) : conn_(conn) {
+QString outside_void_refusal(db::Connection& conn, qint64 voucher_id, const QString& void_no) {
+    const auto bought = first_bought(conn, voucher_id);
+    if (!bought) return {};
+    const auto& [reg, item] = *bought;
+    const Texts& t = of(reg);
+    const QString voucher_no =
+        db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id = ?"), {voucher_id}).toString();
+    return QStringLiteral(
+               "Chứng từ hủy %1 hủy chứng từ %2, là chứng từ mua %3 đang có trong %4 ở đây: nhập chứng từ hủy sẽ để %4 "
+               "giữ một nguyên giá không còn trên TK %5, %6. Nếu %7 được mua bằng một chứng từ khác, %8. Nếu công ty "
+               "không còn %9 này, hãy %10. Sau đó nhập lại file này (các chứng từ đã nhập được bỏ qua).")
+        .arg(void_no, voucher_no, describe(t, item), text(t.book), item.account, text(t.running), item.code,
+             choose_other(t, item), text(t.noun), take_out(conn, reg, item));
+}
+
+Kept::Kept(db::Connection& conn, qint64 old_id)
+    : conn_(conn),
+      old_month_(
+          db::scalar(conn, QStringLiteral("SELECT substr(voucher_date, 1, 7) FROM vouchers WHERE id = ?"), {old_id})
+              .toString()) {
     for (size_t i = 0; i < held_.size(); ++i) {
         const QString table = name(of(BOTH[i]).table);
         for (const db::Row& r :
@@ -385,6 +460,32 @@ void Kept::to(qint64 new_id) {
                                               "công ty không có %4 này, hãy %7, rồi mới sửa chứng từ này.")
                                    .arg(describe(t, *item), now, item->account, text(t.noun), item->code,
                                         correct.join(QStringLiteral(", ")), take_out(conn_, reg, *item)));
+        }
+        // Charged from its start month, each item needs its purchase in the
+        // books by that month's end: the new version is not dated later than
+        // that month, nor later than the old one where an item stored before
+        // started before its purchase.
+        const QString dated =
+            db::scalar(conn_, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id = ?"), {new_id}).toString();
+        for (const qint64 id : held_[i]) {
+            const auto item = read_item(conn_, reg, id);
+            if (!item || dated.left(7) <= item->start.left(7) || dated.left(7) <= old_month_) continue;
+            const QString start_month = date_utils::format_month_vn(item->start.left(7));
+            QStringList correct = steps_before(conn_, reg, *item);
+            correct << QStringLiteral(
+                           "sửa ngày bắt đầu của %1 thành một ngày từ tháng %2 trở đi (%3: chọn %1 rồi bấm "
+                           "\"%4\")")
+                           .arg(item->code, date_utils::format_month_vn(dated.left(7)), text(t.edit_page),
+                                text(t.edit_button));
+            correct << QStringLiteral("sửa chứng từ này");
+            correct += steps_after(conn_, reg, *item);
+            throw RefusalError(QStringLiteral("Chứng từ này là chứng từ mua %1: bản sửa ghi ngày %2, sau tháng bắt đầu "
+                                              "%3 của %4 này, nên không thể lưu: %4 được %5 từ kỳ %3, khi TK %6 chưa "
+                                              "có nguyên giá của nó. Hãy giữ ngày chứng từ trong tháng %3 hoặc trước "
+                                              "đó. Nếu %7 được mua ngày %2, hãy %8.")
+                                   .arg(describe(t, *item), date_utils::format_date_vn(dated), start_month,
+                                        text(t.noun), text(t.charged), item->account, item->code,
+                                        correct.join(QStringLiteral(", "))));
         }
     }
 }

@@ -17,7 +17,8 @@
 // version only while that still bears their cost (Kept). Each refusal
 // names the item and the way round: the item's months deleted and the item
 // taken out of its register (which an item with nothing charged allows), or
-// another voucher chosen as its purchase.
+// another voucher chosen as its purchase. An item is never charged from a
+// month before its purchase's.
 
 #include "core/db.h"
 
@@ -46,14 +47,19 @@ double left_on(db::Connection& conn, Register reg, qint64 voucher_id, const QStr
                std::optional<qint64> except = std::nullopt);
 
 // Refuses `purchase` for an item of the register costing `cost` on
-// `account` (`item_id` the item itself when it is registered already): a
-// voucher no longer in the books; a void or a voucher voided; an opening
-// ("SDDK"; an item that came in with the openings is brought in); one that
-// does not debit the account; one whose debit, less the cost of the other
-// items it bought, is short of `cost` (naming them). Nothing is refused of a
-// purchase brought in or not given. Reads only.
+// `account` from `start_date` (`item_id` the item itself when it is
+// registered already): a voucher no longer in the books; a void or a
+// voucher voided; an opening ("SDDK"; an item that came in with the
+// openings is brought in); one dated in a month after the item's start
+// month, which the item would be charged from with nothing on the account
+// (no date is checked for an empty `start_date`); one that does not debit
+// the account; one whose debit, less the cost of the other items it
+// bought, is short of `cost` (naming them, and the way round of a cost made
+// of several vouchers: their parts gathered on 2411, 153 for a tool, then
+// one voucher putting the whole cost on the account). Nothing is refused of
+// a purchase brought in or not given. Reads only.
 void check(db::Connection& conn, Register reg, const Purchase& purchase, const QString& account, double cost,
-           std::optional<qint64> item_id = std::nullopt);
+           const QString& start_date, std::optional<qint64> item_id = std::nullopt);
 
 // The vouchers in the books that could have bought an item on `account`:
 // those debiting it (or a sub-account) with something left that no item
@@ -93,13 +99,20 @@ QString lock_step(db::Connection& conn, Register reg, qint64 item_id);
 // bought is in a register, naming the first (assets before tools, by code)
 // with the ways round; empty when it bought none. Reads only.
 QString removal_refusal(db::Connection& conn, qint64 voucher_id);
+// The refusal of a void numbered `void_no` that comes from outside the books
+// (a branch's file) of the voucher, while an item of a register here that
+// it bought stands, with the same ways round and the file read again after;
+// empty when it bought none. Reads only.
+QString outside_void_refusal(db::Connection& conn, qint64 voucher_id, const QString& void_no);
 
 // The items a voucher being replaced (an edit: the old voucher deleted, its
 // new version posted) bought: held apart from it while it goes, so that the
 // deletion's rule about them passes, then given its new version (`to`),
-// which must still bear their cost, or the edit is refused naming the item
-// and the way round. Inside the caller's db::Tx around the deletion and the
-// posting.
+// which must still bear their cost and be dated no later than the month
+// each starts in (or than the old version, for an item stored before that
+// started before its purchase), or the edit is refused naming the item and
+// the way round.
+// Inside the caller's db::Tx around the deletion and the posting.
 class Kept {
 public:
     Kept(db::Connection& conn, qint64 old_id);
@@ -107,6 +120,7 @@ public:
 
 private:
     db::Connection& conn_;
+    QString old_month_;                        // the old version's, yyyy-MM
     std::array<std::vector<qint64>, 2> held_;  // assets, tools
 };
 

@@ -2,6 +2,7 @@
 #include "trading/fee_vouchers.h"
 
 #include "core/db_voucher_delete.h"
+#include "core/register_purchases.h"
 #include "ledger/attachments.h"
 #include "ledger/voucher_approval.h"
 
@@ -49,6 +50,8 @@ void Kept::to(qint64 new_receipt_id) {
                                  l.opt_text(QStringLiteral("vat_rate")), l.real(QStringLiteral("vat_goods"))});
             });
         const std::vector<db::Row> attached = attachments::list_attachments(conn_, id);
+        // An asset or tool the fee bought follows it to its new version.
+        register_purchases::Kept bought(conn_, id);
         db::delete_voucher(conn_, id, {});
         voucher_approval::VoucherExtras extras;
         extras.invoice_no = receipt.opt_text(QStringLiteral("invoice_no"));
@@ -62,6 +65,7 @@ void Kept::to(qint64 new_receipt_id) {
                                                               fee.opt_text(QStringLiteral("created_by")), extras)
                                  .voucher_id;
         attachments::carry_over(conn_, attached, moved);
+        bought.to(moved);
         link(conn_, moved, new_receipt_id);
     }
 }

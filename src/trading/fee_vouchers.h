@@ -26,8 +26,9 @@ void link(db::Connection& conn, qint64 fee_voucher_id, qint64 receipt_id);
 // deleted, its new version posted): held apart from it while it goes, so
 // that the deletion leaves them, then given its new version (`to`): each
 // where it differs from the new version's date, supplier or invoice fields
-// posted again under its number, with its lines, description, author and
-// attachments, on those of the new version, and linked to it. Inside the
+// posted again under its number, with its lines, description, author,
+// attachments and the assets or tools it bought (register_purchases::Kept),
+// on those of the new version, and linked to it. Inside the
 // caller's db::Tx around the deletion and the posting; a refusal of the
 // posting again (the lock) undoes the edit.
 class Kept {

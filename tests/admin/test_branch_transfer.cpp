@@ -2,12 +2,14 @@
 // vouchers refused one by one, and files refused as a whole.
 #include "admin/branch_transfer.h"
 #include "admin/data_check.h"
+#include "assets/fixed_assets.h"
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
 #include "core/db.h"
 #include "core/vat_invoices.h"
 #include "core/vat_invoices_check.h"
 #include "core/vat_invoices_declaration.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -459,6 +461,75 @@ TEST_F(BranchTransfer, AFeeVoucherArrivesOneDocumentWithItsReceipt) {
         *office, db::scalar(*office, "SELECT id FROM vouchers WHERE voucher_no = 'HDH2503001'").toLongLong());
     EXPECT_FALSE(db::query_one(*office, "SELECT 1 FROM vouchers WHERE voucher_type = 'HDH'"));
     EXPECT_EQ(books(*office).filter("PKT001|6422|331").size(), 1);
+}
+
+// The head office registers tools from the purchases a branch sent; the
+// branch gives one back to its supplier and voids its purchase. The void is
+// refused at the head office naming the tool and the way round; followed
+// (the tool's months deleted, the tool taken out of the register, the file
+// read again, the months posted again for the other), 242 holds only the
+// other tool's 400,000 at 30/04 and 6422 its 800,000.
+TEST_F(BranchTransfer, AVoidOfAPurchaseRegisteredHereWaitsUntilItsToolIsTakenOut) {
+    namespace fa = fixed_assets;
+    app_clock::set_today(QDate(2026, 4, 30));
+    const auto buy = [&](const QString& no, double amount) {
+        return voucher_approval::submit_or_post(conn, "PKT", no, "2026-01-05", QString("Mua ") + no, std::nullopt,
+                                                {{"242", "112", amount}}, std::nullopt)
+            .voucher_id;
+    };
+    const qint64 drill = buy("MUA01", 6000000);
+    buy("MUA02", 1200000);
+    const QString january = tmp.path("thang1.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2026-01-01", "2026-01-31", january), 2);
+    general_ledger_extras::void_voucher(conn, drill, "2026-04-02", "HDH2604001", "Trả lại người bán");
+    const QString april = tmp.path("thang4.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2026-04-01", "2026-04-30", april), 1);
+
+    auto office = second_branch();
+    ASSERT_EQ(branch_transfer::import_vouchers(*office, january).imported, 2);
+    const auto bought_by = [&](const QString& no) {
+        return fa::Purchase{db::scalar(*office, "SELECT id FROM vouchers WHERE voucher_no = ?", {no}).toLongLong()};
+    };
+    fa::register_tool(*office, "CC1", "Máy khoan", 6000000, "2026-01-05", 6, {}, {}, bought_by("MUA01"));
+    fa::register_tool(*office, "CC2", "Máy cắt", 1200000, "2026-01-05", 6, {}, {}, bought_by("MUA02"));
+    const auto allocate = [&](const QStringList& months) {
+        for (const QString& m : months) fa::post(*office, fa::Kind::tool, m, fa::preview(*office, fa::Kind::tool, m));
+    };
+    allocate({"2026-01", "2026-02", "2026-03"});
+    const auto balance = [&](const QString& account) {
+        return financial_statements::account_balance_as_of(*office, {account}, "2026-04-30");
+    };
+
+    const BranchImportResult refused = branch_transfer::import_vouchers(*office, april);
+    EXPECT_EQ(refused.imported, 0);
+    EXPECT_EQ(errors(refused).join('\n').toStdString(),
+              "HDH2604001: Chứng từ hủy HDH2604001 hủy chứng từ MUA01, là chứng từ mua công cụ CC1 - Máy khoan "
+              "(nguyên giá 6,000,000) đang có trong sổ công cụ ở đây: nhập chứng từ hủy sẽ để sổ công cụ giữ một "
+              "nguyên giá không còn trên TK 242, mà công cụ vẫn được phân bổ hằng tháng. Nếu CC1 được mua bằng một "
+              "chứng từ khác, hãy chọn chứng từ đó làm chứng từ mua của CC1 trước (Tài sản, công cụ, chi phí > Sửa "
+              "công cụ, chi phí: chọn CC1, bấm \"Sửa công cụ đã chọn\" rồi chọn ở \"Chứng từ mua\"). Nếu công ty "
+              "không còn công cụ này, hãy xóa các chứng từ phân bổ của CC1 từ kỳ đầu tiên: kỳ 01/2026 (chứng từ "
+              "PBCC2604001), kỳ 02/2026 (chứng từ PBCC2604002), kỳ 03/2026 (chứng từ PBCC2604003) (Tài sản, công "
+              "cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ phân bổ kỳ này\"; mỗi "
+              "chứng từ gồm phân bổ của mọi công cụ trong kỳ), xóa CC1 khỏi sổ (Tài sản, công cụ, chi phí > Sửa công "
+              "cụ, chi phí: chọn CC1 rồi bấm \"Xóa công cụ khỏi sổ\"), phân bổ lại các kỳ đó cho các công cụ còn "
+              "lại. Sau đó nhập lại file này (các chứng từ đã nhập được bỏ qua).");
+    EXPECT_FALSE(db::query_one(*office, "SELECT 1 FROM vouchers WHERE voucher_type = 'HDH'"));
+    EXPECT_EQ(balance("242"), 3600000);
+
+    // The way round, to the end.
+    for (const char* month : {"2026-03", "2026-02", "2026-01"}) fa::delete_month(*office, fa::Kind::tool, month);
+    fa::remove_item(*office, fa::Kind::tool,
+                    db::scalar(*office, "SELECT id FROM tools WHERE code = 'CC1'").toLongLong());
+    allocate({"2026-01", "2026-02", "2026-03"});
+    const BranchImportResult again = branch_transfer::import_vouchers(*office, april);
+    EXPECT_EQ(again.imported, 1);
+    EXPECT_TRUE(again.errors.empty()) << errors(again).join('\n').toStdString();
+    allocate({"2026-04"});
+    EXPECT_EQ(balance("242"), 400000);
+    EXPECT_EQ(balance("6422"), 800000);
+    for (const CheckIssue& i : data_check::check_asset_and_tool_accounts(*office))
+        ADD_FAILURE() << i.category.toStdString() << ": " << i.message.toStdString();
 }
 
 // A file an earlier release wrote: two bank receipts of two rates read by

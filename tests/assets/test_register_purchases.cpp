@@ -58,12 +58,34 @@ protected:
         return out;
     }
     qint64 count(const QString& sql, const db::Params& p = {}) { return db::scalar(conn, sql, p).toLongLong(); }
+    // The accounting voucher `no` saved again through its form in place of
+    // `replaces`, one line debiting `debit`.
+    qint64 edit(const QString& no, const QString& date, const QString& debit, double amount, qint64 replaces) {
+        voucher_entry::SaveRequest r;
+        r.voucher_type = "PKT";
+        r.voucher_no = no;
+        r.voucher_date = date;
+        r.description = "Mua " + no;
+        r.lines = {{debit, "112", amount, {}, {}}};
+        r.replaces = replaces;
+        return voucher_entry::save_voucher(conn, r).voucher_id;
+    }
 };
 
 const QString TOOL_PAGE = "Tài sản, công cụ, chi phí > Sửa công cụ, chi phí";
 const QString TOOL_MONTHS =
     "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Phân bổ CCDC: chọn kỳ rồi bấm \"Xóa chứng từ "
     "phân bổ kỳ này\"; mỗi chứng từ gồm phân bổ của mọi công cụ trong kỳ)";
+// The way round of a cost made of several vouchers.
+QString gathered(const QString& on, const QString& account) {
+    return QString(
+               " Nếu nguyên giá gồm nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi các "
+               "khoản đó vào TK %1 thay cho TK %2, rồi lập một chứng từ Nợ TK %2 / Có TK %3 bằng cả nguyên giá và "
+               "chọn chứng từ đó làm chứng từ mua.")
+        .arg(on, account, on.left(on.indexOf(' ')));
+}
+const QString ON_2411 = "2411 (Mua sắm TSCĐ)";
+const QString ON_153 = "153 (Công cụ, dụng cụ)";
 const QString ASSET_PAGE = "Tài sản, công cụ, chi phí > Sửa tài sản";
 const QString ASSET_MONTHS =
     "(Tài sản, công cụ, chi phí > Chứng từ phân bổ > Khấu hao TSCĐ: chọn kỳ rồi bấm \"Xóa chứng "
@@ -289,7 +311,8 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
         EXPECT_EQ(refusal_message([&] {
                       fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 3200000, "2026-01-05", 6, "6422");
                   }),
-                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.").arg(form.number));
+                  QString("Chứng từ %1 chỉ ghi Nợ TK 242 3,000,000, ít hơn nguyên giá 3,200,000.").arg(form.number) +
+                      gathered(ON_153, "242"));
 
         // The way round: the cost first, then the voucher.
         fa::update_item(conn, Kind::tool, item, "Máy hàn", "", 2500000, "2026-01-05", 6, "6422");
@@ -297,6 +320,126 @@ TEST_F(RegisterPurchases, AnEditKeepingTheCostLineTakesTheItemAlong) {
         EXPECT_EQ(purchase(Kind::tool, "CC9"), third);
         EXPECT_EQ(findings(), QStringList{});
     }
+}
+
+// A purchase stands behind its item from the month the item starts in: one
+// dated later is refused at registration, as another purchase and under a
+// start moved before it; an edit of the purchase dating it after that month
+// is refused naming the item and the way round. Followed (the months
+// deleted, the start moved to April, the voucher dated 01/04, the months
+// posted again), 242 holds CC2 alone until April, CC1 from April.
+TEST_F(RegisterPurchases, APurchaseStandsBehindItsItemFromTheMonthItStarts) {
+    const qint64 cc1_buy = post("MUA01", "2026-01-05", "242", 6000000);
+    const qint64 cc2_buy = post("MUA02", "2026-01-05", "242", 1200000);
+    const qint64 later = post("MUA03", "2026-02-03", "242", 6000000);
+    const QString after_start =
+        "Chứng từ %1 ghi ngày %2, sau tháng bắt đầu %3 của công cụ: công cụ sẽ được phân bổ từ kỳ %3 khi TK 242 chưa "
+        "có nguyên giá của nó. Hãy chọn ngày bắt đầu từ tháng %4 trở đi, hoặc chọn đúng chứng từ đã mua công cụ.";
+    EXPECT_EQ(refusal_message(
+                  [&] { fa::register_tool(conn, "CC9", "Máy khoan", 6000000, "2026-01-31", 6, {}, {}, {later}); }),
+              after_start.arg("MUA03", "03/02/2026", "01/2026", "02/2026"));
+    fa::register_tool(conn, "CC1", "Máy khoan", 6000000, "2026-01-05", 6, {}, {}, {cc1_buy});
+    fa::register_tool(conn, "CC2", "Máy cắt", 1200000, "2026-01-05", 6, {}, {}, {cc2_buy});
+    const qint64 cc1 = id_of(Kind::tool, "CC1");
+    EXPECT_EQ(refusal_message([&] { fa::set_purchase(conn, Kind::tool, cc1, {later}); }),
+              after_start.arg("MUA03", "03/02/2026", "01/2026", "02/2026"));
+    EXPECT_EQ(refusal_message([&] {
+                  fa::update_item(conn, Kind::tool, id_of(Kind::tool, "CC2"), "Máy cắt", "", 1200000, "2025-12-20", 6,
+                                  "6422");
+              }),
+              after_start.arg("MUA02", "05/01/2026", "12/2025", "01/2026"));
+    stock_guard::delete_voucher(conn, later);  // bought nothing
+    run_months(Kind::tool, {"2026-01", "2026-02", "2026-03"});
+
+    // The invoice says the drill came on 01/04: the purchase dated so would
+    // leave 242 short of CC1 from January to March.
+    const auto edit_drill = [&](const QString& date, qint64 replaces) {
+        return edit("MUA01", date, "242", 6000000, replaces);
+    };
+    EXPECT_EQ(refusal_message([&] { edit_drill("2026-04-01", cc1_buy); }).toStdString(),
+              ("Chứng từ này là chứng từ mua công cụ CC1 - Máy khoan (nguyên giá 6,000,000): bản sửa ghi ngày "
+               "01/04/2026, sau tháng bắt đầu 01/2026 của công cụ này, nên không thể lưu: công cụ được phân bổ từ kỳ "
+               "01/2026, khi TK 242 chưa có nguyên giá của nó. Hãy giữ ngày chứng từ trong tháng 01/2026 hoặc trước "
+               "đó. Nếu CC1 được mua ngày 01/04/2026, hãy xóa các chứng từ phân bổ của CC1 từ kỳ đầu tiên: kỳ "
+               "01/2026 (chứng từ PBCC2604001), kỳ 02/2026 (chứng từ PBCC2604002), kỳ 03/2026 (chứng từ "
+               "PBCC2604003) " +
+               TOOL_MONTHS + ", sửa ngày bắt đầu của CC1 thành một ngày từ tháng 04/2026 trở đi (" + TOOL_PAGE +
+               ": chọn CC1 rồi bấm \"Sửa công cụ đã chọn\"), sửa chứng từ này, phân bổ lại các kỳ đó cho các công cụ "
+               "còn lại.")
+                  .toStdString());
+    EXPECT_EQ(purchase(Kind::tool, "CC1"), cc1_buy);
+    EXPECT_EQ(balance("242", "2026-03-31"), 3600000);
+    // Within its start month the date may move: the item follows.
+    const qint64 moved = edit_drill("2026-01-20", cc1_buy);
+    EXPECT_EQ(purchase(Kind::tool, "CC1"), moved);
+
+    // The way round, to the end.
+    for (const char* month : {"2026-03", "2026-02", "2026-01"}) fa::delete_month(conn, Kind::tool, month);
+    fa::update_item(conn, Kind::tool, cc1, "Máy khoan", "", 6000000, "2026-04-01", 6, "6422");
+    const qint64 april = edit_drill("2026-04-01", moved);
+    EXPECT_EQ(purchase(Kind::tool, "CC1"), april);
+    run_months(Kind::tool, {"2026-01", "2026-02", "2026-03", "2026-04"});
+    EXPECT_EQ(balance("242", "2026-03-31"), 600000);
+    EXPECT_EQ(balance("242", "2026-04-30"), 5400000);
+    EXPECT_EQ(balance("6422", "2026-04-30"), 1800000);
+    EXPECT_EQ(findings(), QStringList{});
+
+    // An item stored before, charged from December, whose purchase is dated
+    // in January: that purchase is named as it is (the months stand as
+    // posted), an edit keeping its month goes, one dating it later still is
+    // refused.
+    fa::register_tool(conn, "CC3", "Máy mài", 900000, "2025-12-01", 3);
+    run_months(Kind::tool, {"2025-12"});
+    const qint64 grinder = post("MUA04", "2026-01-10", "242", 900000);
+    fa::set_purchase(conn, Kind::tool, id_of(Kind::tool, "CC3"), {grinder});
+    const qint64 described = edit("MUA04", "2026-01-12", "242", 900000, grinder);
+    EXPECT_EQ(purchase(Kind::tool, "CC3"), described);
+    EXPECT_TRUE(refusal_message([&] { edit("MUA04", "2026-02-01", "242", 900000, described); })
+                    .startsWith("Chứng từ này là chứng từ mua công cụ CC3 - Máy mài (nguyên giá 900,000): bản sửa ghi "
+                                "ngày 01/02/2026, sau tháng bắt đầu 12/2025 của công cụ này, nên không thể lưu"));
+    EXPECT_EQ(purchase(Kind::tool, "CC3"), described);
+}
+
+// TS1's cost is its price (20,000,000) and its installation (2,000,000),
+// booked on two vouchers: either alone is refused naming the way round,
+// which, followed (both booked on 2411 instead, one voucher putting the
+// 22,000,000 on 211), registers TS1 at its whole cost: 211 holds it, 2411
+// nothing, the check is clean.
+TEST_F(RegisterPurchases, ACostOfSeveralVouchersComesInByTheOneThatGathersThem) {
+    const qint64 price = post("MUA01", "2026-01-05", "211", 20000000);
+    const qint64 fitting = post("LD01", "2026-01-08", "211", 2000000);
+    EXPECT_EQ(refusal_message(
+                  [&] { fa::register_asset(conn, "TS1", "Dây chuyền", 22000000, "2026-01-10", 60, {}, {}, {price}); }),
+              "Chứng từ MUA01 chỉ ghi Nợ TK 211 20,000,000, ít hơn nguyên giá 22,000,000." + gathered(ON_2411, "211"));
+    edit("MUA01", "2026-01-05", "2411", 20000000, price);
+    edit("LD01", "2026-01-08", "2411", 2000000, fitting);
+    const qint64 whole =
+        voucher_approval::submit_or_post(conn, "PKT", "GT01", "2026-01-10", QString("Ghi tăng TS1"), std::nullopt,
+                                         {{"211", "2411", 22000000, {}, {}}}, std::nullopt)
+            .voucher_id;
+    fa::register_asset(conn, "TS1", "Dây chuyền", 22000000, "2026-01-10", 60, {}, {}, {whole});
+    EXPECT_EQ(balance("211", "2026-01-31"), 22000000);
+    EXPECT_EQ(balance("2411", "2026-01-31"), 0);
+    run_months(Kind::asset, {"2026-01"});
+    EXPECT_EQ(balance("214", "2026-01-31"), -366667);
+    EXPECT_EQ(findings(), QStringList{});
+}
+
+// A company that books its assets on 211 without keeping them in the
+// register is not told so at every data check; once the register keeps one
+// there, the voucher no asset takes is named.
+TEST_F(RegisterPurchases, BooksOf211WithoutTheRegisterGiveNoFinding) {
+    const qint64 truck = post("MUA01", "2026-01-05", "211", 50000000);
+    post("MUA02", "2026-02-05", "2112", 20000000);
+    post("MUA03", "2026-02-05", "242", 3000000);
+    EXPECT_EQ(findings(), QStringList{});
+    fa::register_asset(conn, "TS1", "Xe tải", 50000000, "2026-01-05", 60, {}, {}, {truck});
+    EXPECT_EQ(findings(),
+              QStringList{"Nguyên giá TSCĐ|Số dư TK 211 là 70,000,000, nhiều hơn nguyên giá 50,000,000 của các tài "
+                          "sản đang dùng trong sổ tài sản (chênh 20,000,000): có thể có tài sản đã mua mà chưa đăng "
+                          "ký, nên chưa được trích khấu hao. Chứng từ ghi Nợ TK 211 chưa gắn hết với tài sản nào: "
+                          "MUA02 ngày 05/02/2026 (còn 20,000,000). Hãy đăng ký tài sản từ chứng từ đó (Tài sản, công "
+                          "cụ, chi phí > Đăng ký tài sản: chọn chứng từ ở \"Chứng từ mua\")."});
 }
 
 // A purchase is refused where it cannot have bought the item, and the
@@ -326,7 +469,8 @@ TEST_F(RegisterPurchases, APurchaseMustBeInTheBooksAndBearTheCost) {
         {tools, 1, "Chứng từ MUA03 không ghi Nợ TK 211, nên không thể là chứng từ mua tài sản theo dõi trên TK 211."},
         {both, 10000001,
          "Chứng từ MUA01 ghi Nợ TK 211 30,000,000, trong đó 20,000,000 là nguyên giá của tài sản đã mua bằng chứng "
-         "từ này (TS1): chỉ còn 10,000,000, ít hơn nguyên giá 10,000,001."},
+         "từ này (TS1): chỉ còn 10,000,000, ít hơn nguyên giá 10,000,001." +
+             gathered(ON_2411, "211")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused.toStdString());

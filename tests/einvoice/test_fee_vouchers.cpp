@@ -5,6 +5,7 @@
 // earlier version left unlinked is linked by the upgrade and named where it
 // does not agree with its receipt.
 #include "admin/data_check.h"
+#include "assets/fixed_assets.h"
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -86,6 +87,17 @@ protected:
         return out;
     }
     db::Row header(qint64 id) { return *db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {id}); }
+    // The receipt of invoice 123 saved again through its form for `partner`
+    // on `date`.
+    qint64 saved_again(qint64 receipt, qint64 partner, const QString& date) {
+        tv::VoucherHeader fields;
+        fields.invoice_no = QString("123");
+        fields.invoice_serial = QString("C26TAA");
+        fields.invoice_date = QString("2026-01-10");
+        return tv::replace_purchase_in(conn, receipt,
+                                       {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, partner,
+                                       date, QString("Nhập mua"), "331", fields);
+    }
 };
 
 const QString ALONE =
@@ -151,13 +163,7 @@ TEST_F(FeeVouchers, TheFeeVoucherGoesWithItsReceipt) {
     EXPECT_EQ(reconciled(), "matched 1200000");
 
     // Moved to another supplier and a new date, the fee goes along.
-    tv::VoucherHeader fields;
-    fields.invoice_no = QString("123");
-    fields.invoice_serial = QString("C26TAA");
-    fields.invoice_date = QString("2026-01-10");
-    const qint64 moved = tv::replace_purchase_in(
-        conn, again.voucher_id, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, other_supplier,
-        "2026-01-12", QString("Nhập mua"), "331", fields);
+    const qint64 moved = saved_again(again.voucher_id, other_supplier, "2026-01-12");
     const auto fee = db::query_one(conn, "SELECT * FROM vouchers WHERE fee_of_voucher_id = ?", {moved});
     ASSERT_TRUE(fee);
     EXPECT_EQ(fee->text("voucher_no"), again.fee_voucher_no);
@@ -167,6 +173,25 @@ TEST_F(FeeVouchers, TheFeeVoucherGoesWithItsReceipt) {
     EXPECT_DOUBLE_EQ(owed(other_supplier), 1200000);
     EXPECT_DOUBLE_EQ(fees_charged(), 100000);
     EXPECT_TRUE(fee_findings().isEmpty()) << fee_findings().join('\n').toStdString();
+}
+
+// A fee booked on 242 and kept in the register of tools (spread over six
+// months) follows its receipt to a new date, the tool with it: 242 still
+// holds the fee, the tool's purchase is the fee's new version.
+TEST_F(FeeVouchers, AToolBoughtByTheFeeFollowsItsReceipt) {
+    const einvoice_import::ParsedInvoice inv = invoice();
+    const einvoice_booking::Posted booked = einvoice_booking::post_receipt(
+        conn, inv, einvoice_booking::receipt_lines(inv, {h1}).lines, supplier, "2026-01-10", "242");
+    ASSERT_TRUE(booked.fee_voucher_id);
+    fixed_assets::register_tool(conn, "CC1", "Phí lắp đặt", 100000, "2026-01-10", 6, {}, {}, {*booked.fee_voucher_id});
+    const qint64 moved = saved_again(booked.voucher_id, supplier, "2026-01-12");
+    const auto fee = db::query_one(conn, "SELECT * FROM vouchers WHERE fee_of_voucher_id = ?", {moved});
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->text("voucher_date"), "2026-01-12");
+    EXPECT_EQ(db::scalar(conn, "SELECT purchase_voucher_id FROM tools WHERE code = 'CC1'").toLongLong(),
+              fee->integer("id"));
+    EXPECT_DOUBLE_EQ(account_balance(conn, "242"), 100000);
+    EXPECT_TRUE(data_check::check_asset_and_tool_accounts(conn).empty());
 }
 
 // As the release before left them: fee vouchers posted unlinked beside

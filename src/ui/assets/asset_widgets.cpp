@@ -1,11 +1,11 @@
 #include "ui/assets/asset_widgets.h"
 
 #include "core/date_utils.h"
-#include "core/errors.h"
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
 #include "ui/assets/kind_texts.h"
 #include "ui/reports/report_loader.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 
@@ -46,16 +46,19 @@ void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, 
         [screen](const std::function<void()>& show) { run_reload(screen, show); });
 }
 
-double read_cost(const QString& text) {
-    const auto cost = numtext::parse_figure(text);
-    if (!cost) throw RefusalError(QStringLiteral("Nguyên giá phải là số."));
-    return cost->value;
+NumberBox* make_figure_box(double value) {
+    auto* box = new NumberBox;
+    box->setDecimals(4);
+    box->setRange(0, numtext::MAX_AMOUNT);
+    box->setValue(value);
+    box->setMinimumWidth(figure_box_width(box));
+    return box;
 }
 
-double read_carried(const QString& text) {
-    const auto amount = numtext::parse_figure(text);
-    if (!amount) throw RefusalError(QStringLiteral("Giá trị đã trích trước phải là số."));
-    return amount->value;
+double figure_kept(const NumberBox* box, double stored) {
+    // As the spin box rounds a value set.
+    const double shown = QString::number(stored, 'f', box->decimals()).toDouble();
+    return box->value() == shown ? stored : box->value();
 }
 
 namespace {

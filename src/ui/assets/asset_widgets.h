@@ -1,9 +1,10 @@
 #pragma once
 // Pieces the asset and tool screens share: the list of items in use, the
-// reading of a typed cost and the disposal reasons.
+// box of a cost, the choice of the purchase and the disposal reasons.
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
 
 #include <QString>
 
@@ -34,13 +35,17 @@ void fill_item_list(QTableWidget* table, fixed_assets::Kind kind, const std::vec
 void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, fixed_assets::Kind kind,
                     std::function<void(std::vector<db::Row>)> shown = {});
 
-// Reads a cost as typed: "," only between full groups of three digits, "."
-// before decimals, a sign and an exponent allowed, blanks around it ignored.
-// Refuses any other text with "Nguyên giá phải là số.".
-double read_cost(const QString& text);
-// The amount carried in, read as read_cost reads a cost; refuses any other
-// text with "Giá trị đã trích trước phải là số.".
-double read_carried(const QString& text);
+// The box of an item's cost and of what it was charged before the books:
+// the figure box of every form (NumberBox) with four decimals, since the
+// registers keep costs with decimals ("12,500,000.5"), from 0 to the
+// largest amount, showing `value` ("36,000,000"), never narrower than a
+// figure of ten billion. What it cannot read is refused where it was typed
+// and at the save (ui::refuse_unread_entries).
+NumberBox* make_figure_box(double value = 0);
+// What `box` holds, or `stored` while the box still shows it as it was put
+// there: the box keeps four decimals where a register row of an older
+// version may hold more, and a figure left alone is written back as stored.
+double figure_kept(const NumberBox* box, double stored);
 
 // The choice of an item's purchase ("Chứng từ mua"): not editable; first
 // "Chọn chứng từ mua..." (no data) unless `current` names one, then "Có từ

@@ -52,10 +52,8 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     // The figure box of every form: the stored cost shown as every figure is
     // ("36,000,000"), its decimals kept, so that a save writes it back as it
     // was shown.
-    cost_input = new NumberBox;
-    cost_input->setDecimals(4);
-    cost_input->setRange(0, numtext::MAX_AMOUNT);
-    cost_input->setValue(row.real(QStringLiteral("original_cost")));
+    stored_cost = row.real(QStringLiteral("original_cost"));
+    cost_input = make_figure_box(stored_cost);
     start_date_input = date_box(QDate::fromString(row.text(QStringLiteral("start_date")), Qt::ISODate));
     // A stored number of months outside the usual range widens it, so that a
     // save keeps what is stored.
@@ -66,8 +64,7 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     // since (an item registered by an older version could not say it).
     stored_carried = {row.real(QStringLiteral("prior_accumulated")),
                       static_cast<int>(row.integer(QStringLiteral("prior_months")))};
-    carried_input = new QLineEdit(stored_carried.amount == 0 ? QString() : numtext::repr(stored_carried.amount));
-    carried_input->setPlaceholderText(texts.carried_placeholder);
+    carried_input = make_figure_box(stored_carried.amount);
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input =
         whole_number_box(0, std::max(texts.months_max, stored_carried.months), stored_carried.months);
@@ -108,8 +105,7 @@ void EditItemDialog::save() {
     }
     const bool saved = guard(this, QStringLiteral("Không thể lưu"), [&] {
         refuse_unread_entries(this);
-        const QString carried_text = carried_input->text().trimmed();
-        const fixed_assets::Carried carried{carried_text.isEmpty() ? 0 : read_carried(carried_text),
+        const fixed_assets::Carried carried{figure_kept(carried_input, stored_carried.amount),
                                             carried_months_input->whole()};
         // A purchase chosen anew; left unchosen, the stored one stays.
         std::optional<fixed_assets::Purchase> purchase = chosen_purchase(purchase_input);
@@ -124,7 +120,7 @@ void EditItemDialog::save() {
                 fixed_assets::set_carried(conn, kind, item_id, carried);
             if (purchase) fixed_assets::set_purchase(conn, kind, item_id, *purchase);
         } else {
-            fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->cleanText()),
+            fixed_assets::update_item(conn, kind, item_id, name, department, figure_kept(cost_input, stored_cost),
                                       start_date_input->date().toString(Qt::ISODate), months_input->whole(),
                                       expense_account_input->currentData().toString(), carried, purchase);
         }

@@ -41,7 +41,7 @@ public:
     QDateEdit* start_date_input;
     NumberBox* months_input;
     QComboBox* expense_account_input;
-    QLineEdit* carried_input;  // empty for nothing carried
+    NumberBox* carried_input;  // 0 for nothing carried
     NumberBox* carried_months_input;
     // The voucher that bought the item (asset_widgets.h), whatever was
     // posted: another one chosen in place of a duplicate about to go.
@@ -49,6 +49,7 @@ public:
 
 private:
     db::Connection& conn;
+    double stored_cost = 0;
     fixed_assets::Carried stored_carried;
     fixed_assets::Purchase stored_purchase;
 };

@@ -1,12 +1,9 @@
 #include "ui/assets/register_tab.h"
 
 #include "core/app_clock.h"
-#include "core/errors.h"
-#include "core/numtext.h"
 #include "ui/assets/asset_widgets.h"
 #include "ui/assets/kind_texts.h"
 #include "ui/reports/report_loader.h"
-#include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
 #include "ui/widgets/field_grid.h"
@@ -27,8 +24,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace ui {
 
 RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
@@ -45,12 +40,10 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     code_input->setPlaceholderText(texts.code_placeholder);
     name_input = new QLineEdit;
     name_input->setPlaceholderText(texts.name_placeholder);
-    cost_input = new QLineEdit;
-    cost_input->setPlaceholderText(QStringLiteral("Nguyên giá"));
+    cost_input = make_figure_box();
     start_date_input = date_box(app_clock::today());
     months_input = whole_number_box(1, texts.months_max, texts.months_default);
-    carried_input = new QLineEdit;
-    carried_input->setPlaceholderText(texts.carried_placeholder);
+    carried_input = make_figure_box();
     carried_input->setToolTip(texts.carried_placeholder);
     carried_months_input = whole_number_box(0, texts.months_max, 0);
     expense_account_input = make_expense_account_combo();
@@ -62,8 +55,7 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     track_unsaved_work(this, [this] { add_item(); });
 
     // Each field beside its name, two to a row, so that the form fits a
-    // small screen; the figures as wide as a figure of ten billion.
-    for (QLineEdit* figure : {cost_input, carried_input}) figure->setMinimumWidth(figure_box_width(figure));
+    // small screen.
     QGridLayout* form = field_grid({{texts.list_headers.at(0) + QLatin1Char(':'), code_input},
                                     {texts.name_label, name_input},
                                     {texts.list_headers.at(2) + QLatin1Char(':'), cost_input},
@@ -97,9 +89,13 @@ void RegisterTab::finish_load() { finish_loads(this); }
 
 void RegisterTab::purchase_chosen() {
     const std::optional<double> rest = chosen_purchase_rest(purchase_input);
-    if (!rest || !QString(cost_input->text()).remove(QLatin1Char(',')).trimmed().isEmpty()) return;
-    // As the user would type it.
-    cost_input->setText(*rest == std::nearbyint(*rest) ? numtext::money(*rest) : numtext::repr(*rest));
+    if (!rest) return;
+    // A cost typed stays; one an earlier choice put there follows this one,
+    // with its date.
+    const double shown = cost_input->value();
+    if (shown != 0 && (!filled_cost || shown != *filled_cost)) return;
+    cost_input->setValue(*rest);
+    filled_cost = cost_input->value();
     const QDate date = QDate::fromString(chosen_purchase_date(purchase_input), Qt::ISODate);
     if (date.isValid()) start_date_input->setDate(date);
 }
@@ -108,20 +104,14 @@ void RegisterTab::add_item() {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     const QString code = code_input->text().trimmed();
     const QString name = name_input->text().trimmed();
-    const QString cost_text = cost_input->text();
-    if (code.isEmpty() || name.isEmpty() || QString(cost_text).remove(QLatin1Char(',')).trimmed().isEmpty()) {
+    // What a box could not read is named before anything else.
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] { refuse_unread_entries(this); })) return;
+    const double cost = cost_input->value();
+    if (code.isEmpty() || name.isEmpty() || cost == 0) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), texts.missing_data);
         return;
     }
-    double cost = 0;
-    fixed_assets::Carried carried{0, carried_months_input->whole()};
-    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
-            refuse_unread_entries(this);
-            cost = read_cost(cost_text);
-            const QString carried_text = carried_input->text().trimmed();
-            if (!carried_text.isEmpty()) carried.amount = read_carried(carried_text);
-        }))
-        return;
+    const fixed_assets::Carried carried{carried_input->value(), carried_months_input->whole()};
     const std::optional<fixed_assets::Purchase> purchase = chosen_purchase(purchase_input);
     if (!purchase) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), texts.missing_purchase);
@@ -142,8 +132,9 @@ void RegisterTab::add_item() {
     prompts().information(this, QStringLiteral("Thành công"), texts.registered + code + QStringLiteral("."));
     code_input->clear();
     name_input->clear();
-    cost_input->clear();
-    carried_input->clear();
+    cost_input->setValue(0);
+    filled_cost.reset();
+    carried_input->setValue(0);
     carried_months_input->setValue(0);
     purchase_input->setCurrentIndex(-1);
     work_saved(this);

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -29,8 +31,9 @@ public:
     void reload();
     // Waits for the reads under way, shown (tests).
     void finish_load();
-    // A voucher chosen as the purchase: an empty cost takes what the voucher
-    // leaves, and the start date the voucher's date.
+    // A voucher chosen as the purchase: a cost of 0, or the one an earlier
+    // choice put there, takes what the voucher leaves, and the start date
+    // the voucher's date; a cost typed stays.
     void purchase_chosen();
     // The button's action: checks the form, registers, reports, refreshes.
     void add_item();
@@ -39,12 +42,12 @@ public:
     QTableWidget* table;
     QLineEdit* code_input;
     QLineEdit* name_input;
-    QLineEdit* cost_input;
+    NumberBox* cost_input;  // 0 until a cost is typed or taken from the purchase
     QDateEdit* start_date_input;
     NumberBox* months_input;
-    // What an item brought in had been charged before the books (empty: 0)
-    // and the months that took (0 by default).
-    QLineEdit* carried_input;
+    // What an item brought in had been charged before the books and the
+    // months that took (0 by default).
+    NumberBox* carried_input;
     NumberBox* carried_months_input;
     QComboBox* expense_account_input;
     // The voucher that bought the item, or that it came in with the openings
@@ -55,6 +58,8 @@ private:
     db::Connection& conn;
     ReportLoader* loader;
     ReportLoader* purchase_loader;
+    // The cost the last purchase chosen put into the box.
+    std::optional<double> filled_cost;
 };
 
 class AssetRegisterTab : public RegisterTab {

@@ -156,6 +156,13 @@ protected:
         return out;
     }
 
+    // Types `text` over what a figure box shows, as a person does.
+    static void type_figure(ui::NumberBox* box, const QString& text) {
+        QLineEdit* edit = box->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
     ui::ScriptedPrompts prompts;
 };
 
@@ -177,15 +184,20 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         QPushButton* add_button = button_with_text(&screen, k.register_button);
         ASSERT_TRUE(add_button);
 
+        // The cost in the figure box of every form: "0" until typed.
+        EXPECT_EQ(screen.cost_input->text(), "0");
+        EXPECT_EQ(screen.cost_input->decimals(), 4);
         struct Refusal {
             QString code, name, cost, title, text;
         };
         const Refusal refusals[] = {
             {"  ", "Máy", "100", "Thiếu dữ liệu", k.missing},
             {k.code, " ", "100", "Thiếu dữ liệu", k.missing},
-            {k.code, "Máy", " , ,", "Thiếu dữ liệu", k.missing},
-            {k.code, "Máy", "12.500.00", "Không hợp lệ", "Nguyên giá phải là số."},
-            {k.code, "Máy", "1e7", "Không hợp lệ", "Nguyên giá phải là số."},
+            {k.code, "Máy", "0", "Thiếu dữ liệu", k.missing},
+            // What the box cannot read is named as typed.
+            {k.code, "Máy", " , ,", "Không hợp lệ", "\",,\""},
+            {k.code, "Máy", "12.500.00", "Không hợp lệ", "12.500.00"},
+            {k.code, "Máy", "1e7", "Không hợp lệ", "1e7"},
             // Where the item came from is asked too.
             {k.code, "Máy", "100", "Thiếu dữ liệu", k.missing_purchase},
         };
@@ -193,16 +205,22 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
             SCOPED_TRACE(r.cost.toStdString());
             screen.code_input->setText(r.code);
             screen.name_input->setText(r.name);
-            screen.cost_input->setText(r.cost);
+            type_figure(screen.cost_input, r.cost);
             add_button->click();
-            expect_prompt(prompts, "warning", r.title, r.text);
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->kind, "warning");
+            EXPECT_EQ(prompts.last()->title, r.title);
+            if (r.title == "Thiếu dữ liệu")
+                EXPECT_EQ(prompts.last()->text, r.text);
+            else
+                EXPECT_TRUE(prompts.last()->text.contains(r.text)) << prompts.last()->text.toStdString();
             EXPECT_EQ(screen.cost_input->text(), r.cost);  // the form stays as typed
         }
         EXPECT_TRUE(stored(k).isEmpty());
 
         screen.code_input->setText(QString(" %1 ").arg(k.code));
         screen.name_input->setText("Máy tiện");
-        screen.cost_input->setText("12,500,000.5");
+        type_figure(screen.cost_input, "12,500,000.5");
         EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
         screen.purchase_input->setCurrentIndex(1);  // brought in with the openings
         EXPECT_EQ(screen.purchase_input->currentText(), "Có từ trước khi dùng chương trình (số dư đầu kỳ)");
@@ -213,7 +231,7 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         EXPECT_EQ(stored(k), QStringList{QString(k.code) + "|Máy tiện|12500000.50|2026-01-15|10|6421||1"});
         EXPECT_TRUE(screen.code_input->text().isEmpty());
         EXPECT_TRUE(screen.name_input->text().isEmpty());
-        EXPECT_TRUE(screen.cost_input->text().isEmpty());
+        EXPECT_EQ(screen.cost_input->value(), 0);
         EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 15));
         EXPECT_EQ(screen.months_input->value(), 10);
         screen.finish_load();  // the list read again off the GUI thread
@@ -229,7 +247,7 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         screen.purchase_input->setCurrentIndex(1);
         screen.code_input->setText(k.code);
         screen.name_input->setText("Khác");
-        screen.cost_input->setText("5");
+        type_figure(screen.cost_input, "5");
         add_button->click();
         expect_prompt(prompts, "warning", "Không thể đăng ký", k.duplicate);
         EXPECT_EQ(screen.name_input->text(), "Khác");
@@ -244,7 +262,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
         SCOPED_TRACE(k.table);
         ui::RegisterTab screen(conn, k.kind);
         screen.finish_load();
-        EXPECT_TRUE(screen.carried_input->text().isEmpty());
+        EXPECT_EQ(screen.carried_input->text(), "0");
         EXPECT_EQ(screen.carried_months_input->value(), 0);
         EXPECT_EQ(screen.carried_months_input->minimum(), 0);
         QPushButton* add_button = button_with_text(&screen, k.register_button);
@@ -254,7 +272,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             int months;
             QString title, text;
         } refusals[] = {
-            {"6.000,000", 6, "Không hợp lệ", "Giá trị đã trích trước phải là số."},
+            {"6.000,000", 6, "Không hợp lệ", "\"6.000,000\""},  // named as typed
             {"13,000,000", 6, "Không thể đăng ký",
              "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
             {"6,000,000", 0, "Không thể đăng ký", "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
@@ -265,16 +283,19 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             SCOPED_TRACE(r.text.toStdString());
             screen.code_input->setText(k.code);
             screen.name_input->setText("Máy in");
-            screen.cost_input->setText("12,000,000");
+            type_figure(screen.cost_input, "12,000,000");
             screen.months_input->setValue(12);
-            screen.carried_input->setText(r.carried);
+            type_figure(screen.carried_input, r.carried);
             screen.carried_months_input->setValue(r.months);
             add_button->click();
-            expect_prompt(prompts, "warning", r.title, r.text);
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->kind, "warning");
+            EXPECT_EQ(prompts.last()->title, r.title);
+            EXPECT_TRUE(prompts.last()->text.contains(r.text)) << prompts.last()->text.toStdString();
         }
         EXPECT_TRUE(stored(k).isEmpty());
 
-        screen.carried_input->setText(" 6,000,000 ");
+        type_figure(screen.carried_input, " 6,000,000 ");
         screen.carried_months_input->setValue(6);
         add_button->click();
         expect_prompt(prompts, "information", "Thành công", k.registered);
@@ -282,7 +303,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             db::query_one(conn, QString("SELECT prior_accumulated, prior_months FROM %1").arg(k.table));
         EXPECT_EQ(carried->real("prior_accumulated"), 6000000);
         EXPECT_EQ(carried->integer("prior_months"), 6);
-        EXPECT_TRUE(screen.carried_input->text().isEmpty());
+        EXPECT_EQ(screen.carried_input->value(), 0);
         EXPECT_EQ(screen.carried_months_input->value(), 0);
         screen.finish_load();
         ASSERT_EQ(screen.table->rowCount(), 1);
@@ -295,7 +316,8 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
 }
 
 // The purchase chosen among the vouchers that could have bought the item:
-// its cost taken from what the voucher leaves and its date, stored with the
+// its cost taken from what the voucher leaves and its date (another voucher
+// chosen after it brings its own, a cost typed stays), stored with the
 // item, and the voucher no longer offered once the item takes all of it. A
 // cost above what it leaves is refused.
 TEST_F(AssetScreens, RegistrationTakesTheItemFromItsPurchase) {
@@ -306,33 +328,67 @@ TEST_F(AssetScreens, RegistrationTakesTheItemFromItsPurchase) {
             voucher_approval::submit_or_post(conn, "PKT", QString("MUA") + k.code, "2026-01-05", QString("Mua máy"),
                                              std::nullopt, {{account, "112", 12000000, {}, {}}}, std::nullopt)
                 .voucher_id;
+        voucher_approval::submit_or_post(conn, "PKT", QString("MUB") + k.code, "2026-02-10", QString("Mua bàn"),
+                                         std::nullopt, {{account, "112", 5000000, {}, {}}}, std::nullopt);
         ui::RegisterTab screen(conn, k.kind);
         screen.finish_load();
         QStringList offered;
         for (int i = 0; i < screen.purchase_input->count(); ++i) offered << screen.purchase_input->itemText(i);
         EXPECT_EQ(offered, (QStringList{"Chọn chứng từ mua...", "Có từ trước khi dùng chương trình (số dư đầu kỳ)",
+                                        QString("MUB%1 ngày 10/02/2026 - Mua bàn (còn 5,000,000)").arg(k.code),
                                         QString("MUA%1 ngày 05/01/2026 - Mua máy (còn 12,000,000)").arg(k.code)}));
-        screen.purchase_input->setCurrentIndex(2);
-        emit screen.purchase_input->activated(2);
+        const auto choose = [&](int index) {
+            screen.purchase_input->setCurrentIndex(index);
+            emit screen.purchase_input->activated(index);
+        };
+        choose(2);
+        EXPECT_EQ(screen.cost_input->text(), "5,000,000");
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 2, 10));
+        // Chosen by mistake: the next choice brings its own cost and date.
+        choose(3);
         EXPECT_EQ(screen.cost_input->text(), "12,000,000");
         EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 5));
+        // A cost typed is the user's: another choice leaves it and the date.
+        type_figure(screen.cost_input, "11,000,000");
+        choose(2);
+        EXPECT_EQ(screen.cost_input->text(), "11,000,000");
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 5));
+        choose(3);
 
         QPushButton* add_button = button_with_text(&screen, k.register_button);
         ASSERT_TRUE(add_button);
         screen.code_input->setText(k.code);
         screen.name_input->setText("Máy tiện");
-        screen.cost_input->setText("12,000,002");
+        type_figure(screen.cost_input, "12,000,002");
         add_button->click();
         expect_prompt(
             prompts, "warning", "Không thể đăng ký",
-            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002.").arg(k.code, account));
-        screen.cost_input->setText("12,000,000");
+            QString("Chứng từ MUA%1 chỉ ghi Nợ TK %2 12,000,000, ít hơn nguyên giá 12,000,002. Nếu nguyên giá gồm "
+                    "nhiều khoản ở nhiều chứng từ (giá mua, vận chuyển, lắp đặt...), hãy ghi các khoản đó vào TK %3 "
+                    "thay cho TK %2, rồi lập một chứng từ Nợ TK %2 / Có TK %4 bằng cả nguyên giá và chọn chứng từ đó "
+                    "làm chứng từ mua.")
+                .arg(k.code, account, k.kind == Kind::asset ? "2411 (Mua sắm TSCĐ)" : "153 (Công cụ, dụng cụ)",
+                     k.kind == Kind::asset ? "2411" : "153"));
+        type_figure(screen.cost_input, "12,000,000");
         add_button->click();
         expect_prompt(prompts, "information", "Thành công", k.registered);
         EXPECT_EQ(row_of(k, k.code).integer("purchase_voucher_id"), bought);
         screen.finish_load();
         EXPECT_EQ(screen.purchase_input->currentText(), "Chọn chứng từ mua...");
-        EXPECT_EQ(screen.purchase_input->count(), 2);  // all of it taken
+        EXPECT_EQ(screen.purchase_input->count(), 3);  // all of MUA taken
+        // A start before the month of the purchase would be charged with
+        // nothing on the account.
+        screen.code_input->setText(QString(k.code) + "B");
+        screen.name_input->setText("Bàn");
+        choose(2);
+        screen.start_date_input->setDate(QDate(2026, 1, 31));
+        add_button->click();
+        expect_prompt(prompts, "warning", "Không thể đăng ký",
+                      QString("Chứng từ MUB%1 ghi ngày 10/02/2026, sau tháng bắt đầu 01/2026 của %2: %2 sẽ được %3 "
+                              "từ kỳ 01/2026 khi TK %4 chưa có nguyên giá của nó. Hãy chọn ngày bắt đầu từ tháng "
+                              "02/2026 trở đi, hoặc chọn đúng chứng từ đã mua %2.")
+                          .arg(k.code, k.kind == Kind::asset ? "tài sản" : "công cụ",
+                               k.kind == Kind::asset ? "trích khấu hao" : "phân bổ", account));
     }
 }
 
@@ -551,11 +607,18 @@ TEST_F(AssetScreens, TheEditDialogStatesWhatWasChargedBeforeTheBooksOnAChargedIt
         ui::EditItemDialog dialog(conn, k.kind, row_of(k, "C1"));
         ASSERT_TRUE(dialog.locked);
         EXPECT_TRUE(dialog.carried_input->isEnabled());
-        EXPECT_TRUE(dialog.carried_input->text().isEmpty());
+        EXPECT_EQ(dialog.carried_input->text(), "0");
         EXPECT_EQ(dialog.carried_months_input->value(), 0);
 
         dialog.name_input->setText("Tên mới");
-        dialog.carried_input->setText("11,500,000");
+        // What the figure box cannot read is named as typed, nothing written.
+        type_figure(dialog.carried_input, "11.500,000");
+        dialog.save();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+        EXPECT_TRUE(prompts.last()->text.contains("\"11.500,000\"")) << prompts.last()->text.toStdString();
+        EXPECT_EQ(row_of(k, "C1").text("name"), "Tên C1");
+        type_figure(dialog.carried_input, "11,500,000");
         dialog.carried_months_input->setValue(3);
         dialog.save();
         expect_prompt(prompts, "warning", "Không thể lưu",
@@ -563,7 +626,7 @@ TEST_F(AssetScreens, TheEditDialogStatesWhatWasChargedBeforeTheBooksOnAChargedIt
                               "trong chương trình (1,000,000) vượt nguyên giá (12,000,000)."));
         EXPECT_EQ(row_of(k, "C1").text("name"), "Tên C1");
 
-        dialog.carried_input->setText(" 2,000,000 ");
+        type_figure(dialog.carried_input, " 2,000,000 ");
         dialog.save();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         const db::Row saved = row_of(k, "C1");
@@ -588,6 +651,18 @@ TEST_F(AssetScreens, TheEditDialogKeepsAStoredAccountOrMonthsOutsideItsChoices) 
         dialog.name_input->setText("Tên mới");
         dialog.save();  // unlocked: everything is written back as it was shown
         EXPECT_EQ(stored(k), QStringList{"O1|Tên mới|1000.25|2026-01-01|999|6427||1"});
+        // Figures of more decimals than the boxes keep, as an older version
+        // stored them, are written back as stored while left alone.
+        db::exec(conn,
+                 QString("UPDATE %1 SET original_cost = 1000.123456, prior_accumulated = 0.654321, prior_months = 1")
+                     .arg(k.table));
+        ui::EditItemDialog again(conn, k.kind, row_of(k, "O1"));
+        EXPECT_EQ(again.cost_input->text(), "1,000.1235");
+        again.name_input->setText("Tên khác");
+        again.save();
+        EXPECT_EQ(again.result(), QDialog::Accepted);
+        EXPECT_EQ(row_of(k, "O1").real("original_cost"), 1000.123456);
+        EXPECT_EQ(row_of(k, "O1").real("prior_accumulated"), 0.654321);
         db::exec(conn, QString("DELETE FROM %1").arg(k.table));
     }
 }
