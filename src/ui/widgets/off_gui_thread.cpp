@@ -118,13 +118,13 @@ void run_read_off_gui_thread(const std::function<void()>& read) {
 
 void run_write_off_gui_thread(db::Connection& conn, const std::function<void(db::Connection& own)>& write) {
     std::atomic<bool> stop{false};
+    // Opened here, while the program's connection is checked as a save on it
+    // would be: a data file or a log taken away under the program is
+    // refused before anything runs. Closed here once the write has ended.
+    const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn, &stop);
     try {
         run_off_gui_thread(
-            [&] {
-                const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn, &stop);
-                write(*own);
-            },
-            stop,
+            [&] { write(*own); }, stop,
             {WRITE_WINDOW_NAME, QStringLiteral("Đang ghi sổ"), QStringLiteral("Đang ghi sổ, xin chờ trong giây lát..."),
              QStringLiteral("Dừng ghi sổ"), QStringLiteral("Đang dừng ghi sổ...")});
     } catch (...) {
