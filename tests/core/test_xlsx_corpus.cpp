@@ -268,6 +268,37 @@ TEST(XlsxCorpus, AFormatOfManyRulesOverManyRangesIsRefusedWithinAFewMegabytes) {
     }
 }
 
+// The ranges of a format may also come as elements of the later kind, as
+// many as the part holds: 2,000 of 10,000 ranges each (a workbook of 270 KB)
+// were gathered into one text and split, 1 GB and more, before any bound.
+// They are counted as each list comes.
+TEST(XlsxCorpus, TheRangesOfAFormatAreCountedAsEachListOfThemComes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ranges.xlsx"));
+    xlsx_files::write_filled(
+        path,
+        {{"xl/worksheets/sheet1.xml",
+          {"<worksheet><sheetData><row r=\"1\"><c r=\"C1\"><v>5</v></c></row></sheetData>"
+           "<conditionalFormatting sqref=\"C1\"><cfRule type=\"cellIs\" dxfId=\"0\" operator=\"lessThan\">"
+           "<formula>0</formula></cfRule>",
+           "<sqref>" + QByteArray("C1 ").repeated(10000) + "</sqref>", 2000, "</conditionalFormatting></worksheet>"}},
+         {"xl/styles.xml",
+          {R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs></styleSheet>)"}}});
+    EXPECT_LT(QFileInfo(path).size(), 512 * 1024);
+    const QString refused = "có hơn 1,000,000 vùng định dạng có điều kiện, quá lớn để đọc.";
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"the reader", [&] { read_visible_sheet(path); }},
+        {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
+        {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
+        {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
+    };
+    for (const auto& [reader, read] : readers) {
+        SCOPED_TRACE(reader);
+        // The part itself is 60 MB once unpacked.
+        EXPECT_TRUE(memory_bound::within(160, [&] { return refusal_message(read).contains(refused); }));
+    }
+}
+
 TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {
     // Made here: a few hundred KB packed, 100 million characters of one
     // piece once unpacked, which the reader once held whole (700 MB for a
