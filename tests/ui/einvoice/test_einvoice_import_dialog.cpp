@@ -564,6 +564,29 @@ TEST_F(EInvoiceImport, APromotionLineEntersStockAtNoValue) {
     EXPECT_EQ(pens.real("unit_cost"), 0);
 }
 
+// An invoice of many fees (a hundred, each of a long name) is shown as it is
+// booked, one per name, the first few named: the window stays within the
+// screen.
+TEST_F(EInvoiceImport, ManyFeesAreShownAsTheyAreBookedWithinTheScreen) {
+    Invoice inv = goods_invoice();
+    inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"}};
+    inv.summary = {{"10%", "50000", "5000"}};
+    for (int i = 1; i <= 100; ++i)
+        inv.fees.push_back(
+            {QString("Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số %1").arg(i % 50 + 1), "100"});
+    inv.total = "65000";
+    auto d = dialog_on({file("fees.xml", inv)});
+    EXPECT_EQ(d->fee_label->text(),
+              "Phí trên hóa đơn (Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số 2 200; Phí dịch vụ vận "
+              "chuyển và bốc xếp hàng hóa tại kho số 3 200; Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số 4 "
+              "200; và 47 khoản phí khác; tổng các khoản phí 10,000) ghi vào tài khoản:");
+    EXPECT_LE(d->minimumSizeHint().width(), 1366);
+    d->import_btn->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                    "WHERE v.voucher_no = 'PKT2503001'"),
+              50);
+}
+
 // The receipt posted off the window's thread keeps the rules of a posting on
 // the program's own connection: a later VAT offset refuses it whole, naming
 // the way round, which then books it with its fee voucher linked to it and
