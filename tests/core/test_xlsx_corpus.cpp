@@ -230,6 +230,21 @@ QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray
     return out;
 }
 
+// The workbook at `path` refused, its message holding `refused`, by the
+// reader and by each import of workbooks, each in a child of `megabytes`.
+void expect_refused_by_every_reader(const QString& path, const QString& refused, long megabytes) {
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"the reader", [&] { read_visible_sheet(path); }},
+        {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
+        {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
+        {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
+    };
+    for (const auto& [reader, read] : readers) {
+        SCOPED_TRACE(reader);
+        EXPECT_TRUE(memory_bound::within(megabytes, [&] { return refusal_message(read).contains(refused); }));
+    }
+}
+
 // One conditional format of K hiding rules over a list of P ranges: a few
 // tens of KB that once made K x P pairs before any bound was looked at (394
 // MB at 4,000 of each, 4.5 GB at 10,000). Each range is kept once with the
@@ -254,17 +269,8 @@ TEST(XlsxCorpus, AFormatOfManyRulesOverManyRangesIsRefusedWithinAFewMegabytes) {
                "</conditionalFormatting></worksheet>"}},
              {"xl/styles.xml", {styles.toUtf8()}}});
         EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
-        const QString refused = "có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn để đọc.";
-        const std::pair<const char*, std::function<void()>> readers[] = {
-            {"the reader", [&] { read_visible_sheet(path); }},
-            {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
-            {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
-            {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
-        };
-        for (const auto& [reader, read] : readers) {
-            SCOPED_TRACE(reader);
-            EXPECT_TRUE(memory_bound::within(64, [&] { return refusal_message(read).contains(refused); }));
-        }
+        expect_refused_by_every_reader(path, "có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn để đọc.",
+                                       64);
     }
 }
 
@@ -285,18 +291,8 @@ TEST(XlsxCorpus, TheRangesOfAFormatAreCountedAsEachListOfThemComes) {
          {"xl/styles.xml",
           {R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs></styleSheet>)"}}});
     EXPECT_LT(QFileInfo(path).size(), 512 * 1024);
-    const QString refused = "có hơn 1,000,000 vùng định dạng có điều kiện, quá lớn để đọc.";
-    const std::pair<const char*, std::function<void()>> readers[] = {
-        {"the reader", [&] { read_visible_sheet(path); }},
-        {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
-        {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
-        {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
-    };
-    for (const auto& [reader, read] : readers) {
-        SCOPED_TRACE(reader);
-        // The part itself is 60 MB once unpacked.
-        EXPECT_TRUE(memory_bound::within(160, [&] { return refusal_message(read).contains(refused); }));
-    }
+    // The part itself is 60 MB once unpacked.
+    expect_refused_by_every_reader(path, "có hơn 1,000,000 vùng định dạng có điều kiện, quá lớn để đọc.", 160);
 }
 
 TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {

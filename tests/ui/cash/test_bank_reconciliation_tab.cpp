@@ -1,6 +1,7 @@
 // The bank reconciliation screen: a statement file imported, matched
 // automatically and by hand, and the summary of what stays open.
 #include "core/app_clock.h"
+#include "modal_watcher.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/cash/bank_reconciliation_tab.h"
@@ -9,14 +10,12 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <xlsxwriter.h>
 
@@ -181,18 +180,10 @@ TEST_F(BankReconciliationScreen, TheLinesAreStoredOffTheWindowsThread) {
     tab.account_combo->setCurrentIndex(tab.account_combo->findData("1121"));
     auto other = db::get_connection();
     other->exec("BEGIN IMMEDIATE");
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (seen || !window || window->objectName() != ui::WRITE_WINDOW_NAME) return;
-        seen = true;
-        other->exec("COMMIT");
-    });
-    poll.start(10);
+    const testing_support::WhenShown window(ui::WRITE_WINDOW_NAME, [&](QWidget*) { other->exec("COMMIT"); });
     prompts.answer(file("vn.csv", "Ngày;Diễn giải;Số tiền\n03/06/2025;Thu;1.000.000\n15/06/2025;Phí;-11.000\n"));
     button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(window.seen);
     expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 2 dòng sao kê.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM bank_statement_lines").toInt(), 2);
 }

@@ -17,7 +17,6 @@
 #include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
@@ -32,7 +31,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -422,20 +420,15 @@ TEST_F(GdtDownload, TheSoldBookingIsStoppedBetweenInvoicesAndGoesOnWhenConfirmed
     // window comes, its button is clicked, then the other save ends.
     auto other = db::get_connection();
     other->exec("BEGIN IMMEDIATE");
-    bool clicked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (clicked || !window || window->objectName() != ui::WRITE_WINDOW_NAME) return;
-        for (auto* button : window->findChildren<QPushButton*>())
-            if (button->text() == "Dừng ghi sổ") button->click();
-        clicked = true;
-        other->exec("COMMIT");
-    });
-    poll.start(10);
-    g.confirm_btn->click();
-    poll.stop();
-    EXPECT_TRUE(clicked);
+    {
+        const testing_support::WhenShown window(ui::WRITE_WINDOW_NAME, [&](QWidget* shown) {
+            for (auto* button : shown->findChildren<QPushButton*>())
+                if (button->text() == "Dừng ghi sổ") button->click();
+            other->exec("COMMIT");
+        });
+        g.confirm_btn->click();
+        EXPECT_TRUE(window.seen);
+    }
     EXPECT_NE(g.result(), QDialog::Accepted);
     ASSERT_EQ(g.booked_voucher_ids.size(), 1u);
     ASSERT_TRUE(prompts.last());
