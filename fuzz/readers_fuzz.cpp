@@ -252,6 +252,13 @@ void check_invoice(const einvoice_import::ParsedInvoice& inv, bool xml) {
         check_text(t, text, "a party's text");
     for (const auto& t : {inv.seller_tax_code, inv.buyer_tax_code, inv.invoice_no, inv.invoice_serial})
         check_text(t, code, "an invoice code", xml);
+    // A handful of fees, each and all of them within the books' bounds.
+    if (inv.fees.size() > static_cast<size_t>(einvoice_import::MAX_FEES)) wrong("more fees than an invoice has");
+    for (const auto& fee : inv.fees) {
+        check_text(fee.name, text, "a fee's name");
+        check_amount(fee.amount, "a fee");
+    }
+    check_amount(einvoice_import::fees_total(inv), "the fees summed");
     double lines = 0;
     for (const auto& line : inv.lines) {
         check_text(line.name, text, "a line's name");
@@ -298,7 +305,9 @@ void check_invoice(const einvoice_import::ParsedInvoice& inv, bool xml) {
     const double allowed = static_cast<double>(inv.lines.size());
     if (std::abs(lines - amounts) > allowed)
         wrong("lines that do not add up to the rate groups", QStringLiteral("%1 / %2").arg(lines).arg(amounts));
-    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes - *inv.total_payable) > allowed)
+    // The payable is the goods, their VAT and the fees beside them.
+    const double fees = einvoice_import::fees_total(inv);
+    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes + fees - *inv.total_payable) > allowed)
         wrong("lines that do not add up to the total payable", QString::number(*inv.total_payable));
 }
 

@@ -52,4 +52,27 @@ private:
     std::vector<QPointer<QWidget>> handled;
 };
 
+// Calls `on_shown` once, the first time a modal window of the object name
+// `name` is the active one, looking every few milliseconds: a test's hand on
+// a window of work under way (its button clicked, another save let go).
+class WhenShown {
+public:
+    WhenShown(const char* name, std::function<void(QWidget*)> on_shown) : name(name), on_shown(std::move(on_shown)) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (seen || !w || w->objectName() != QLatin1String(this->name)) return;
+            seen = true;
+            this->on_shown(w);
+        });
+        timer.start();
+    }
+    bool seen = false;
+
+private:
+    const char* name;
+    std::function<void(QWidget*)> on_shown;
+    QTimer timer;
+};
+
 }  // namespace testing_support

@@ -187,15 +187,33 @@ int interrupt_when_stopped(void* stop) { return static_cast<const std::atomic<bo
 // that each statement of a posting (a few dozen steps) looks at it.
 constexpr int STOP_CHECK_STEPS = 16;
 
+// Below, with the transaction guard.
+bool file_moved(Connection& conn);
+void refuse_moved_file(Connection& conn);
+
 }  // namespace
 
-std::unique_ptr<Connection> get_worker_connection(const Connection& conn, const std::atomic<bool>* stop) {
+std::unique_ptr<Connection> get_worker_connection(Connection& conn, const std::atomic<bool>* stop) {
     const QString file = QString::fromStdString(conn.getFilename());
     if (file.isEmpty()) throw std::logic_error("a database held in memory has no second connection");
+    // What a save on the program's connection checks first: its data file and
+    // its log still the ones at their names.
+    refuse_moved_file(conn);
+    refuse_moved_log(conn);
     // The data file as the program's own connection opens it: its log watched.
     const QString canonical = QFileInfo(file).canonicalFilePath();
     auto worker = !canonical.isEmpty() && canonical == QFileInfo(db_path()).canonicalFilePath() ? get_connection()
                                                                                                 : get_connection(file);
+    // The very files the program's connection writes: another put at either
+    // name in between is never written (the program's own save says why).
+    worker->exec("PRAGMA schema_version");  // a first read opens the log
+    if (file_moved(*worker) || !same_log(conn, *worker)) {
+        worker.reset();
+        refuse_moved_file(conn);
+        refuse_moved_log(conn);
+        throw storage_errors::StorageError(
+            storage_errors::engine_message(SQLITE_READONLY_DBMOVED, file).value_or(QString()));
+    }
     if (stop) {
         void* flag = const_cast<void*>(static_cast<const void*>(stop));
         sqlite3_busy_handler(worker->getHandle(), wait_for_lock_unless_stopped, flag);
@@ -430,9 +448,13 @@ const QString MSG_TRANSACTION_LOST = QStringLiteral(
 // guard ends, so that its second half is never stored on its own.
 // A data file deleted, renamed or replaced while the program has it open
 // would take the writes into a file nobody opens again: they are refused.
-void refuse_moved_file(Connection& conn) {
+bool file_moved(Connection& conn) {
     int moved = 0;
-    if (sqlite3_file_control(conn.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+    return sqlite3_file_control(conn.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
+void refuse_moved_file(Connection& conn) {
+    if (file_moved(conn))
         throw storage_errors::StorageError(
             storage_errors::engine_message(SQLITE_READONLY_DBMOVED, QString::fromStdString(conn.getFilename()))
                 .value_or(QString()));

@@ -57,11 +57,15 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = 
 std::unique_ptr<Connection> get_read_only_connection(const QString& path, const std::atomic<bool>* stop = nullptr);
 // Opens a writing connection to the file `conn` is open on, as
 // get_connection does: a worker thread's own, so that a posting that may take
-// seconds runs off the GUI thread (whose connection the program's is). With
-// `stop`, a statement under way fails as interrupted as soon as `*stop` turns
-// true, and so does its wait for a lock another connection holds: the
-// transaction under way is then rolled back whole.
-std::unique_ptr<Connection> get_worker_connection(const Connection& conn, const std::atomic<bool>* stop = nullptr);
+// seconds runs off the GUI thread (whose connection the program's is). It
+// writes only where `conn` writes: what a save on `conn` refuses (its data
+// file or its log deleted, renamed or replaced) is refused first, with the
+// same message (storage_errors::StorageError), and so is a file put at
+// either name before the new connection opened it. With `stop`, a statement
+// under way fails as interrupted as soon as `*stop` turns true, and so does
+// its wait for a lock another connection holds: the transaction under way is
+// then rolled back whole.
+std::unique_ptr<Connection> get_worker_connection(Connection& conn, const std::atomic<bool>* stop = nullptr);
 
 // ---------------------------------------------------------------- rows
 

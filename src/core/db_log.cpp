@@ -211,6 +211,10 @@ void refuse_moved_log(Connection& conn) {
     throw storage_errors::StorageError(storage_errors::log_moved_message(log, written, aside.value_or(QString())));
 }
 
+bool same_log(Connection& first, Connection& second) {
+    return opened_log(first.getHandle()) == opened_log(second.getHandle());
+}
+
 namespace {
 
 // Runs the one statement `sql` on `handle`; false when it cannot be prepared

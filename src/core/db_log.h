@@ -61,6 +61,12 @@ void watch_log(Connection& conn);
 // No log open (another journal mode): nothing to check.
 void refuse_moved_log(Connection& conn);
 
+// True when the two connections write to the same log (as the engine opened
+// it for each, through log_watching_vfs), or neither keeps one: a second
+// connection opened beside the program's (db::get_worker_connection) writes
+// where the program's own saves go, never into a log put at its name since.
+bool same_log(Connection& first, Connection& second);
+
 // Marks a save in the data file's mark (data_file_mark), in the write
 // transaction open on `conn`, when `conn` writes the data file's log: the
 // count of saves raised, and a new random key of this save in place of the

@@ -876,8 +876,24 @@ struct Workbook::Impl {
     // dxf) hides values, each counted in the sheet's budget as it is read.
     void read_conditional(PartXml& reader, Budget& budget, std::vector<HidingFormat>& formats) const {
         QXmlStreamReader& xml = reader.xml;
-        QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
         HidingFormat format;
+        // The ranges are read as each list of them comes (the sqref
+        // attribute, and each element of the later kind, which may be many):
+        // never a text of them all, and never more than a sheet holds cells.
+        Budget pieces{budget.part, budget.file, QStringLiteral("vùng định dạng có điều kiện")};
+        const auto take_ranges = [&](QStringView list) {
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= list.size(); ++i) {
+                if (i < list.size() && !list[i].isSpace()) continue;
+                if (i > start) {
+                    pieces.take();
+                    if (const std::optional<Range> range = parse_range(list.sliced(start, i - start).toString()))
+                        format.ranges.push_back(*range);
+                }
+                start = i + 1;
+            }
+        };
+        take_ranges(xml.attributes().value(QLatin1String("sqref")));
         bool in_rule = false;
         QString type, op;
         QStringList formulas;
@@ -910,15 +926,12 @@ struct Workbook::Impl {
             } else if (in_rule && xml.name() == QLatin1String("numFmt")) {
                 hidden = hidden_values(a.value(QLatin1String("formatCode")).toString());
             } else if (xml.name() == QLatin1String("sqref")) {
-                sqref += QLatin1Char(' ') + xml.readElementText();
+                take_ranges(xml.readElementText());
             }
         }
         if (format.rules.empty()) return;
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        for (const QString& piece : sqref.split(blanks, Qt::SkipEmptyParts)) {
-            budget.take();
-            if (const std::optional<Range> range = parse_range(piece)) format.ranges.push_back(*range);
-        }
+        // A format that may hide values: each of its ranges in the sheet's budget.
+        for (int i = 0; i < pieces.used; ++i) budget.take();
         if (!format.ranges.empty()) formats.push_back(std::move(format));
     }
 

@@ -182,9 +182,7 @@ QString receipt_description(const ParsedInvoice& inv) {
     return with_number(QStringLiteral("Nhập mua theo hóa đơn điện tử số "), inv);
 }
 
-std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
-                                                     const QString& credit_account) {
-    // The fees of one name, summed, in the order of their first one.
+std::vector<einvoice_import::InvoiceFee> fees_by_name(const ParsedInvoice& inv) {
     std::vector<einvoice_import::InvoiceFee> named;
     for (const einvoice_import::InvoiceFee& fee : inv.fees) {
         auto same = std::find_if(named.begin(), named.end(),
@@ -194,8 +192,13 @@ std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, c
         else
             same->amount += fee.amount;
     }
+    return named;
+}
+
+std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
+                                                     const QString& credit_account) {
     std::vector<voucher_approval::PostingLine> lines;
-    for (const einvoice_import::InvoiceFee& fee : named)
+    for (const einvoice_import::InvoiceFee& fee : fees_by_name(inv))
         lines.push_back({.debit_account = fee_account,
                          .credit_account = credit_account,
                          .amount = fee.amount,

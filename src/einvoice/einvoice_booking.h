@@ -102,9 +102,13 @@ QString receipt_description(const ParsedInvoice& inv);
 // The account the fees are proposed to.
 inline const QString FEE_ACCOUNT = QStringLiteral("6422");
 
-// One line per name of the invoice's fees, the fees of that name summed, in
-// the order of their first: debit `fee_account`, credit `credit_account`,
-// the name in the note; nothing recorded of a VAT invoice (a fee bears none).
+// The invoice's fees, one per name, the fees of that name summed, in the
+// order of their first.
+std::vector<einvoice_import::InvoiceFee> fees_by_name(const ParsedInvoice& inv);
+
+// One line per name of the invoice's fees (fees_by_name): debit
+// `fee_account`, credit `credit_account`, the name in the note; nothing
+// recorded of a VAT invoice (a fee bears none).
 std::vector<voucher_approval::PostingLine> fee_lines(const ParsedInvoice& inv, const QString& fee_account,
                                                      const QString& credit_account);
 // "Phí theo hóa đơn điện tử số <number>", trimmed, with currency_note.

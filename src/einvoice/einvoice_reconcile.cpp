@@ -452,15 +452,25 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
     }
 }
 
-SoldBooking book_missing_sold_invoices(db::Connection& conn, const std::vector<InvoiceListRow>& rows) {
+SoldBooking book_missing_sold_invoices(db::Connection& conn, const std::vector<InvoiceListRow>& rows,
+                                       const std::atomic<bool>* stop) {
     SoldBooking out;
     for (const InvoiceListRow& row : rows) {
+        // Between two invoices, at the user's word.
+        if (stop && *stop) {
+            out.not_reached << row.invoice_no.value_or(NO_NUMBER);
+            continue;
+        }
         // Matched again at its turn: a second file of an invoice booked a
         // moment ago is no longer missing.
         if (reconcile_sold_invoices(conn, {row}).front().status != QLatin1String("missing")) continue;
         try {
             auto [voucher_id, warnings] = auto_create_sold_voucher(conn, row);
             out.voucher_ids.push_back(voucher_id);
+            out.booked << QStringLiteral("%1 (%2)").arg(
+                row.invoice_no.value_or(NO_NUMBER),
+                db::scalar(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id = ?"), {voucher_id})
+                    .toString());
             out.warnings << warnings;
         } catch (const AutoCreateVoucherError& e) {
             out.refused << e.message();

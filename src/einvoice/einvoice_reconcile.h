@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -146,14 +147,22 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
 
 struct SoldBooking {
     std::vector<qint64> voucher_ids;  // the sales invoices booked, in row order
+    QStringList booked;               // for each, "<invoice number> (<voucher number>)"
     QStringList warnings;             // the lines they left out
     QStringList refused;              // one message per invoice left for manual entry
+    // Stopped at the user's word: the numbers of the rows not reached, in
+    // order (none looked at, none booked).
+    QStringList not_reached;
 };
 
 // Books each of the rows that is "missing" from the books at its turn (so an
 // invoice given twice is booked once) through auto_create_sold_voucher,
-// collecting the refusals instead of stopping at them.
-SoldBooking book_missing_sold_invoices(db::Connection& conn, const std::vector<InvoiceListRow>& rows);
+// collecting the refusals instead of stopping at them. Each invoice is
+// committed on its own. With `stop`, looked at before each row: once it is
+// true, the rows left are not reached (`not_reached`); what was booked
+// stands, and booking the same rows again books only those still missing.
+SoldBooking book_missing_sold_invoices(db::Connection& conn, const std::vector<InvoiceListRow>& rows,
+                                       const std::atomic<bool>* stop = nullptr);
 
 // The first item (lowest id) whose name, trimmed and lower-cased, is the
 // trimmed, lower-cased `name`; no value for an empty name or no such item.

@@ -230,6 +230,21 @@ QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray
     return out;
 }
 
+// The workbook at `path` refused, its message holding `refused`, by the
+// reader and by each import of workbooks, each in a child of `megabytes`.
+void expect_refused_by_every_reader(const QString& path, const QString& refused, long megabytes) {
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"the reader", [&] { read_visible_sheet(path); }},
+        {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
+        {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
+        {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
+    };
+    for (const auto& [reader, read] : readers) {
+        SCOPED_TRACE(reader);
+        EXPECT_TRUE(memory_bound::within(megabytes, [&] { return refusal_message(read).contains(refused); }));
+    }
+}
+
 // One conditional format of K hiding rules over a list of P ranges: a few
 // tens of KB that once made K x P pairs before any bound was looked at (394
 // MB at 4,000 of each, 4.5 GB at 10,000). Each range is kept once with the
@@ -254,18 +269,30 @@ TEST(XlsxCorpus, AFormatOfManyRulesOverManyRangesIsRefusedWithinAFewMegabytes) {
                "</conditionalFormatting></worksheet>"}},
              {"xl/styles.xml", {styles.toUtf8()}}});
         EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
-        const QString refused = "có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn để đọc.";
-        const std::pair<const char*, std::function<void()>> readers[] = {
-            {"the reader", [&] { read_visible_sheet(path); }},
-            {"the statement import", [&] { bank_reconciliation::read_statement_file(path); }},
-            {"the voucher import", [&] { import_excel::read_file_rows(path, "vouchers"); }},
-            {"the invoice list", [&] { einvoice_reconcile::parse_invoice_list_excel(path); }},
-        };
-        for (const auto& [reader, read] : readers) {
-            SCOPED_TRACE(reader);
-            EXPECT_TRUE(memory_bound::within(64, [&] { return refusal_message(read).contains(refused); }));
-        }
+        expect_refused_by_every_reader(path, "có định dạng có điều kiện phủ lên nhau quá nhiều lần, quá lớn để đọc.",
+                                       64);
     }
+}
+
+// The ranges of a format may also come as elements of the later kind, as
+// many as the part holds: 2,000 of 10,000 ranges each (a workbook of 270 KB)
+// were gathered into one text and split, 1 GB and more, before any bound.
+// They are counted as each list comes.
+TEST(XlsxCorpus, TheRangesOfAFormatAreCountedAsEachListOfThemComes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ranges.xlsx"));
+    xlsx_files::write_filled(
+        path,
+        {{"xl/worksheets/sheet1.xml",
+          {"<worksheet><sheetData><row r=\"1\"><c r=\"C1\"><v>5</v></c></row></sheetData>"
+           "<conditionalFormatting sqref=\"C1\"><cfRule type=\"cellIs\" dxfId=\"0\" operator=\"lessThan\">"
+           "<formula>0</formula></cfRule>",
+           "<sqref>" + QByteArray("C1 ").repeated(10000) + "</sqref>", 2000, "</conditionalFormatting></worksheet>"}},
+         {"xl/styles.xml",
+          {R"(<styleSheet><dxfs><dxf><numFmt numFmtId="164" formatCode=";;;"/></dxf></dxfs></styleSheet>)"}}});
+    EXPECT_LT(QFileInfo(path).size(), 512 * 1024);
+    // The part itself is 60 MB once unpacked.
+    expect_refused_by_every_reader(path, "có hơn 1,000,000 vùng định dạng có điều kiện, quá lớn để đọc.", 160);
 }
 
 TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {

@@ -182,14 +182,19 @@ void BankReconciliationTab::import_csv() {
     bool declined = false;  // the user declined the dates' order: nothing read
     const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
         if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
-        // Read off the GUI thread, stored on it; dates that read both ways in
-        // a file that does not tell their order are read as the user says.
+        // Read off the GUI thread; dates that read both ways in a file that
+        // does not tell their order are read as the user says. Its lines are
+        // read and stored off the GUI thread too (a statement of a year's
+        // lines takes a second), all or nothing.
         file = read_off_gui_thread([&] { return br::read_statement_file(path); });
         if (file.dates.needs_order() && !(order = ask_date_order(this, file.dates))) {
             declined = true;
             return;
         }
-        result = br::import_statement_lines(conn, account(), br::statement_rows(file, order), file.file_name);
+        const QString account_code = account();
+        result = write_off_gui_thread(conn, [&](db::Connection& own) {
+            return br::import_statement_lines(own, account_code, br::statement_rows(file, order), file.file_name);
+        });
         order = date_order::order_to_read(file.dates, order);
     });
     if (!done || declined) return;

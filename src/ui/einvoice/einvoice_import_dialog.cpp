@@ -139,6 +139,7 @@ EInvoiceImportDialog::EInvoiceImportDialog(db::Connection& conn) : QDialog(nullp
     fee_layout->setContentsMargins(0, 0, 0, 0);
     fee_label = new QLabel;
     fee_label->setTextFormat(Qt::PlainText);
+    fee_label->setWordWrap(true);  // long names of fees widen no window
     fee_layout->addWidget(fee_label);
     fee_account_combo = new QComboBox;
     for (const auto& [label, code] : einvoice_import_dialog::EXPENSE_ACCOUNTS) fee_account_combo->addItem(label, code);
@@ -314,9 +315,16 @@ void EInvoiceImportDialog::load_current_file() {
     info_label->setText(info);
     fee_row->setVisible(!parsed->fees.empty());
     if (!parsed->fees.empty()) {
+        // As the voucher books them, one per name; the first few named.
+        constexpr size_t NAMED_FEES = 3;
+        const std::vector<einvoice_import::InvoiceFee> named = einvoice_booking::fees_by_name(*parsed);
         QStringList fees;
-        for (const einvoice_import::InvoiceFee& fee : parsed->fees)
-            fees << fee.name + QStringLiteral(" ") + numtext::money(fee.amount);
+        for (size_t i = 0; i < named.size() && i < NAMED_FEES; ++i)
+            fees << named[i].name + QStringLiteral(" ") + numtext::money(named[i].amount);
+        if (named.size() > NAMED_FEES)
+            fees << QStringLiteral("và %1 khoản phí khác; tổng các khoản phí %2")
+                        .arg(named.size() - NAMED_FEES)
+                        .arg(numtext::money(einvoice_import::fees_total(*parsed)));
         fee_label->setText(QStringLiteral("Phí trên hóa đơn (") + fees.join(QStringLiteral("; ")) +
                            QStringLiteral(") ghi vào tài khoản:"));
     }

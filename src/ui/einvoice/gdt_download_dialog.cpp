@@ -56,6 +56,15 @@ QString new_download_dir(const QString& invoice_type) {
     return root.filePath(name);
 }
 
+// The first of `numbers` a message names, then how many more.
+constexpr int NAMED_INVOICES = 10;
+QString named(const QStringList& numbers) {
+    QString text = numbers.mid(0, NAMED_INVOICES).join(QStringLiteral(", "));
+    if (numbers.size() > NAMED_INVOICES)
+        text += QStringLiteral(" và %1 hóa đơn khác").arg(numbers.size() - NAMED_INVOICES);
+    return text;
+}
+
 }  // namespace
 
 GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const QString& invoice_type, QWidget* parent)
@@ -90,8 +99,8 @@ GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const Q
     }
     form->addRow(QStringLiteral("Tên đăng nhập (MST):"), username_input);
     form->addRow(QStringLiteral("Mật khẩu:"), password_input);
-    lost_label = notice_label(kept.lost ? secure_storage::lost_message(QStringLiteral("cổng hóa đơn điện tử"))
-                                        : QString());
+    lost_label =
+        notice_label(kept.lost ? secure_storage::lost_message(QStringLiteral("cổng hóa đơn điện tử")) : QString());
     form->addRow(QString(), lost_label);
     form->addRow(QString(), remember_check);
     layout->addLayout(form);
@@ -412,18 +421,38 @@ void GdtInvoiceDownloadDialog::confirm() {
         std::vector<einvoice_reconcile::InvoiceListRow> rows;
         for (const QString& path : kept)
             if (const auto it = _rows_of.find(path); it != _rows_of.end()) rows.push_back(it->second);
-        const auto booking = einvoice_reconcile::book_missing_sold_invoices(conn, rows);
-        booked_voucher_ids = booking.voucher_ids;
-        QString text = QStringLiteral("Đã tự động lập %1 hóa đơn bán hàng cho các hóa đơn chưa có trong hệ thống.")
-                           .arg(booking.voucher_ids.size());
+        // Off the window's thread: a month of invoices takes seconds. "Dừng
+        // ghi sổ" ends it between two invoices, each committed on its own.
+        const einvoice_reconcile::SoldBooking booking =
+            write_steps_off_gui_thread(conn, [&](db::Connection& own, const std::atomic<bool>& stop) {
+                return einvoice_reconcile::book_missing_sold_invoices(own, rows, &stop);
+            });
+        booked_voucher_ids.insert(booked_voucher_ids.end(), booking.voucher_ids.begin(), booking.voucher_ids.end());
+        const bool stopped = !booking.not_reached.isEmpty();
+        QString text = stopped ? QStringLiteral("Đã dừng theo yêu cầu. Đã tự động lập %1 hóa đơn bán hàng")
+                                     .arg(booking.voucher_ids.size())
+                               : QStringLiteral(
+                                     "Đã tự động lập %1 hóa đơn bán hàng cho các hóa đơn chưa có trong "
+                                     "hệ thống.")
+                                     .arg(booking.voucher_ids.size());
+        if (stopped) {
+            if (!booking.booked.isEmpty()) text += QStringLiteral(": ") + named(booking.booked);
+            text += QStringLiteral(
+                        ".\n\nChưa xét %1 hóa đơn: %2. Bấm \"%3\" lần nữa để lập tiếp, các hóa đơn đã "
+                        "lập không bị lập lại.")
+                        .arg(booking.not_reached.size())
+                        .arg(named(booking.not_reached), confirm_btn->text());
+        }
         if (!booking.warnings.isEmpty()) text += QStringLiteral("\n\n") + booking.warnings.join(QLatin1Char('\n'));
-        if (booking.refused.isEmpty()) {
-            prompts().information(this, QStringLiteral("Tự động lập hóa đơn"), text);
-        } else {
+        if (!booking.refused.isEmpty())
             text += QStringLiteral("\n\nCác hóa đơn sau chưa lập được, cần nhập tay:\n- ") +
                     booking.refused.join(QStringLiteral("\n- "));
+        if (stopped || !booking.refused.isEmpty())
             prompts().warning(this, QStringLiteral("Tự động lập hóa đơn"), text);
-        }
+        else
+            prompts().information(this, QStringLiteral("Tự động lập hóa đơn"), text);
+        // Stopped: the dialog stays, for the rest to be booked.
+        if (stopped) return;
     }
     downloaded_xml_paths = kept;
     accept();

@@ -116,22 +116,37 @@ void run_read_off_gui_thread(const std::function<void()>& read) {
     read_stop::check();
 }
 
+namespace {
+
+WindowTexts write_window(const QString& stopping) {
+    return {WRITE_WINDOW_NAME, QStringLiteral("Đang ghi sổ"), QStringLiteral("Đang ghi sổ, xin chờ trong giây lát..."),
+            QStringLiteral("Dừng ghi sổ"), stopping};
+}
+
+}  // namespace
+
 void run_write_off_gui_thread(db::Connection& conn, const std::function<void(db::Connection& own)>& write) {
     std::atomic<bool> stop{false};
+    // Opened here, while the program's connection is checked as a save on it
+    // would be: a data file or a log taken away under the program is
+    // refused before anything runs. Closed here once the write has ended.
+    const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn, &stop);
     try {
-        run_off_gui_thread(
-            [&] {
-                const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn, &stop);
-                write(*own);
-            },
-            stop,
-            {WRITE_WINDOW_NAME, QStringLiteral("Đang ghi sổ"), QStringLiteral("Đang ghi sổ, xin chờ trong giây lát..."),
-             QStringLiteral("Dừng ghi sổ"), QStringLiteral("Đang dừng ghi sổ...")});
+        run_off_gui_thread([&] { write(*own); }, stop, write_window(QStringLiteral("Đang dừng ghi sổ...")));
     } catch (...) {
         // Interrupted: the write was rolled back whole.
         if (stop) throw read_stop::Stopped(QStringLiteral("Đã dừng ghi sổ, chưa ghi gì vào sổ."));
         throw;
     }
+}
+
+void run_steps_off_gui_thread(db::Connection& conn,
+                              const std::function<void(db::Connection& own, const std::atomic<bool>& stop)>& write) {
+    std::atomic<bool> stop{false};
+    // No statement is interrupted: the write stops between two documents.
+    const std::unique_ptr<db::Connection> own = db::get_worker_connection(conn);
+    run_off_gui_thread([&] { write(*own, stop); }, stop,
+                       write_window(QStringLiteral("Đang dừng ghi sổ sau chứng từ đang ghi...")));
 }
 
 }  // namespace ui

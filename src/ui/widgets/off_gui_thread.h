@@ -16,6 +16,7 @@
 
 #include "core/db.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -56,6 +57,26 @@ auto write_off_gui_thread(db::Connection& conn, Write&& write) -> decltype(write
     using Value = decltype(write(conn));
     std::optional<Value> value;
     run_write_off_gui_thread(conn, [&](db::Connection& own) { value.emplace(write(own)); });
+    return std::move(*value);
+}
+
+// A posting of documents one after another, each committed on its own (the
+// sold invoices of the tax portal's download): as write_off_gui_thread, on a
+// connection of its own and with the same window, but the button interrupts
+// nothing under way. `write` is given the flag the button raises, looks at
+// it between two documents and ends there with what it did, which is
+// returned as its value (nothing is thrown for the stop): the documents
+// committed stand, the one under way is finished, the rest is not begun.
+void run_steps_off_gui_thread(db::Connection& conn,
+                              const std::function<void(db::Connection& own, const std::atomic<bool>& stop)>& write);
+
+template <class Write>
+auto write_steps_off_gui_thread(db::Connection& conn, Write&& write)
+    -> decltype(write(conn, std::declval<const std::atomic<bool>&>())) {
+    using Value = decltype(write(conn, std::declval<const std::atomic<bool>&>()));
+    std::optional<Value> value;
+    run_steps_off_gui_thread(
+        conn, [&](db::Connection& own, const std::atomic<bool>& stop) { value.emplace(write(own, stop)); });
     return std::move(*value);
 }
 

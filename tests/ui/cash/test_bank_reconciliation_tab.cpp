@@ -1,10 +1,12 @@
 // The bank reconciliation screen: a statement file imported, matched
 // automatically and by hand, and the summary of what stays open.
 #include "core/app_clock.h"
+#include "modal_watcher.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/cash/bank_reconciliation_tab.h"
 #include "ui/cash/cash_bank_tab.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/row_actions.h"
 #include "ui/widgets/wrap_tab_widget.h"
@@ -191,6 +193,22 @@ TEST_F(BankReconciliationScreen, TheOrderOfTheDatesIsToldOrAsked) {
                   "được theo hai cách: dòng 2 (01/06/2025), dòng 3 (03/06/2025), dòng 4 (05/06/2025)). Bỏ qua dòng 2 "
                   "(số dư đầu kỳ, không có số tiền).");
     EXPECT_EQ(days(), "2025-06-03 2025-06-05");
+}
+
+// The lines are stored off the window's thread: while another save holds
+// the data file, the window goes on and the store's own window comes; once
+// that save ends, the statement is stored whole.
+TEST_F(BankReconciliationScreen, TheLinesAreStoredOffTheWindowsThread) {
+    ui::BankReconciliationTab tab(conn);
+    tab.account_combo->setCurrentIndex(tab.account_combo->findData("1121"));
+    auto other = db::get_connection();
+    other->exec("BEGIN IMMEDIATE");
+    const testing_support::WhenShown window(ui::WRITE_WINDOW_NAME, [&](QWidget*) { other->exec("COMMIT"); });
+    prompts.answer(file("vn.csv", "Ngày;Diễn giải;Số tiền\n03/06/2025;Thu;1.000.000\n15/06/2025;Phí;-11.000\n"));
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    EXPECT_TRUE(window.seen);
+    expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 2 dòng sao kê.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM bank_statement_lines").toInt(), 2);
 }
 
 TEST_F(BankReconciliationScreen, AStatementImportedTwiceIsStoredOnceAndAnImportCanBeRemoved) {

@@ -6,7 +6,9 @@
 #include "currency/forex.h"
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
+#include "ledger/closing.h"
 #include "modal_watcher.h"
+#include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -588,6 +590,72 @@ TEST_F(EInvoiceImport, APromotionLineEntersStockAtNoValue) {
                                      {id_of("items", "HH01")});
     EXPECT_EQ(pens.real("quantity"), 5);
     EXPECT_EQ(pens.real("unit_cost"), 0);
+}
+
+// An invoice of many fees (a hundred, each of a long name) is shown as it is
+// booked, one per name, the first few named: the window stays within the
+// screen.
+TEST_F(EInvoiceImport, ManyFeesAreShownAsTheyAreBookedWithinTheScreen) {
+    Invoice inv = goods_invoice();
+    inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"}};
+    inv.summary = {{"10%", "50000", "5000"}};
+    for (int i = 1; i <= 100; ++i)
+        inv.fees.push_back(
+            {QString("Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số %1").arg(i % 50 + 1), "100"});
+    inv.total = "65000";
+    auto d = dialog_on({file("fees.xml", inv)});
+    EXPECT_EQ(d->fee_label->text(),
+              "Phí trên hóa đơn (Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số 2 200; Phí dịch vụ vận "
+              "chuyển và bốc xếp hàng hóa tại kho số 3 200; Phí dịch vụ vận chuyển và bốc xếp hàng hóa tại kho số 4 "
+              "200; và 47 khoản phí khác; tổng các khoản phí 10,000) ghi vào tài khoản:");
+    EXPECT_LE(d->minimumSizeHint().width(), 1366);
+    d->import_btn->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                    "WHERE v.voucher_no = 'PKT2503001'"),
+              50);
+}
+
+// The receipt posted off the window's thread keeps the rules of a posting on
+// the program's own connection: a later VAT offset refuses it whole, naming
+// the way round, which then books it with its fee voucher linked to it and
+// its audit row under the user logged in; the window's connection sees it.
+TEST_F(EInvoiceImport, TheReceiptPostedOffTheWindowsThreadKeepsEveryRuleOfAPosting) {
+    db::set_current_username(conn, "admin");
+    const qint64 pen = id_of("items", "HH01");
+    trading_vouchers::purchase_in_multi(conn, {{.item_id = pen, .quantity = 100, .unit_price = 4000, .vat_rate = 10}},
+                                        id_of("partners", "NCC02"), "2025-03-01", "PNM001", QStringLiteral("Nhập"));
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = pen, .quantity = 10, .unit_price = 9000, .vat_rate = 10}},
+                                          id_of("partners", "0309999999"), "2025-03-02", "HDBH001",
+                                          QStringLiteral("Bán"));
+    const qint64 offset = *closing::post_vat_offset(conn, "2025-03-31", "KTGT001").voucher_id;
+    Invoice inv = goods_invoice();
+    inv.fees = {{"Phí bảo vệ môi trường", "20000"}};
+    inv.total = "420600";
+    auto d = dialog_on({file("fee.xml", inv)});
+    d->import_btn->click();
+    expect_last("warning", "Không thể lập phiếu",
+                "Tháng 03/2025 đã khấu trừ thuế GTGT bằng chứng từ KTGT001 ngày 31/03/2025, theo số dư TK 133 và 3331 "
+                "đến ngày đó: không thể ghi sổ chứng từ PNM2503001 ngày 05/03/2025 có thuế GTGT, vì số đã khấu trừ sẽ "
+                "không còn khớp với sổ sách. Hãy xóa chứng từ khấu trừ KTGT001 trước, ghi sổ chứng từ PNM2503001 rồi "
+                "lập lại khấu trừ thuế GTGT (Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT).");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_no IN ('PNM2503001', 'PKT2503001')"), 0);
+
+    stock_guard::delete_voucher(conn, offset);
+    d->import_btn->click();
+    expect_last("information", "Thành công",
+                "Đã lập phiếu nhập mua PNM2503001 với 2 dòng hàng hóa.\nĐã lập Phiếu kế toán khác PKT2503001 cho các "
+                "khoản phí 20,000 (Nợ TK 6422 / Có TK 331).\nBỏ qua 1 dòng chưa khớp với danh mục hoặc số liệu không "
+                "hợp lệ.");
+    const qint64 receipt = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PNM2503001'").toLongLong();
+    EXPECT_EQ(db::scalar(conn, "SELECT fee_of_voucher_id FROM vouchers WHERE voucher_no = 'PKT2503001'").toLongLong(),
+              receipt);
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT username FROM audit_log WHERE table_name = 'vouchers' AND record_id = ?", {receipt})
+            .toString(),
+        "admin");
+    EXPECT_EQ(count("SELECT TOTAL(amount) FROM journal_lines WHERE credit_account = '331' AND voucher_id IN "
+                    "(SELECT id FROM vouchers WHERE voucher_no IN ('PNM2503001', 'PKT2503001'))"),
+              399000);  // the goods matched, their VAT and the fee
 }
 
 // The fees an invoice charges beside its goods are booked to the account

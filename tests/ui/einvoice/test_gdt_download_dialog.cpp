@@ -14,6 +14,7 @@
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/file_opener.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -390,6 +391,64 @@ TEST_F(GdtDownload, TheSoldReviewMatchesAndBooksTheMissingInvoices) {
     EXPECT_EQ(db::scalar(conn, "SELECT invoice_no FROM vouchers WHERE id = ?", {g.booked_voucher_ids[0]}).toString(),
               "0000302");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = 'HDBH'").toInt(), 2);
+}
+
+// The booking runs off the window's thread: "Dừng ghi sổ" ends it between
+// two invoices, names what was booked and what was not reached, and the
+// dialog stays open; confirming again books the rest, none twice.
+TEST_F(GdtDownload, TheSoldBookingIsStoppedBetweenInvoicesAndGoesOnWhenConfirmedAgain) {
+    app_clock::set_today(QDate(2025, 6, 10));
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'Cái', '156')");
+    trading_vouchers::purchase_in_multi(
+        conn, {{.item_id = db::last_insert_id(conn), .quantity = 100, .unit_price = 4000}},
+        testing_support::any_partner(conn), "2025-01-02", "PNM1", QStringLiteral("Nhập"));
+    GdtInvoiceDownloadDialog g(conn, "sold");
+    ASSERT_TRUE(QDir().mkpath(g.download_dir));
+    for (const char* number : {"0000302", "0000303", "0000304"}) {
+        einvoice_files::Invoice inv;
+        inv.number = number;
+        inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"}};
+        einvoice_files::write(QDir(g.download_dir).filePath(QString(number) + ".xml"), einvoice_files::xml(inv));
+    }
+    review(g);
+    ASSERT_EQ(g.review_table->rowCount(), 3);
+    QStringList order;  // the review's, which the booking follows
+    for (int r = 0; r < 3; ++r) order << g.review_table->item(r, GdtInvoiceDownloadDialog::NUMBER)->text();
+    g.auto_create_check->setChecked(true);
+
+    // Another save holds the data file: the first invoice waits for it, the
+    // window comes, its button is clicked, then the other save ends.
+    auto other = db::get_connection();
+    other->exec("BEGIN IMMEDIATE");
+    {
+        const testing_support::WhenShown window(ui::WRITE_WINDOW_NAME, [&](QWidget* shown) {
+            for (auto* button : shown->findChildren<QPushButton*>())
+                if (button->text() == "Dừng ghi sổ") button->click();
+            other->exec("COMMIT");
+        });
+        g.confirm_btn->click();
+        EXPECT_TRUE(window.seen);
+    }
+    EXPECT_NE(g.result(), QDialog::Accepted);
+    ASSERT_EQ(g.booked_voucher_ids.size(), 1u);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->text,
+              QString("Đã dừng theo yêu cầu. Đã tự động lập 1 hóa đơn bán hàng: %1 (HDBH2506001).\n\nChưa xét 2 "
+                      "hóa đơn: %2, %3. Bấm \"Xác nhận, dùng các file đã chọn\" lần nữa để lập tiếp, các hóa đơn đã "
+                      "lập không bị lập lại.")
+                  .arg(order[0], order[1], order[2]));
+
+    g.confirm_btn->click();
+    EXPECT_EQ(g.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.last()->text, "Đã tự động lập 2 hóa đơn bán hàng cho các hóa đơn chưa có trong hệ thống.");
+    ASSERT_EQ(g.booked_voucher_ids.size(), 3u);
+    QStringList booked;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT invoice_no || ' ' || voucher_no AS v FROM vouchers "
+                                      "WHERE voucher_type = 'HDBH' ORDER BY id"))
+        booked << r.text("v");
+    EXPECT_EQ(booked, (QStringList{order[0] + " HDBH2506001", order[1] + " HDBH2506002", order[2] + " HDBH2506003"}));
 }
 
 TEST_F(GdtDownload, TheRememberBoxKeepsOrForgetsTheLogin) {

@@ -3,6 +3,7 @@
 // comes back to the caller; a long one is stopped from its window.
 #include "core/errors.h"
 #include "core/read_stop.h"
+#include "core/storage_errors.h"
 #include "support.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/off_gui_thread.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include <stdio.h>
 
 namespace {
 
@@ -184,6 +187,45 @@ TEST_F(OffGuiThreadWrite, ALongWriteIsStoppedFromItsWindowAndLeavesNothing) {
     }));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(statements(), 0);
+}
+
+// The write goes where the program's own saves go: a data file or a log
+// put at their names under the program (a backup copied over ketoan.db by
+// hand, an old log put back) is refused with the message the program's own
+// save gets, and nothing is written into it.
+TEST(OffGuiThreadWriteFiles, AFileOrALogPutUnderTheProgramIsNeverWritten) {
+    const auto statements_in = [](db::Connection& c) {
+        return db::scalar(c, "SELECT COUNT(*) FROM bank_statements").toInt();
+    };
+    const auto add = [](db::Connection& c) {
+        db::Tx tx(c);
+        db::exec(c, "INSERT INTO bank_statements (account_code, file_name, imported_at) VALUES ('1121', 'x', '')");
+        tx.commit();
+        return 0;
+    };
+    const auto put_over = [](const QString& from, const QString& to) {
+        ASSERT_EQ(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+    };
+    for (const bool log_replaced : {false, true}) {
+        SCOPED_TRACE(log_replaced ? "the log replaced" : "the data file replaced");
+        testing_support::TempDb tmp;
+        app_clock::set_now(QDateTime(QDate(2025, 6, 30), QTime(17, 45, 2)));
+        db::Connection& conn = *tmp.conn;
+        const QString log = db::db_path() + "-wal";
+        for (int i = 0; i < 3; ++i) add(conn);
+        ASSERT_TRUE(QFile::copy(log_replaced ? log : db::db_path(), tmp.path("old")));
+        for (int i = 0; i < 3; ++i) add(conn);
+        put_over(tmp.path("old"), log_replaced ? log : db::db_path());
+        const int at_the_name = log_replaced ? 6 : statements_in(*db::get_connection(db::db_path()));
+        const QString expected = log_replaced
+                                     ? storage_errors::log_moved_message(log, true, log + ".tach_rieng_20250630_174502")
+                                     : *storage_errors::engine_message(SQLITE_READONLY_DBMOVED, db::db_path());
+        EXPECT_EQ(testing_support::refusal_message([&] { ui::write_off_gui_thread(conn, add); }), expected);
+        // The program's six saves are in the data file, the old log aside;
+        // the copy put at the data file's name holds what it held.
+        if (log_replaced) EXPECT_FALSE(QFileInfo::exists(log));
+        EXPECT_EQ(statements_in(*db::get_connection(db::db_path())), at_the_name);
+    }
 }
 
 }  // namespace
