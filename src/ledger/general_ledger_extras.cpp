@@ -348,7 +348,7 @@ std::vector<QString> day_patterns(const QString& needle) {
 
 }  // namespace
 
-std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id) {
+std::optional<OriginalSubject> original_subject(db::Connection& conn, qint64 voucher_id) {
     const auto row = db::query_one(
         conn,
         QStringLiteral("SELECT voucher_no, voucher_date, "
@@ -356,8 +356,8 @@ std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id)
                        "FROM vouchers WHERE id = ?"),
         {voucher_id});
     if (!row) return std::nullopt;
-    return VoidSubject{row->text(QStringLiteral("voucher_no")), row->text(QStringLiteral("voucher_date")),
-                       row->real(QStringLiteral("amount"))};
+    return OriginalSubject{row->text(QStringLiteral("voucher_no")), row->text(QStringLiteral("voucher_date")),
+                           row->real(QStringLiteral("amount"))};
 }
 
 std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, int limit) {

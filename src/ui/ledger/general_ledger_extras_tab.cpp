@@ -1,5 +1,6 @@
 #include "ui/ledger/general_ledger_extras_tab.h"
 
+#include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
@@ -7,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
+#include "ui/cash/fund_question.h"
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
@@ -213,12 +215,14 @@ void VoidInvoiceTab::save() {
     };
     // Refused before anything is asked; then the voucher the picker shows is
     // named, with its date and amount (and the vouchers voided with it),
-    // before it is voided.
-    std::optional<gle::VoidSubject> subject;
+    // before it is voided, and a fund the reversal takes from (a cash
+    // sale's receipt) that it would leave below zero is asked about.
+    std::optional<gle::OriginalSubject> subject;
+    std::vector<cash_vouchers::FundTaken> funds;
     if (!guard(this, QStringLiteral("Không thể hủy"),
                [&] {
-                   db::rolled_back(conn, void_it);
-                   subject = gle::void_subject(conn, *id);
+                   funds = cash_vouchers::funds_taken_by(conn, void_it);
+                   subject = gle::original_subject(conn, *id);
                }) ||
         !subject)
         return;
@@ -230,6 +234,10 @@ void VoidInvoiceTab::save() {
                            "hủy %4.")
                 .arg(subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
                      numtext::money(subject->amount), date_utils::format_date_vn(date), along)))
+        return;
+    bool go_on = true;
+    if (!guard(this, QStringLiteral("Không thể hủy"), [&] { go_on = confirm_funds_taken(this, conn, funds, date); }) ||
+        !go_on)
         return;
     if (!guard(this, QStringLiteral("Không thể hủy"), [&] { db::in_transaction(conn, void_it); })) return;
     prompts().information(
@@ -301,21 +309,48 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch."));
         return;
     }
+    const QString date = iso(date_input);
+    const bool increase = direction_combo->currentData().toBool();
+    const QVariant rate = rate_combo->currentData();
     QString number;
-    const bool done = guard(this, QStringLiteral("Không thể điều chỉnh"), [&] {
-        db::in_transaction(conn, [&] {
-            number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
-            const QVariant rate = rate_combo->currentData();
-            vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
-                                          QString()};
-            if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
-            gle::supplement_invoice(conn, *id, amount, iso(date_input), number,
-                                    or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
-                                    direction_combo->currentData().toBool(),
-                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
-        });
-    });
-    if (!done) return;
+    const auto adjust = [&] {
+        number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
+        vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
+                                      QString()};
+        if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
+        gle::supplement_invoice(conn, *id, amount, date, number,
+                                or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")), increase,
+                                rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
+    };
+    // Refused before anything is asked; then the original the picker shows is
+    // named, with its date and amount and what is adjusted, and a fund the
+    // adjustment takes from (a cash sale decreased, a cash purchase
+    // increased) that it would leave below zero is asked about.
+    std::optional<gle::OriginalSubject> subject;
+    std::vector<cash_vouchers::FundTaken> funds;
+    if (!guard(this, QStringLiteral("Không thể điều chỉnh"),
+               [&] {
+                   funds = cash_vouchers::funds_taken_by(conn, adjust);
+                   subject = gle::original_subject(conn, *id);
+               }) ||
+        !subject)
+        return;
+    if (!prompts().question(
+            this, QStringLiteral("Xác nhận điều chỉnh"),
+            QStringLiteral("Lập hóa đơn bổ sung %1 %2đ%3 cho chứng từ %4 ngày %5, tổng tiền định khoản %6đ?\n\n"
+                           "Ngày điều chỉnh %7.")
+                .arg(increase ? QStringLiteral("điều chỉnh tăng") : QStringLiteral("điều chỉnh giảm"),
+                     numtext::money(amount),
+                     rate.isValid() ? QStringLiteral(" (thuế suất %1)").arg(rate_combo->currentText()) : QString(),
+                     subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
+                     numtext::money(subject->amount), date_utils::format_date_vn(date))))
+        return;
+    bool go_on = true;
+    if (!guard(this, QStringLiteral("Không thể điều chỉnh"),
+               [&] { go_on = confirm_funds_taken(this, conn, funds, date); }) ||
+        !go_on)
+        return;
+    if (!guard(this, QStringLiteral("Không thể điều chỉnh"), [&] { db::in_transaction(conn, adjust); })) return;
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
