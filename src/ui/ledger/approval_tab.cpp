@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -158,14 +160,19 @@ void PendingApprovalWidget::approve_selected() {
     if (!prompts().question(this, QStringLiteral("Xác nhận duyệt"),
                             QStringLiteral("Duyệt chứng từ này sẽ ghi chính thức vào sổ sách. Bạn có chắc chắn?")))
         return;
-    // Refused before anything more is asked; then a fund the voucher pays
-    // from that it would leave below zero on its date is asked about, as the
-    // forms it was entered on ask.
+    // A voucher paying out of a fund is refused before anything more is
+    // asked; then a fund it would leave below zero on its date is asked
+    // about, as the forms it was entered on ask.
     QString date;
     std::vector<cash_vouchers::FundTaken> funds;
     bool go_on = true;
     if (!guard(this, QStringLiteral("Không thể duyệt"),
                [&] {
+                   const std::vector<db::Row> lines = voucher_approval::get_pending_lines(conn, *id);
+                   if (std::none_of(lines.begin(), lines.end(), [](const db::Row& line) {
+                           return cash_vouchers::is_fund(line.text(QStringLiteral("credit_account")));
+                       }))
+                       return;
                    funds = cash_vouchers::funds_taken_by(conn, [&] {
                        const voucher_approval::Approval trial = voucher_approval::approve_pending(conn, *id);
                        date = db::scalar(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id = ?"),
