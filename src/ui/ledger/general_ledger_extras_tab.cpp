@@ -65,6 +65,33 @@ QPushButton* button(QWidget* owner, const QString& text, std::function<void()> a
     return b;
 }
 
+// Posts what the void or the adjusting invoice makes of the original `id`
+// on `date` (`post`, one unit), asking first: refused before anything is
+// asked (the posting tried rolled back, a refusal shown under `refused`),
+// then the original named (`title`, the text `ask` makes of it), then a fund
+// the posting takes from that it would leave below zero on its date (a cash
+// sale's or receipt's money taken back out). True once posted; "Không" to
+// either question posts nothing.
+bool post_against_original(QWidget* screen, db::Connection& conn, qint64 id, const QString& date,
+                           const QString& refused, const QString& title,
+                           const std::function<QString(const gle::OriginalSubject&)>& ask,
+                           const std::function<void()>& post) {
+    std::optional<gle::OriginalSubject> subject;
+    std::vector<cash_vouchers::FundTaken> funds;
+    if (!guard(screen, refused,
+               [&] {
+                   funds = cash_vouchers::funds_taken_by(conn, post);
+                   subject = gle::original_subject(conn, id);
+               }) ||
+        !subject)
+        return false;
+    if (!prompts().question(screen, title, ask(*subject))) return false;
+    bool go_on = true;
+    if (!guard(screen, refused, [&] { go_on = confirm_funds_taken(screen, conn, funds, date); }) || !go_on)
+        return false;
+    return guard(screen, refused, [&] { db::in_transaction(conn, post); });
+}
+
 }  // namespace
 
 OriginalVoucherPicker::OriginalVoucherPicker(db::Connection& conn, QWidget* parent)
@@ -213,33 +240,21 @@ void VoidInvoiceTab::save() {
                                                  or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
         with = db::numbers_deleted_with(conn, void_id);
     };
-    // Refused before anything is asked; then the voucher the picker shows is
-    // named, with its date and amount (and the vouchers voided with it),
-    // before it is voided, and a fund the reversal takes from (a cash
-    // sale's receipt) that it would leave below zero is asked about.
-    std::optional<gle::OriginalSubject> subject;
-    std::vector<cash_vouchers::FundTaken> funds;
-    if (!guard(this, QStringLiteral("Không thể hủy"),
-               [&] {
-                   funds = cash_vouchers::funds_taken_by(conn, void_it);
-                   subject = gle::original_subject(conn, *id);
-               }) ||
-        !subject)
+    // The voucher the picker shows is named, with its date and amount (and
+    // the vouchers voided with it), before it is voided.
+    const auto ask = [&](const gle::OriginalSubject& subject) {
+        const QString along =
+            with.isEmpty() ? QString() : QStringLiteral(" (cùng %1 chứng từ đi kèm)").arg(with.size());
+        return QStringLiteral(
+                   "Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "
+                   "bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), ngày "
+                   "hủy %4.")
+            .arg(subject.voucher_no, date_utils::format_date_vn(subject.voucher_date), numtext::money(subject.amount),
+                 date_utils::format_date_vn(date), along);
+    };
+    if (!post_against_original(this, conn, *id, date, QStringLiteral("Không thể hủy"), QStringLiteral("Xác nhận hủy"),
+                               ask, void_it))
         return;
-    const QString along = with.isEmpty() ? QString() : QStringLiteral(" (cùng %1 chứng từ đi kèm)").arg(with.size());
-    if (!prompts().question(
-            this, QStringLiteral("Xác nhận hủy"),
-            QStringLiteral("Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "
-                           "bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), ngày "
-                           "hủy %4.")
-                .arg(subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
-                     numtext::money(subject->amount), date_utils::format_date_vn(date), along)))
-        return;
-    bool go_on = true;
-    if (!guard(this, QStringLiteral("Không thể hủy"), [&] { go_on = confirm_funds_taken(this, conn, funds, date); }) ||
-        !go_on)
-        return;
-    if (!guard(this, QStringLiteral("Không thể hủy"), [&] { db::in_transaction(conn, void_it); })) return;
     prompts().information(
         this, QStringLiteral("Thành công"),
         QStringLiteral("Đã lập hóa đơn hủy ") + number +
@@ -322,35 +337,21 @@ void SupplementInvoiceTab::save() {
                                 or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")), increase,
                                 rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
     };
-    // Refused before anything is asked; then the original the picker shows is
-    // named, with its date and amount and what is adjusted, and a fund the
-    // adjustment takes from (a cash sale decreased, a cash purchase
-    // increased) that it would leave below zero is asked about.
-    std::optional<gle::OriginalSubject> subject;
-    std::vector<cash_vouchers::FundTaken> funds;
-    if (!guard(this, QStringLiteral("Không thể điều chỉnh"),
-               [&] {
-                   funds = cash_vouchers::funds_taken_by(conn, adjust);
-                   subject = gle::original_subject(conn, *id);
-               }) ||
-        !subject)
+    // The original the picker shows is named, with its date and amount and
+    // what is adjusted, before the adjustment is posted.
+    const auto ask = [&](const gle::OriginalSubject& subject) {
+        return QStringLiteral(
+                   "Lập hóa đơn bổ sung %1 %2đ%3 cho chứng từ %4 ngày %5, tổng tiền định khoản %6đ?\n\n"
+                   "Ngày điều chỉnh %7.")
+            .arg(increase ? QStringLiteral("điều chỉnh tăng") : QStringLiteral("điều chỉnh giảm"),
+                 numtext::money(amount),
+                 rate.isValid() ? QStringLiteral(" (thuế suất %1)").arg(rate_combo->currentText()) : QString(),
+                 subject.voucher_no, date_utils::format_date_vn(subject.voucher_date), numtext::money(subject.amount),
+                 date_utils::format_date_vn(date));
+    };
+    if (!post_against_original(this, conn, *id, date, QStringLiteral("Không thể điều chỉnh"),
+                               QStringLiteral("Xác nhận điều chỉnh"), ask, adjust))
         return;
-    if (!prompts().question(
-            this, QStringLiteral("Xác nhận điều chỉnh"),
-            QStringLiteral("Lập hóa đơn bổ sung %1 %2đ%3 cho chứng từ %4 ngày %5, tổng tiền định khoản %6đ?\n\n"
-                           "Ngày điều chỉnh %7.")
-                .arg(increase ? QStringLiteral("điều chỉnh tăng") : QStringLiteral("điều chỉnh giảm"),
-                     numtext::money(amount),
-                     rate.isValid() ? QStringLiteral(" (thuế suất %1)").arg(rate_combo->currentText()) : QString(),
-                     subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
-                     numtext::money(subject->amount), date_utils::format_date_vn(date))))
-        return;
-    bool go_on = true;
-    if (!guard(this, QStringLiteral("Không thể điều chỉnh"),
-               [&] { go_on = confirm_funds_taken(this, conn, funds, date); }) ||
-        !go_on)
-        return;
-    if (!guard(this, QStringLiteral("Không thể điều chỉnh"), [&] { db::in_transaction(conn, adjust); })) return;
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);
