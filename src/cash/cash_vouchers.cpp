@@ -97,8 +97,7 @@ std::vector<FundTaken> funds_taken(const std::vector<voucher_approval::PostingLi
     std::vector<FundTaken> funds;
     for (const voucher_approval::PostingLine& line : lines) {
         const QString& fund = line.credit_account;
-        const bool cash_or_bank = fund.startsWith(QLatin1String("111")) || fund.startsWith(QLatin1String("112"));
-        if (!cash_or_bank ||
+        if (!is_fund(fund) ||
             std::any_of(funds.begin(), funds.end(), [&](const FundTaken& f) { return f.account == fund; }))
             continue;
         double out = 0;
@@ -110,6 +109,28 @@ std::vector<FundTaken> funds_taken(const std::vector<voucher_approval::PostingLi
     }
     std::erase_if(funds, [](const FundTaken& f) { return !(f.amount > 0); });
     return funds;
+}
+
+bool is_fund(const QString& account) {
+    return account.startsWith(QLatin1String("111")) || account.startsWith(QLatin1String("112"));
+}
+
+std::vector<FundTaken> funds_taken_by(db::Connection& conn, const std::function<void()>& post) {
+    return db::rolled_back(conn, [&] {
+        // Line ids only grow (AUTOINCREMENT): what the posting adds lies above
+        // the highest id before it.
+        const qint64 before =
+            db::scalar(conn, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM journal_lines")).toLongLong();
+        post();
+        std::vector<voucher_approval::PostingLine> lines;
+        for (const db::Row& row : db::query(conn,
+                                            QStringLiteral("SELECT debit_account, credit_account, amount FROM "
+                                                           "journal_lines WHERE id > ? ORDER BY id"),
+                                            {before}))
+            lines.push_back({row.text(QStringLiteral("debit_account")), row.text(QStringLiteral("credit_account")),
+                             row.real(QStringLiteral("amount"))});
+        return funds_taken(lines);
+    });
 }
 
 double fund_balance_on(db::Connection& conn, const QString& fixed_account, const QString& date,

@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,17 @@ struct FundTaken {
 // The funds `lines` take from, in the order first credited; a fund the
 // voucher puts as much into as it takes out of is not among them.
 std::vector<FundTaken> funds_taken(const std::vector<voucher_approval::PostingLine>& lines);
+
+// Whether `account` is a cash or bank fund: 111, 112 or one of their
+// sub-accounts.
+bool is_fund(const QString& account);
+
+// The funds the journal lines that `post` adds take from (funds_taken), read
+// with `post` run inside a transaction that is then rolled back, so that
+// nothing of it stays; what `post` throws (a refusal) goes through. Serves
+// the forms whose lines are only known once posted (a stock receipt, a cost
+// allocation, a void, an adjusting invoice).
+std::vector<FundTaken> funds_taken_by(db::Connection& conn, const std::function<void()>& post);
 
 // The voucher's one journal line with what it records of its invoice
 // (voucher_entry::record_rate, refusing as it does).

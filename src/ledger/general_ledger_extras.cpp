@@ -359,7 +359,7 @@ std::vector<QString> day_patterns(const QString& needle) {
 
 }  // namespace
 
-std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id) {
+std::optional<OriginalSubject> original_subject(db::Connection& conn, qint64 voucher_id) {
     const auto row = db::query_one(
         conn,
         QStringLiteral("SELECT voucher_no, voucher_date, "
@@ -367,10 +367,10 @@ std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id)
                        "FROM vouchers WHERE id = ?"),
         {voucher_id});
     if (!row) return std::nullopt;
-    VoidSubject subject{row->text(QStringLiteral("voucher_no")),
-                        row->text(QStringLiteral("voucher_date")),
-                        row->real(QStringLiteral("amount")),
-                        {}};
+    OriginalSubject subject{row->text(QStringLiteral("voucher_no")),
+                            row->text(QStringLiteral("voucher_date")),
+                            row->real(QStringLiteral("amount")),
+                            {}};
     for (const db::Row& fee : fees_voided_with(conn, voucher_id))
         subject.along << fee.text(QStringLiteral("voucher_no"));
     return subject;

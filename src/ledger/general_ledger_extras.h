@@ -71,17 +71,17 @@ std::vector<db::Row> find_originals(db::Connection& conn, const QString& text, i
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description);
 
-// What the question before a void names: the voucher's number, its date
-// (yyyy-MM-dd), the total of its journal lines and the numbers of the
-// vouchers voided with it (those of its e-invoice's fees); none when it is
-// gone.
-struct VoidSubject {
+// What the question before a void or an adjusting invoice names of the
+// original: the voucher's number, its date (yyyy-MM-dd), the total of its
+// journal lines and the numbers of the vouchers voided with it (those of its
+// e-invoice's fees); none when it is gone.
+struct OriginalSubject {
     QString voucher_no;
     QString voucher_date;
     double amount = 0;
     QStringList along;
 };
-std::optional<VoidSubject> void_subject(db::Connection& conn, qint64 voucher_id);
+std::optional<OriginalSubject> original_subject(db::Connection& conn, qint64 voucher_id);
 
 // The condition, for a statement over the voucher `alias`, that no void
 // stands against it by the day `until` (an expression of the statement, such

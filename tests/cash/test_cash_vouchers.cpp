@@ -251,4 +251,27 @@ TEST(FundsTaken, EachFundPaidFromNetOfWhatComesBack) {
     }
 }
 
+// What a posting would take is read from the lines it adds, the lines already
+// there left aside, and nothing of it stays; a refusal goes through.
+TEST_F(CashVouchersTest, FundsTakenByAPostingAreReadAndRolledBack) {
+    const auto post = [&](const QString& no, const std::vector<voucher_approval::PostingLine>& lines) {
+        voucher_approval::submit_or_post(conn, "PKT", no, "2026-03-10", QString("Chi"), std::nullopt, lines,
+                                         std::nullopt);
+    };
+    post("PKT01", {{"6422", "1111", 5000}});
+    const int lines = db::scalar(conn, "SELECT COUNT(*) FROM journal_lines").toInt();
+    const auto taken = cash_vouchers::funds_taken_by(conn, [&] {
+        post("PKT02", {{"6422", "1111", 800}, {"1111", "711", 300}, {"6422", "1121", 50}});
+    });
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].account, "1111");
+    EXPECT_DOUBLE_EQ(taken[0].amount, 500);
+    EXPECT_EQ(taken[1].account, "1121");
+    EXPECT_DOUBLE_EQ(taken[1].amount, 50);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines").toInt(), lines);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no = 'PKT02'").toInt(), 0);
+    db::set_locked_until(conn, "2026-03-31");
+    EXPECT_THROW(cash_vouchers::funds_taken_by(conn, [&] { post("PKT03", {{"6422", "1111", 1}}); }), RefusalError);
+}
+
 }  // namespace

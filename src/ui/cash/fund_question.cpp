@@ -25,7 +25,12 @@ bool confirm_fund_covers(QWidget* parent, db::Connection& conn, const QString& f
 
 bool confirm_funds_cover(QWidget* parent, db::Connection& conn, const std::vector<voucher_approval::PostingLine>& lines,
                          const QString& date, std::optional<qint64> left_out) {
-    for (const cash_vouchers::FundTaken& fund : cash_vouchers::funds_taken(lines))
+    return confirm_funds_taken(parent, conn, cash_vouchers::funds_taken(lines), date, left_out);
+}
+
+bool confirm_funds_taken(QWidget* parent, db::Connection& conn, const std::vector<cash_vouchers::FundTaken>& funds,
+                         const QString& date, std::optional<qint64> left_out) {
+    for (const cash_vouchers::FundTaken& fund : funds)
         if (!confirm_fund_covers(parent, conn, fund.account, date, fund.amount, left_out)) return false;
     return true;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The question before money goes out of a cash or bank fund that would be
-// left below zero on the payment's date: the cash and bank payment forms, a
-// purchase receipt paid at once, the accounting voucher and the purchase
-// cost allocation paid from a fund.
+// left below zero on the payment's date ("Quỹ không đủ tiền"): the cash and
+// bank payment forms, a purchase receipt paid at once, and every other form
+// whose voucher credits 111 or 112 (the accounting voucher, the purchase
+// cost allocation, an e-invoice's expense voucher, the cost vouchers of
+// production and construction, the expense allocation, the stock receipt,
+// approval, a void, an adjusting invoice). Each asks once nothing else
+// refuses the voucher: the save is tried rolled back first.
 
 #include "cash/cash_vouchers.h"
 #include "core/db.h"
@@ -28,6 +32,11 @@ bool confirm_fund_covers(QWidget* parent, db::Connection& conn, const QString& f
 // user answers, for each left below zero, that it is to be saved all the
 // same.
 bool confirm_funds_cover(QWidget* parent, db::Connection& conn, const std::vector<voucher_approval::PostingLine>& lines,
+                         const QString& date, std::optional<qint64> left_out = std::nullopt);
+
+// The same for the funds a posting takes (cash_vouchers::funds_taken,
+// cash_vouchers::funds_taken_by), in turn.
+bool confirm_funds_taken(QWidget* parent, db::Connection& conn, const std::vector<cash_vouchers::FundTaken>& funds,
                          const QString& date, std::optional<qint64> left_out = std::nullopt);
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "ui/ledger/approval_tab.h"
 
+#include "cash/cash_vouchers.h"
 #include "ledger/voucher_approval.h"
+#include "ui/cash/fund_question.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -155,6 +159,29 @@ void PendingApprovalWidget::approve_selected() {
     if (!chosen(this, id, QStringLiteral("duyệt"))) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận duyệt"),
                             QStringLiteral("Duyệt chứng từ này sẽ ghi chính thức vào sổ sách. Bạn có chắc chắn?")))
+        return;
+    // A voucher paying out of a fund is refused before anything more is
+    // asked; then a fund it would leave below zero on its date is asked
+    // about, as the forms it was entered on ask.
+    QString date;
+    std::vector<cash_vouchers::FundTaken> funds;
+    bool go_on = true;
+    if (!guard(this, QStringLiteral("Không thể duyệt"),
+               [&] {
+                   const std::vector<db::Row> lines = voucher_approval::get_pending_lines(conn, *id);
+                   if (std::none_of(lines.begin(), lines.end(), [](const db::Row& line) {
+                           return cash_vouchers::is_fund(line.text(QStringLiteral("credit_account")));
+                       }))
+                       return;
+                   funds = cash_vouchers::funds_taken_by(conn, [&] {
+                       const voucher_approval::Approval trial = voucher_approval::approve_pending(conn, *id);
+                       date = db::scalar(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id = ?"),
+                                         {trial.voucher_id})
+                                  .toString();
+                   });
+                   go_on = confirm_funds_taken(this, conn, funds, date);
+               }) ||
+        !go_on)
         return;
     voucher_approval::Approval approval;
     if (!guard(this, QStringLiteral("Không thể duyệt"),

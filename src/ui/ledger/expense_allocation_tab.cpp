@@ -2,7 +2,6 @@
 
 #include "core/amount_split.h"
 #include "core/app_clock.h"
-#include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
 #include "reports/general_expense_reports.h"
@@ -161,20 +160,21 @@ void ExpenseAllocationTab::save() {
     const QString description = description_input->text().trimmed().isEmpty() ? QStringLiteral("Phân bổ chi phí")
                                                                               : description_input->text().trimmed();
     const QVariant cost_item = cost_item_input->currentData();
-    QString number;
-    const bool done = guard(this, QStringLiteral("Không thể phân bổ"), [&] {
-        db::in_transaction(conn, [&] {
-            number = db::next_voucher_no(conn, QStringLiteral("PBCP"));
+    const QString date = date_input->date().toString(Qt::ISODate);
+    const QString credit = credit_account_input->currentData().toString();
+    // The number read and the voucher stored are one unit; paid from a fund,
+    // it is asked about once nothing else refuses it, as the cash forms ask.
+    const auto voucher_no = inventory_tab::post_numbered(
+        this, conn, QStringLiteral("PBCP"), QStringLiteral("Không thể phân bổ"),
+        [&](const QString& number) {
             general_expense_reports::allocate_expense_by_department(
-                conn, allocations, date_input->date().toString(Qt::ISODate),
-                debit_account_input->currentData().toString(), credit_account_input->currentData().toString(), number,
-                description, cost_item.isValid() ? std::optional<QString>(cost_item.toString()) : std::nullopt,
-                partner.id());
-        });
-    });
-    if (!done) return;
+                conn, allocations, date, debit_account_input->currentData().toString(), credit, number, description,
+                cost_item.isValid() ? std::optional<QString>(cost_item.toString()) : std::nullopt, partner.id());
+        },
+        inventory_tab::date_if_fund(credit, date));
+    if (!voucher_no) return;
     prompts().information(this, QStringLiteral("Thành công"),
-                          QStringLiteral("Đã lập phiếu phân bổ chi phí ") + number + QStringLiteral("."));
+                          QStringLiteral("Đã lập phiếu phân bổ chi phí ") + *voucher_no + QStringLiteral("."));
     amount_input->setValue(0);
     description_input->clear();
     guard(this, QStringLiteral("Không thể tải"), [this] { load_departments(); });

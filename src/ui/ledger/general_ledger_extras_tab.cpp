@@ -1,5 +1,6 @@
 #include "ui/ledger/general_ledger_extras_tab.h"
 
+#include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
@@ -7,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
+#include "ui/cash/fund_question.h"
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
@@ -61,6 +63,33 @@ QPushButton* button(QWidget* owner, const QString& text, std::function<void()> a
     auto* b = new QPushButton(text);
     QObject::connect(b, &QPushButton::clicked, owner, std::move(action));
     return b;
+}
+
+// Posts what the void or the adjusting invoice makes of the original `id`
+// on `date` (`post`, one unit), asking first: refused before anything is
+// asked (the posting tried rolled back, a refusal shown under `refused`),
+// then the original named (`title`, the text `ask` makes of it), then a fund
+// the posting takes from that it would leave below zero on its date (a cash
+// sale's or receipt's money taken back out). True once posted; "Không" to
+// either question posts nothing.
+bool post_against_original(QWidget* screen, db::Connection& conn, qint64 id, const QString& date,
+                           const QString& refused, const QString& title,
+                           const std::function<QString(const gle::OriginalSubject&)>& ask,
+                           const std::function<void()>& post) {
+    std::optional<gle::OriginalSubject> subject;
+    std::vector<cash_vouchers::FundTaken> funds;
+    if (!guard(screen, refused,
+               [&] {
+                   funds = cash_vouchers::funds_taken_by(conn, post);
+                   subject = gle::original_subject(conn, id);
+               }) ||
+        !subject)
+        return false;
+    if (!prompts().question(screen, title, ask(*subject))) return false;
+    bool go_on = true;
+    if (!guard(screen, refused, [&] { go_on = confirm_funds_taken(screen, conn, funds, date); }) || !go_on)
+        return false;
+    return guard(screen, refused, [&] { db::in_transaction(conn, post); });
 }
 
 }  // namespace
@@ -211,30 +240,23 @@ void VoidInvoiceTab::save() {
                                                  or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
         with = db::numbers_deleted_with(conn, void_id);
     };
-    // Refused before anything is asked; then the voucher the picker shows is
-    // named, with its date and amount (and the vouchers voided with it),
-    // before it is voided.
-    std::optional<gle::VoidSubject> subject;
-    if (!guard(this, QStringLiteral("Không thể hủy"),
-               [&] {
-                   db::rolled_back(conn, void_it);
-                   subject = gle::void_subject(conn, *id);
-               }) ||
-        !subject)
+    // The voucher the picker shows is named, with its date and amount (and
+    // the vouchers voided with it), before it is voided.
+    const auto ask = [&](const gle::OriginalSubject& subject) {
+        const QString along =
+            subject.along.isEmpty()
+                ? QString()
+                : QStringLiteral(" (cùng chứng từ đi kèm %1)").arg(subject.along.join(QStringLiteral(", ")));
+        return QStringLiteral(
+                   "Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "
+                   "bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), ngày "
+                   "hủy %4.")
+            .arg(subject.voucher_no, date_utils::format_date_vn(subject.voucher_date), numtext::money(subject.amount),
+                 date_utils::format_date_vn(date), along);
+    };
+    if (!post_against_original(this, conn, *id, date, QStringLiteral("Không thể hủy"), QStringLiteral("Xác nhận hủy"),
+                               ask, void_it))
         return;
-    const QString along =
-        subject->along.isEmpty()
-            ? QString()
-            : QStringLiteral(" (cùng chứng từ đi kèm %1)").arg(subject->along.join(QStringLiteral(", ")));
-    if (!prompts().question(
-            this, QStringLiteral("Xác nhận hủy"),
-            QStringLiteral("Lập hóa đơn hủy cho chứng từ %1 ngày %2, tổng tiền định khoản %3đ%5?\n\nHệ thống sẽ lập "
-                           "bút toán đảo ngược toàn bộ định khoản của chứng từ này và hoàn trả kho (nếu có), ngày "
-                           "hủy %4.")
-                .arg(subject->voucher_no, date_utils::format_date_vn(subject->voucher_date),
-                     numtext::money(subject->amount), date_utils::format_date_vn(date), along)))
-        return;
-    if (!guard(this, QStringLiteral("Không thể hủy"), [&] { db::in_transaction(conn, void_it); })) return;
     prompts().information(
         this, QStringLiteral("Thành công"),
         QStringLiteral("Đã lập hóa đơn hủy ") + number +
@@ -304,21 +326,34 @@ void SupplementInvoiceTab::save() {
                           QStringLiteral("Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch."));
         return;
     }
+    const QString date = iso(date_input);
+    const bool increase = direction_combo->currentData().toBool();
+    const QVariant rate = rate_combo->currentData();
     QString number;
-    const bool done = guard(this, QStringLiteral("Không thể điều chỉnh"), [&] {
-        db::in_transaction(conn, [&] {
-            number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
-            const QVariant rate = rate_combo->currentData();
-            vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
-                                          QString()};
-            if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
-            gle::supplement_invoice(conn, *id, amount, iso(date_input), number,
-                                    or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
-                                    direction_combo->currentData().toBool(),
-                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
-        });
-    });
-    if (!done) return;
+    const auto adjust = [&] {
+        number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
+        vat_invoices::Invoice invoice{invoice_serial_input->text().trimmed(), invoice_no_input->text().trimmed(),
+                                      QString()};
+        if (!invoice.number.isEmpty()) invoice.date = iso(invoice_date_input);
+        gle::supplement_invoice(conn, *id, amount, date, number,
+                                or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")), increase,
+                                rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt, invoice);
+    };
+    // The original the picker shows is named, with its date and amount and
+    // what is adjusted, before the adjustment is posted.
+    const auto ask = [&](const gle::OriginalSubject& subject) {
+        return QStringLiteral(
+                   "Lập hóa đơn bổ sung %1 %2đ%3 cho chứng từ %4 ngày %5, tổng tiền định khoản %6đ?\n\n"
+                   "Ngày điều chỉnh %7.")
+            .arg(increase ? QStringLiteral("điều chỉnh tăng") : QStringLiteral("điều chỉnh giảm"),
+                 numtext::money(amount),
+                 rate.isValid() ? QStringLiteral(" (thuế suất %1)").arg(rate_combo->currentText()) : QString(),
+                 subject.voucher_no, date_utils::format_date_vn(subject.voucher_date), numtext::money(subject.amount),
+                 date_utils::format_date_vn(date));
+    };
+    if (!post_against_original(this, conn, *id, date, QStringLiteral("Không thể điều chỉnh"),
+                               QStringLiteral("Xác nhận điều chỉnh"), ask, adjust))
+        return;
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
     amount_input->setValue(0);

@@ -1,10 +1,12 @@
 #include "ui/stock/inventory_tab.h"
 #include "ui/widgets/field_text.h"
 
+#include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "ledger/partner_accounts.h"
+#include "ui/cash/fund_question.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
@@ -86,21 +88,35 @@ QString trimmed_or(const QLineEdit* edit, const QString& fallback) {
     return text.isEmpty() ? fallback : text;
 }
 
-// Takes the next number of the type and posts with it as one unit, so that
-// the number read and the voucher stored cannot part. A refusal of the
-// posting becomes a warning titled `refusal_title`; the voucher number is
-// returned on success.
 std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, const QString& type,
-                                     const QString& refusal_title, const std::function<void(const QString&)>& post) {
+                                     const QString& refusal_title, const std::function<void(const QString&)>& post,
+                                     const std::optional<QString>& fund_date) {
     QString voucher_no;
-    const bool done = guard(parent, refusal_title, [&] {
-        db::Tx tx(conn);
+    const auto numbered = [&] {
         voucher_no = db::next_voucher_no(conn, type);
         post(voucher_no);
+    };
+    if (fund_date) {
+        bool go_on = true;
+        if (!guard(parent, refusal_title,
+                   [&] {
+                       go_on =
+                           confirm_funds_taken(parent, conn, cash_vouchers::funds_taken_by(conn, numbered), *fund_date);
+                   }) ||
+            !go_on)
+            return std::nullopt;
+    }
+    const bool done = guard(parent, refusal_title, [&] {
+        db::Tx tx(conn);
+        numbered();
         tx.commit();
     });
     if (!done) return std::nullopt;
     return voucher_no;
+}
+
+std::optional<QString> date_if_fund(const QString& credit_account, const QString& date) {
+    return cash_vouchers::is_fund(credit_account) ? std::optional<QString>(date) : std::nullopt;
 }
 
 bool PartnerChoice::needed() const {
@@ -290,14 +306,16 @@ void ReceiptForm::save() {
     const std::optional<QString> lot_no = trimmed_or_none(lot_no_input);
     const std::optional<QString> expiry = lot_no ? std::optional<QString>(date_text(expiry_date_input)) : std::nullopt;
 
-    const auto voucher_no =
-        post_numbered(this, conn, config.voucher_type, config.refusal_title, [&](const QString& number) {
+    const auto voucher_no = post_numbered(
+        this, conn, config.voucher_type, config.refusal_title,
+        [&](const QString& number) {
             config.post(conn, *item_id, move_date, quantity, unit_cost, credit_account, number, description,
                         {.warehouse_id = current_id(warehouse_combo),
                          .lot_no = lot_no,
                          .expiry_date = expiry,
                          .partner_id = partner.id()});
-        });
+        },
+        inventory_tab::date_if_fund(credit_account, move_date));
     if (!voucher_no) return;
     prompts().information(this, SUCCESS, config.success_prefix + *voucher_no + QStringLiteral("."));
     reset_form();

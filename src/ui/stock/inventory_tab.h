@@ -75,9 +75,18 @@ QString trimmed_or(const QLineEdit* edit, const QString& fallback);
 // the number read and the voucher stored cannot part (a refused posting
 // leaves the next attempt the same number). A refusal of the posting becomes
 // a warning titled `refusal_title`; the voucher number is returned on
-// success.
+// success. With `fund_date` (the voucher's date, given where it pays from a
+// cash or bank fund), the posting is first tried rolled back, so that a
+// refusal comes before any question, and a fund its lines would leave below
+// zero on that day is asked about (ui::confirm_funds_taken): "Không" posts
+// nothing and returns no value.
 std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, const QString& type,
-                                     const QString& refusal_title, const std::function<void(const QString&)>& post);
+                                     const QString& refusal_title, const std::function<void(const QString&)>& post,
+                                     const std::optional<QString>& fund_date = std::nullopt);
+
+// The date of a voucher crediting `credit_account` on `date`, for
+// post_numbered's fund question: no value unless the account is a fund.
+std::optional<QString> date_if_fund(const QString& credit_account, const QString& date);
 
 // The partner of a voucher whose counter account the books keep per partner
 // (331, 131): the shared partner combo (every partner, searchable) with its

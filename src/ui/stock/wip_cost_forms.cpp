@@ -104,9 +104,11 @@ void WipCostForm::save() {
     const QString credit_account = credit_account_input->currentData().toString();
     const QString description = trimmed_or(description_input, default_description);
     const auto voucher_no = post_numbered(
-        this, conn, config.voucher_type, QStringLiteral("Không thể ghi nhận"), [&](const QString& number) {
+        this, conn, config.voucher_type, QStringLiteral("Không thể ghi nhận"),
+        [&](const QString& number) {
             config.post(conn, *target_id, date, *amount, credit_account, number, description, partner.id());
-        });
+        },
+        date_if_fund(credit_account, date));
     if (!voucher_no) return;
     prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã ghi nhận chi phí, phiếu %1.").arg(*voucher_no));
     amount_input->setValue(0);
@@ -213,10 +215,12 @@ void WipAllocationForm::save() {
     const QString date = date_text(date_input);
     const QString credit_account = credit_account_input->currentData().toString();
     const QString description = trimmed_or(description_input, default_description);
-    const auto voucher_no =
-        post_numbered(this, conn, config.voucher_type, QStringLiteral("Không thể phân bổ"), [&](const QString& number) {
+    const auto voucher_no = post_numbered(
+        this, conn, config.voucher_type, QStringLiteral("Không thể phân bổ"),
+        [&](const QString& number) {
             config.post(conn, shares, date, credit_account, number, description, partner.id());
-        });
+        },
+        date_if_fund(credit_account, date));
     if (!voucher_no) return;
     prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã lập phiếu phân bổ chi phí %1.").arg(*voucher_no));
     amount_input->setValue(0);

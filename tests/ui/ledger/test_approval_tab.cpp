@@ -115,6 +115,18 @@ TEST_F(ApprovalTabTest, ApprovingAsksPostsTheCurrentEntryAndReloads) {
     expect_prompt("question", "Xác nhận duyệt", "Duyệt chứng từ này sẽ ghi chính thức vào sổ sách. Bạn có chắc chắn?");
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_vouchers"), 2);
 
+    // It pays 200 out of a cash fund holding nothing yet (the receipt still
+    // waits): asked as on the cash forms, "Không" approves nothing.
+    prompts.answer(true);
+    prompts.answer(false);
+    QTest::mouseClick(w.approve_button, Qt::LeftButton);
+    expect_prompt("question", "Quỹ không đủ tiền",
+                  "Quỹ tiền mặt (TK 111) ngày 03/04/2024 chỉ còn 0đ, phiếu này chi 200đ: sau phiếu, số dư sẽ ÂM 200đ."
+                  "\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_vouchers"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+
+    prompts.answer(true);
     prompts.answer(true);
     QTest::mouseClick(w.approve_button, Qt::LeftButton);
     const qint64 new_id = count("SELECT MAX(id) FROM vouchers");

@@ -1,7 +1,9 @@
 // The section "Kế toán tổng hợp" driven through its widgets: voiding,
 // supplementary invoices, the off-balance accounts, the expense allocation
 // and debt offsetting.
+#include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
+#include "core/numtext.h"
 #include "core/vat_invoices_reading.h"
 #include "currency/forex.h"
 #include "key_typing.h"
@@ -330,6 +332,16 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     tab.invoice_no_input->setText(" 0000007 ");
     tab.invoice_serial_input->setText("1C26THK");
     tab.invoice_date_input->setDate(QDate(2026, 1, 14));
+    // Asked first, naming the original, its date and amount and what is
+    // adjusted: "Không" posts nothing and keeps what was typed.
+    save->click();
+    expect_prompt(prompts, "question", "Xác nhận điều chỉnh",
+                  "Lập hóa đơn bổ sung điều chỉnh tăng 500,000đ (thuế suất 10%) cho chứng từ HDBH2512001 ngày "
+                  "20/12/2025, tổng tiền định khoản 11,000,000đ?\n\nNgày điều chỉnh 15/01/2026.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = 'HDBS'").toInt(), 0);
+    EXPECT_EQ(tab.amount_input->value(), 500000);
+    EXPECT_EQ(tab.invoice_no_input->text(), " 0000007 ");
+    prompts.answer(true);
     save->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
     ui::finish_loads(&tab);
@@ -422,6 +434,7 @@ TEST_F(GeneralLedgerSection, TheAdjustingInvoiceKeepsItsFieldsWhenItsListIsReadA
     QCoreApplication::processEvents();
     as_set();
 
+    prompts.answer(true);
     button_with_text(tab, "Lập hóa đơn bổ sung")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
     QStringList posted;
@@ -433,6 +446,88 @@ TEST_F(GeneralLedgerSection, TheAdjustingInvoiceKeepsItsFieldsWhenItsListIsReadA
                       .arg(r.text("debit_account"), r.text("credit_account"))
                       .arg(r.real("amount"), 0, 'f', 0);
     EXPECT_EQ(posted, QStringList({"511/131 127500", "511/131 72500", "3331/131 16000"}));
+}
+
+// Cash out of the fund by an adjustment or a void: a receipt of 5,000,000 on
+// 1/12, a cash sale of 11,000,000 on 20/12, 15,400,000 paid out on 22/12, a
+// voucher of 5/1 taking 1,000,000 in and paying 300,000 out. On 15/1 the
+// fund holds 1,300,000. A decrease of
+// 2,000,000 at 10 % takes 2,200,000 out and is asked about after the
+// adjustment's own question; one of 500,000 is not. The void of the 5/1
+// voucher takes out 700,000 net, covered by the 750,000 left (its 1,000,000
+// alone would not be); the void of the receipt is asked about.
+TEST_F(GeneralLedgerSection, AnAdjustmentOrAVoidTakingCashOutOfTheFundAsksAsTheCashFormsAsk) {
+    const qint64 sale = voucher("HDBH2512001", "HDBH", "2025-12-20", "Bán lẻ");
+    line(sale, "1111", "511", 10000000);
+    line(sale, "1111", "3331", 1000000);
+    db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, sale); });
+    line(voucher("PC2512001", "PC", "2025-12-22", "Chi"), "6422", "1111", 15400000);
+    const qint64 mixed = voucher("PKT2601001", "PKT", "2026-01-05", "Thu chi");
+    line(mixed, "1111", "711", 1000000);
+    line(mixed, "6422", "1111", 300000);
+    const qint64 receipt = voucher("PT2601001", "PT", "2025-12-01", "Thu");
+    line(receipt, "1111", "711", 5000000);
+    const auto count = [&](const char* type) {
+        return db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {QString(type)}).toInt();
+    };
+    const auto fund_question = [](qint64 left, qint64 out) {
+        return QString(
+                   "Quỹ tiền mặt (TK 1111) ngày 15/01/2026 chỉ còn %1đ, phiếu này chi %2đ: sau phiếu, số dư sẽ ÂM "
+                   "%3đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?")
+            .arg(numtext::money(left), numtext::money(out), numtext::money(out - left));
+    };
+
+    ui::SupplementInvoiceTab adjust(conn);
+    ui::finish_loads(&adjust);
+    adjust.voucher_combo->setCurrentIndex(adjust.voucher_combo->findData(sale));
+    adjust.direction_combo->setCurrentIndex(1);
+    type(adjust.amount_input, "2.000.000");
+    prompts.answer(true);   // "Xác nhận điều chỉnh"
+    prompts.answer(false);  // "Quỹ không đủ tiền"
+    button_with_text(&adjust, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "question", "Quỹ không đủ tiền", fund_question(1300000, 2200000));
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].title, "Xác nhận điều chỉnh");
+    EXPECT_EQ(count("HDBS"), 0);
+    EXPECT_EQ(adjust.amount_input->value(), 2000000);
+    EXPECT_EQ(adjust.direction_combo->currentIndex(), 1);
+
+    prompts.clear();
+    type(adjust.amount_input, "500.000");
+    prompts.answer(true);
+    button_with_text(&adjust, "Lập hóa đơn bổ sung")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    EXPECT_EQ(prompts.count("question"), 1);
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(amount) FROM journal_lines jl JOIN vouchers v ON v.id = "
+                                "jl.voucher_id WHERE v.voucher_type = 'HDBS' AND jl.credit_account = '1111'")
+                         .toDouble(),
+                     550000);
+
+    ui::VoidInvoiceTab void_tab(conn);
+    ui::finish_loads(&void_tab);
+    prompts.clear();
+    void_tab.voucher_combo->setCurrentIndex(void_tab.voucher_combo->findData(mixed));
+    prompts.answer(true);  // "Xác nhận hủy"
+    button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
+    EXPECT_EQ(prompts.count("question"), 1);
+
+    ui::finish_loads(&void_tab);
+    prompts.clear();
+    void_tab.voucher_combo->setCurrentIndex(void_tab.voucher_combo->findData(receipt));
+    void_tab.description_input->setText("Thu nhầm");
+    prompts.answer(true);
+    prompts.answer(false);
+    button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "question", "Quỹ không đủ tiền", fund_question(50000, 5000000));
+    EXPECT_EQ(count("HDH"), 1);
+    EXPECT_EQ(void_tab.description_input->text(), "Thu nhầm");
+    prompts.answer(true);
+    prompts.answer(true);
+    button_with_text(&void_tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601002.");
+    EXPECT_DOUBLE_EQ(cash_vouchers::fund_balance_on(conn, "1111", "2026-01-15"), -4950000);
 }
 
 // The original of an adjusting invoice is found among every voucher of the
@@ -477,6 +572,7 @@ TEST_F(GeneralLedgerSection, TheOriginalIsSearchedByNumberPartnerAndDateOverTheW
     EXPECT_EQ(tab.rate_combo->currentText(), "10%");
 
     type(tab.amount_input, "100.000");
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn bổ sung")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
     EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE voucher_no='HDBS2601001'").toLongLong(),
@@ -578,6 +674,7 @@ TEST_F(GeneralLedgerSection, AStaleSearchNeverReplacesANewerOneNorIsPostedAgains
     EXPECT_EQ(entries(tab.voucher_combo), QStringList{"HDBH2512007 (20/12/2025) - Tạp hóa Minh - Bán hàng"});
     EXPECT_EQ(listed, entries(tab.voucher_combo));
     EXPECT_TRUE(tab.picker->searching_label->isHidden());
+    prompts.answer(true);
     button_with_text(&tab, "Lập hóa đơn bổ sung")->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
     EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE voucher_type='HDBS'").toLongLong(),

@@ -447,6 +447,7 @@ TEST_F(ProductionScreens, OneOrderCostIsChargedWithItsDefaultDescription) {
     tab.credit_account_input->setCurrentIndex(3);  // 111
     tab.description_input->setText("  ");
     tab.date_input->setDate(QDate(2025, 3, 2));
+    prompts.answer(true);  // paid from a cash fund holding nothing: "Quỹ không đủ tiền"
     tab.save();
     expect_prompt("information", "Thành công", "Đã ghi nhận chi phí, phiếu CPSX2503001.");
     const db::Row entry = *db::query_one(conn, "SELECT * FROM order_cost_entries");

@@ -132,6 +132,7 @@ TEST_F(StockSectionsTest, ASavedVoucherIsInTheListWhenTheUserTurnsToIt) {
     receipt->qty_input->setValue(10);
     receipt->cost_input->setValue(5000);
     receipt->credit_account_input->setCurrentIndex(1);  // paid in cash: no supplier
+    prompts.answer(true);                               // out of an empty fund: "Quỹ không đủ tiền"
     receipt->save();
     auto* issue = dynamic_cast<ui::ExportTab*>(goods.sub_tabs->widget(6));
     ASSERT_TRUE(issue);

@@ -184,6 +184,9 @@ const std::vector<ReceiptCase>& receipt_cases() {
 }
 
 TEST_F(StockFormsTest, ReceiptFormsPostRefuseAndReset) {
+    // The stock receipt paid in cash pays from a fund holding nothing: its
+    // "Quỹ không đủ tiền" is answered "Có".
+    prompts.default_answer = true;
     for (const ReceiptCase& c : receipt_cases()) {
         SCOPED_TRACE(c.name);
         prompts.clear();
@@ -342,6 +345,7 @@ TEST_F(StockFormsTest, AStockReceiptOnThePayableAsksForItsSupplier) {
 
 TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
     db::exec(conn, "UPDATE warehouses SET active=0");
+    prompts.default_answer = true;  // paid from an empty cash fund: "Có"
     for (const ReceiptCase& c : receipt_cases()) {
         auto form = c.make(conn);
         EXPECT_EQ(form->warehouse_combo->count(), 0) << c.name;
