@@ -645,10 +645,11 @@ TEST(DataFileChangedOutside, TheHomeFileCopiedOverTheOpenFileIsNeverMixedWithThe
 // a save on another, like a file copied over it: an import on the second
 // writing connection (its pages checkpointed by the engine after each
 // commit, the file growing) and the idle checkpoint, while the window's
-// connection saves.
+// connection saves. (Taken for a copy, every later save was refused and the
+// log moved aside at the close, the file left half checkpointed.)
 TEST(DataFileChangedOutside, TheProgramsOwnCheckpointOnAnotherThreadNeverRefusesASave) {
     testing_support::TempDb tmp;
-    db::IdleCheckpoint idle(*tmp.conn, 1ms);
+    auto idle = std::make_unique<db::IdleCheckpoint>(*tmp.conn, 1ms);
     constexpr int IMPORTS = 8, ROWS = 3000;
     std::atomic<bool> done{false};
     std::string imported_message;
@@ -684,7 +685,14 @@ TEST(DataFileChangedOutside, TheProgramsOwnCheckpointOnAnotherThreadNeverRefuses
     EXPECT_EQ(saved_message, "") << "after " << saves << " saves";
     EXPECT_FALSE(db::changed_outside(*tmp.conn));
     EXPECT_NO_THROW(add_partners(*tmp.conn, saves, 1));
-    EXPECT_EQ(db::scalar(*tmp.conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'NK%'").toInt(), IMPORTS * ROWS);
-    EXPECT_EQ(db::scalar(*tmp.conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), saves + 1);
-    EXPECT_EQ(db::scalar(*tmp.conn, "PRAGMA integrity_check").toString(), "ok");
+    // The program closes; the next start opens every save, whole, and no
+    // log was moved aside.
+    idle.reset();
+    tmp.conn.reset();
+    EXPECT_EQ(db::set_aside_foreign_log(db::db_path()), std::nullopt);
+    EXPECT_EQ(QDir(QFileInfo(db::db_path()).absolutePath()).entryList({"ketoan.db-wal.tach_rieng_*"}), QStringList{});
+    auto start = db::get_connection();
+    EXPECT_EQ(db::scalar(*start, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(*start, "SELECT COUNT(*) FROM partners WHERE code LIKE 'NK%'").toInt(), IMPORTS * ROWS);
+    EXPECT_EQ(db::scalar(*start, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), saves + 1);
 }
