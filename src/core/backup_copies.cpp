@@ -7,6 +7,7 @@
 #include "core/db_log.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/linked_data_file.h"
 #include "core/private_files.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
@@ -170,11 +171,16 @@ public:
           inner_(QStringLiteral("%1.db")
                      .arg(QRandomGenerator::system()->generate64(), 20, 10, QLatin1Char('0'))
                      .toStdString()) {
-        parent_ = private_files::UniqueFd(::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // The engine opens the copy by a name in which it refuses a link: the
+        // folder is named as it is, without the links on the way to it (a
+        // data folder or a backup folder reached through a link).
+        const fs::path folder =
+            to_path(db::without_links(from_path(target.parent_path())).value_or(from_path(target.parent_path())));
+        parent_ = private_files::UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent_)
             throw fs::filesystem_error("open", target.parent_path(), std::error_code(errno, std::generic_category()));
         for (int attempt = 0; !folder_; ++attempt) {
-            path_ = temp_beside(target);
+            path_ = folder / temp_beside(target).filename();
             folder_ = private_files::make_new_private_dir(parent_.get(), from_path(path_.filename()));
             if (!folder_ && (errno != EEXIST || attempt >= 100))
                 throw fs::filesystem_error("mkdir", path_, std::error_code(errno, std::generic_category()));

@@ -94,21 +94,13 @@ bool may_write(sqlite3_file* file) {
     return !guarded->changed;
 }
 
-bool write_refused(sqlite3_file* file) {
-    std::lock_guard lock(guarded_mutex);
-    return !may_write(file);
-}
-
-// After a write, a truncation or a sync of the program: what the file is now,
-// whether a write is under way, and what `also` notes of it (under the lock).
-template <class Also>
-void note_after(sqlite3_file* file, bool writing, Also&& also) {
-    std::lock_guard lock(guarded_mutex);
+// After a write, a truncation or a sync of the program (the lock held):
+// what the file is now and whether a write is under way.
+void note_after(sqlite3_file* file, bool writing) {
     GuardedFile* guarded = guarded_of(file);
     if (!guarded) return;
     note_state(*guarded);
     guarded->writing = writing;
-    also(*guarded);
 }
 
 // What the program wrote of the mark's page is the page as it left it.
@@ -122,25 +114,32 @@ void keep_written_mark(GuardedFile& guarded, const void* data, int amount, sqlit
                     static_cast<size_t>(to - from));
 }
 
+// A write and a truncation hold the lock from the look at the file to the
+// noting of what they left: another connection's look in between (a save
+// on one thread while a checkpoint writes on another) would find the file
+// changed by the program's own write, not yet noted, and refuse every save.
 int guarded_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    if (write_refused(file)) return SQLITE_IOERR_WRITE;
+    std::lock_guard lock(guarded_mutex);
+    if (!may_write(file)) return SQLITE_IOERR_WRITE;
     const int rc = base_methods->xWrite(file, data, amount, offset);
-    note_after(file, true, [&](GuardedFile& guarded) {
-        if (rc == SQLITE_OK) keep_written_mark(guarded, data, amount, offset);
-    });
+    note_after(file, true);
+    if (GuardedFile* guarded = guarded_of(file); guarded && rc == SQLITE_OK)
+        keep_written_mark(*guarded, data, amount, offset);
     return rc;
 }
 
 int guarded_truncate(sqlite3_file* file, sqlite3_int64 size) {
-    if (write_refused(file)) return SQLITE_IOERR_TRUNCATE;
+    std::lock_guard lock(guarded_mutex);
+    if (!may_write(file)) return SQLITE_IOERR_TRUNCATE;
     const int rc = base_methods->xTruncate(file, size);
-    note_after(file, true, [](GuardedFile&) {});
+    note_after(file, true);
     return rc;
 }
 
 int guarded_sync(sqlite3_file* file, int flags) {
     const int rc = base_methods->xSync(file, flags);
-    note_after(file, false, [](GuardedFile&) {});
+    std::lock_guard lock(guarded_mutex);
+    note_after(file, false);
     return rc;
 }
 

@@ -12,7 +12,8 @@
 // the program into the data file goes through the log-watching file-system
 // layer (db::log_watching_vfs), which notes what the file is after it (its
 // size and modification time, and the page holding the file's mark,
-// data_file_mark, whose key is new at every save), and compares what the
+// data_file_mark, whose key is new at every save; a write and its noting
+// are one step to every other connection of the program), and compares what the
 // file is with that before the next write: before each checkpoint (the idle
 // one, the engine's own after a commit or as the last connection closes) and
 // before each save (refuse_changed_file, in the transaction guard). A file

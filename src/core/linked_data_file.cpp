@@ -14,10 +14,7 @@
 #include <unistd.h>
 
 namespace db {
-namespace {
 
-// The absolute path of `path` without links (realpath); no value when it
-// cannot be worked out (nothing there).
 std::optional<QString> without_links(const QString& path) {
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved) return std::nullopt;
@@ -25,8 +22,6 @@ std::optional<QString> without_links(const QString& path) {
     std::free(resolved);
     return out;
 }
-
-}  // namespace
 
 QString real_data_file(const QString& path) {
     struct stat link {};

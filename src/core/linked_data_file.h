@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace db {
 
 // %1: the data file; %2: what the link names; %3: why it is refused.
@@ -42,5 +44,9 @@ inline const QString LINKED_FILE_IN_SHARED_FOLDER =
 // nothing or what is no regular file, a real file of another account, and
 // one in a folder another account may write.
 QString real_data_file(const QString& path);
+
+// The absolute path of `path` without links (every link on the way taken as
+// what it names); no value when it cannot be worked out (nothing there).
+std::optional<QString> without_links(const QString& path);
 
 }  // namespace db

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -638,4 +639,60 @@ TEST(DataFileChangedOutside, TheHomeFileCopiedOverTheOpenFileIsNeverMixedWithThe
             EXPECT_EQ(db::scalar(*start, "PRAGMA integrity_check").toString(), "ok");
             EXPECT_NO_THROW(backup_restore::backup_database(*start, tmp.path("sao_luu")));
         }
+}
+
+// The program's own writes into the data file on one thread never look, to
+// a save on another, like a file copied over it: an import on the second
+// writing connection (its pages checkpointed by the engine after each
+// commit, the file growing) and the idle checkpoint, while the window's
+// connection saves. (Taken for a copy, every later save was refused and the
+// log moved aside at the close, the file left half checkpointed.)
+TEST(DataFileChangedOutside, TheProgramsOwnCheckpointOnAnotherThreadNeverRefusesASave) {
+    testing_support::TempDb tmp;
+    auto idle = std::make_unique<db::IdleCheckpoint>(*tmp.conn, 1ms);
+    constexpr int IMPORTS = 8, ROWS = 3000;
+    std::atomic<bool> done{false};
+    std::string imported_message;
+    std::thread import([&] {
+        try {
+            auto worker = db::get_worker_connection(*tmp.conn);
+            for (int i = 0; i < IMPORTS; ++i)
+                db::in_transaction(*worker, [&] {
+                    db::exec(*worker,
+                             "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+                             "INSERT INTO partners (code, name) SELECT ? || n, hex(randomblob(1000)) FROM c",
+                             {ROWS, QStringLiteral("NK%1_").arg(i)});
+                });
+        } catch (const std::exception& e) {
+            imported_message = e.what();
+        }
+        done = true;
+    });
+    int saves = 0;
+    std::string saved_message;
+    while (!done) {
+        try {
+            add_partners(*tmp.conn, saves, 1);
+            ++saves;
+        } catch (const std::exception& e) {
+            saved_message = e.what();
+            break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    import.join();
+    EXPECT_EQ(imported_message, "");
+    EXPECT_EQ(saved_message, "") << "after " << saves << " saves";
+    EXPECT_FALSE(db::changed_outside(*tmp.conn));
+    EXPECT_NO_THROW(add_partners(*tmp.conn, saves, 1));
+    // The program closes; the next start opens every save, whole, and no
+    // log was moved aside.
+    idle.reset();
+    tmp.conn.reset();
+    EXPECT_EQ(db::set_aside_foreign_log(db::db_path()), std::nullopt);
+    EXPECT_EQ(QDir(QFileInfo(db::db_path()).absolutePath()).entryList({"ketoan.db-wal.tach_rieng_*"}), QStringList{});
+    auto start = db::get_connection();
+    EXPECT_EQ(db::scalar(*start, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(*start, "SELECT COUNT(*) FROM partners WHERE code LIKE 'NK%'").toInt(), IMPORTS * ROWS);
+    EXPECT_EQ(db::scalar(*start, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), saves + 1);
 }

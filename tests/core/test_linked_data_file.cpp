@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/linked_data_file.h"
+#include "core/pre_upgrade_copy.h"
 #include "core/restore_backup.h"
 #include "file_modes.h"
 #include "support.h"
@@ -138,6 +139,50 @@ TEST_F(LinkedDataFileTest, TheStartTheLockTheSavesAndTheRestoreWorkOnTheRealFile
         EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden).filter(".restore"), QStringList{});
         db::set_db_path(tmp.path("ketoan.db"));
     }
+}
+
+// The data folder itself a link to a folder on another disk, as the start
+// finds it (APPDATA/PALVERO): the copies the program makes in its backups
+// folder (the copy before an upgrade, the automatic backup, the safety copy
+// of a restore) go into the folder the link names; none is refused for the
+// link on the way.
+TEST_F(LinkedDataFileTest, TheCopiesInALinkedDataFolderGoIntoTheFolderItNames) {
+    const QString disk = tmp.path("o_dia_khac/PALVERO");
+    QDir().mkpath(disk);
+    QDir(tmp.path("PALVERO")).removeRecursively();
+    make_link(disk, tmp.path("PALVERO"));
+    ASSERT_TRUE(QFile::copy(company_file(), QDir(disk).filePath("ketoan.db")));
+    const QString data = db::real_data_file(QDir(db::data_dir()).filePath("ketoan.db"));
+    EXPECT_EQ(data, QDir(QFileInfo(disk).canonicalFilePath()).filePath("ketoan.db"));
+    db::set_db_path(data);
+    const QString backups = QDir(disk).filePath("backups");
+
+    // The copy before an upgrade, of a file of the version before.
+    {
+        auto earlier = db::get_connection();
+        db::exec(*earlier, QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() - 1));
+    }
+    const std::optional<QString> before = backup_restore::backup_before_upgrade(data, "9.9.9", std::nullopt);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_TRUE(QFileInfo(*before).canonicalFilePath().startsWith(QFileInfo(backups).canonicalFilePath()));
+    {
+        auto upgraded = db::get_connection();
+        db::exec(*upgraded, QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version()));
+    }
+
+    // The automatic backup and the restore's safety copy.
+    auto conn = db::get_connection();
+    const backup_restore::AutoBackupResult automatic = backup_restore::run_auto_backup_if_due(*conn);
+    EXPECT_EQ(automatic.status, backup_restore::AutoBackupResult::Status::Made) << automatic.error.toStdString();
+    EXPECT_EQ(QDir(backups).entryList({"ketoan_tu_dong_*.db"}).size(), 1);
+    save_partners(*conn, "MOI", 2);
+    const QString backup = backup_restore::backup_database(*tmp.conn, tmp.path("sao_luu"));
+    std::optional<QString> safety;
+    ASSERT_NO_THROW(safety = backup_restore::restore_database(conn, backup));
+    ASSERT_TRUE(safety.has_value());
+    EXPECT_EQ(partners_like(*safety, "MOI"), 2);
+    EXPECT_EQ(partners_like(data, "MOI"), 0);
+    EXPECT_TRUE(stands_as_link(tmp.path("PALVERO")));
 }
 
 // A link the program cannot trust is refused at start, naming it, what it

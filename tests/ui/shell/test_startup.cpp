@@ -123,6 +123,14 @@ protected:
     }
 
     QString db_file() const { return QDir(data_dir).filePath("ketoan.db"); }
+    // Writes the company of the previous release into a new file `file`.
+    static void write_previous_release(const QString& file) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(script.readAll().toStdString());
+    }
     QString backups_dir() const { return QDir(data_dir).filePath("backups"); }
 
     QTemporaryDir dir;
@@ -332,13 +340,7 @@ bool holds_open(qint64 pid, const QString& path) {
 // refused by that lock and opens nothing.
 TEST_F(StartupTest, ALinkedDataFileIsWorkedOnAsTheRealFile) {
     const QString real = QDir(dir.path()).filePath("o_dia_khac/ketoan.db");
-    QDir().mkpath(QFileInfo(real).absolutePath());
-    {
-        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-        SQLite::Database file(real.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        file.exec(script.readAll().toStdString());
-    }
+    write_previous_release(real);
     QDir().mkpath(data_dir);
     ASSERT_TRUE(QFile::link(real, db_file()));
     start();
@@ -366,6 +368,24 @@ TEST_F(StartupTest, ALinkedDataFileIsWorkedOnAsTheRealFile) {
     EXPECT_FALSE(QFile::exists(QDir(other.path()).filePath("PALVERO/ketoan.db.lock")));
     second.kill();
     second.waitForFinished(5000);
+}
+
+// The data folder itself a link to a folder on another disk: the program
+// upgrades the company there, its copy before the upgrade in the folder the
+// link names, and waits at the login; the lock is beside the real file and
+// the link stays.
+TEST_F(StartupTest, ALinkedDataFolderIsWorkedOnAsTheFolderItNames) {
+    const QString real = QDir(dir.path()).filePath("o_dia_khac");
+    write_previous_release(QDir(real).filePath("ketoan.db"));
+    ASSERT_TRUE(QFile::link(real, data_dir));
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    ASSERT_TRUE(wait_for_upgrade());
+    ASSERT_TRUE(still_running_after(300));
+    EXPECT_EQ(QDir(QDir(real).filePath("backups")).entryList({"ketoan_truoc_nang_cap_*.db"}).size(), 1);
+    EXPECT_TRUE(QFile::exists(QDir(real).filePath("ketoan.db.lock")));
+    EXPECT_TRUE(QFileInfo(data_dir).isSymLink());
 }
 
 // A file of a newer version kept with a rollback journal: the start refuses
