@@ -88,6 +88,16 @@ inline std::optional<qint64> partner_for(db::Connection& conn,
     return std::nullopt;
 }
 
+// One id of the rows `sql` gives (in a stated order), drawn by a seeded
+// walk's own `pick(n)` (0 to n - 1), none when it gives none: the engine's
+// random() would make the walk differ from run to run.
+template <typename Pick>
+std::optional<qint64> any_row(db::Connection& conn, const QString& sql, Pick&& pick) {
+    const int count = db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql)).toInt();
+    if (count == 0) return std::nullopt;
+    return db::scalar(conn, QStringLiteral("%1 LIMIT 1 OFFSET ?").arg(sql), {pick(count)}).toLongLong();
+}
+
 // One voucher on the 15th of each month of 2024 (131/511, 1,000 each), for
 // the customer "KH01" made here; returns the customer's id.
 inline qint64 post_a_voucher_each_month(db::Connection& conn) {

@@ -128,8 +128,7 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
         return i == 0 ? std::nullopt : std::optional<qint64>(partners[static_cast<size_t>(i - 1)]);
     };
     auto posted = [&]() -> std::optional<qint64> {
-        const auto id = db::scalar(conn, "SELECT id FROM vouchers ORDER BY random() LIMIT 1");
-        return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+        return testing_support::any_row(conn, QStringLiteral("SELECT id FROM vouchers ORDER BY id"), pick);
     };
     int numbered = 0;
     // What each kind of step did without refusal: the walk must have gone
@@ -153,10 +152,12 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
                 what = 0;
             } else if (what == 4) {
                 db::Tx tx(conn);
-                db::exec(conn,
-                         "UPDATE journal_lines SET amount = ?, debit_account = ? WHERE id = "
-                         "(SELECT id FROM journal_lines ORDER BY random() LIMIT 1)",
-                         {1000.0 * (1 + pick(900)), any_account()});
+                const double amount = 1000.0 * (1 + pick(900));
+                const QString account = any_account();
+                db::exec(conn, "UPDATE journal_lines SET amount = ?, debit_account = ? WHERE id = ?",
+                         {amount, account,
+                          *testing_support::any_row(conn, QStringLiteral("SELECT id FROM journal_lines ORDER BY id"),
+                                                    pick)});
                 tx.commit();
             } else if (what == 5) {
                 db::Tx tx(conn);
@@ -170,9 +171,9 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
             } else if (what == 10) {
                 // One line taken off a voucher that stays.
                 db::Tx tx(conn);
-                db::exec(conn,
-                         "DELETE FROM journal_lines WHERE id = "
-                         "(SELECT id FROM journal_lines ORDER BY random() LIMIT 1)");
+                db::exec(conn, "DELETE FROM journal_lines WHERE id = ?",
+                         {*testing_support::any_row(conn, QStringLiteral("SELECT id FROM journal_lines ORDER BY id"),
+                                                    pick)});
                 tx.commit();
             } else if (what == 6) {
                 stock_guard::delete_voucher(conn, *posted());
@@ -185,9 +186,10 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
             } else if (what == 8) {
                 voucher_approval::unapprove_voucher(conn, *posted());
             } else {
-                const auto pending = db::scalar(conn, "SELECT id FROM pending_vouchers ORDER BY random() LIMIT 1");
-                if (pending.isNull()) continue;
-                voucher_approval::approve_pending(conn, pending.toLongLong());
+                const auto pending =
+                    testing_support::any_row(conn, QStringLiteral("SELECT id FROM pending_vouchers ORDER BY id"), pick);
+                if (!pending) continue;
+                voucher_approval::approve_pending(conn, *pending);
             }
             ++done[what];
         } catch (const RefusalError&) {

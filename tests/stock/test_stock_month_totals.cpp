@@ -199,11 +199,11 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
     auto any_date = [&] { return QDate(2023, 1, 1).addDays(pick(3 * 365)).toString(Qt::ISODate); };
     auto any_item = [&] { return items[static_cast<size_t>(pick(static_cast<int>(items.size())))]; };
     auto any_warehouse = [&] { return warehouses[static_cast<size_t>(pick(2))]; };
+    auto any_row = [&](const QString& sql) { return testing_support::any_row(conn, sql, pick); };
     auto stock_voucher = [&]() -> std::optional<qint64> {
-        const auto id = db::scalar(conn,
-                                   "SELECT voucher_id FROM inventory_moves WHERE voucher_id IS NOT NULL "
-                                   "ORDER BY random() LIMIT 1");
-        return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+        return any_row(
+            QStringLiteral("SELECT voucher_id FROM inventory_moves WHERE voucher_id IS NOT NULL "
+                           "ORDER BY id"));
     };
     int numbered = 0;
     std::map<int, int> done;
@@ -251,15 +251,18 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
                     "UPDATE inventory_moves SET unit_cost = ?1 * 37 WHERE id = ?2",
                     "UPDATE inventory_moves SET move_date = date(move_date, '-' || ?1 || ' days') WHERE id = ?2",
                     "UPDATE inventory_moves SET warehouse_id = CASE WHEN ?1 % 3 = 0 THEN NULL ELSE "
-                    "(SELECT id FROM warehouses ORDER BY random() LIMIT 1) END WHERE id = ?2",
-                    "UPDATE inventory_moves SET item_id = (SELECT id FROM items ORDER BY random() LIMIT 1) "
-                    "WHERE id = ?2 AND ?1 > 0",
+                    "(SELECT id FROM warehouses ORDER BY id LIMIT 1 OFFSET ?3 % (SELECT COUNT(*) FROM warehouses)) "
+                    "END WHERE id = ?2",
+                    "UPDATE inventory_moves SET item_id = (SELECT id FROM items ORDER BY id LIMIT 1 OFFSET ?3 % "
+                    "(SELECT COUNT(*) FROM items)) WHERE id = ?2 AND ?1 > 0",
                     "UPDATE inventory_moves SET move_type = CASE move_type WHEN 'IN' THEN 'OUT' ELSE 'IN' END "
                     "WHERE id = ?2 AND ?1 > 0",
                 };
-                const qint64 move =
-                    db::scalar(conn, "SELECT id FROM inventory_moves ORDER BY random() LIMIT 1").toLongLong();
-                db::exec(conn, QString::fromLatin1(edits[pick(std::size(edits))]), {1 + pick(40), move});
+                const qint64 move = *any_row(QStringLiteral("SELECT id FROM inventory_moves ORDER BY id"));
+                const char* const edit = edits[pick(std::size(edits))];
+                db::Params params{1 + pick(40), move};
+                if (QString::fromLatin1(edit).contains(QLatin1String("?3"))) params.push_back(pick(1000));
+                db::exec(conn, QString::fromLatin1(edit), params);
                 tx.commit();
             } else if (what == 8) {
                 stock_guard::delete_voucher(conn, *stock_voucher());
@@ -273,9 +276,8 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
             } else {
                 // One move taken off a voucher that stays.
                 db::Tx tx(conn);
-                db::exec(conn,
-                         "DELETE FROM inventory_moves WHERE id = "
-                         "(SELECT id FROM inventory_moves ORDER BY random() LIMIT 1)");
+                db::exec(conn, "DELETE FROM inventory_moves WHERE id = ?",
+                         {*any_row(QStringLiteral("SELECT id FROM inventory_moves ORDER BY id"))});
                 tx.commit();
             }
             ++done[what];
