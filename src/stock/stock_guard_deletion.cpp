@@ -1,0 +1,66 @@
+// Deleting a voucher with the stock's checks.
+#include "core/db_voucher_delete.h"
+#include "stock/stock_guard.h"
+
+#include <optional>
+
+namespace stock_guard {
+
+namespace {
+
+// Deletes the voucher and those that go with it in the open transaction,
+// with the stock's checks: the quantities before, the values after.
+void delete_watched(db::Connection& conn, qint64 voucher_id) {
+    const std::vector<qint64> removed = db::vouchers_deleted_with(conn, voucher_id);
+    db::Params params;
+    const QString marks = db::placeholders(removed, params);
+    std::vector<Touched> touched;
+    for (const db::Row& m : db::query(conn,
+                                      QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM "
+                                                     "inventory_moves WHERE voucher_id IN (%1) GROUP BY item_id")
+                                          .arg(marks),
+                                      params))
+        touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
+    std::optional<Watch> watch;
+    if (!touched.empty()) watch.emplace(conn, touched);
+    // A voiding voucher cannot be voided: its deletion's way round is the
+    // issues.
+    const bool voidable = db::scalar(conn,
+                                     QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE id IN (%1) "
+                                                    "AND voucher_type = 'HDH'")
+                                         .arg(marks),
+                                     params)
+                              .toInt() == 0;
+    db::delete_voucher(conn, voucher_id, [&conn](const std::vector<qint64>& vouchers) {
+        // Only receipts can matter: removing an issue can only raise stock.
+        db::Params ids;
+        const QString in = db::placeholders(vouchers, ids);
+        std::vector<qint64> item_ids;
+        for (const db::Row& row : db::query(conn,
+                                            QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                           "WHERE voucher_id IN (%1) AND move_type='IN' "
+                                                           "ORDER BY item_id")
+                                                .arg(in),
+                                            ids))
+            item_ids.push_back(row.integer(QStringLiteral("item_id")));
+        check_stock_timeline_removing(conn, item_ids, vouchers, QStringLiteral("xóa chứng từ này"));
+    });
+    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), Change::deletion, voidable);
+}
+
+}  // namespace
+
+void delete_voucher(db::Connection& conn, qint64 voucher_id) {
+    db::Tx tx(conn);
+    delete_watched(conn, voucher_id);
+    tx.commit();
+}
+
+void check_voucher_deletion(db::Connection& conn, qint64 voucher_id) {
+    // The deletion itself, rolled back: the stock's days after it are read
+    // from the books as the deletion leaves them.
+    db::Tx tx(conn);
+    delete_watched(conn, voucher_id);
+}
+
+}  // namespace stock_guard
