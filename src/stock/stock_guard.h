@@ -46,6 +46,7 @@
 
 #include "core/db.h"
 #include "core/stock_moves.h"
+#include "stock/inventory.h"
 
 #include <QString>
 
@@ -178,11 +179,17 @@ private:
     State* state_;
 };
 
-// What taking `voucher_id`'s receipts and value-only moves out of the stock
-// (a void) leaves the goods gone since with: per item, whole đồng, what the
-// issues that counted them took of their value beyond what they would have
-// taken without them (below zero: less). The void books it from 632 on its
-// own date and takes out of the goods held only the rest. Reads only.
+// What taking `voucher_id` out of the stock (a void) leaves the goods gone
+// since with: per item, whole đồng, what the moves that counted it (the
+// issues since, at the average it was part of; a later cost's, a
+// reduction's or an adjusting invoice's split, by the units it found held)
+// took of the goods' value beyond what they would have taken without it
+// (below zero: less), over the books a move written now reads (read_now:
+// the vouchers voided before it go as if neither they nor their voids had
+// been). The void books it from 632 on its own date: the stock takes out
+// the voucher's receipts less it, gets back its issues and more, and gives
+// back of a later cost or a reduction only what the goods still hold of
+// it. Reads only.
 struct GoneOfVoucher {
     std::map<qint64, double> of_item;
     // The day of the last issue that took a share, and the numbers of those
@@ -192,6 +199,23 @@ struct GoneOfVoucher {
     QString issues;
 };
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id);
+
+// ---------------------------------------------------------------- the books a move written now reads
+
+// What a move written now finds held of the item: at the end of `date`, and
+// the least of it at the end of that day and of every later day, over the
+// books as if every voided voucher and its void had never been, the moves
+// written before a void worth what they would have been without its voucher
+// (the replay's last world, stock/stock_guard_replay.h). An issue written now
+// takes its cost from it, a later cost, a reduction or an adjusting invoice
+// its split. No value where no void concerns the item: the stored moves are
+// those books. Reads only.
+struct HeldNow {
+    inventory::Balance on_date;
+    inventory::Balance least_from;
+    QString voided;  // the numbers of the voided vouchers left out (at most five)
+};
+std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date);
 
 // ---------------------------------------------------------------- deleting a voucher
 

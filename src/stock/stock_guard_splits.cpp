@@ -1,7 +1,7 @@
 // The stock guard's splits.
 #include "stock/stock_guard_splits.h"
 
-#include "core/amount_split.h"
+#include "ledger/invoice_rate_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +31,16 @@ std::vector<Split> splits_of(db::Connection& conn, qint64 item_id) {
     return out;
 }
 
-// A later cost's (an adjusting invoice's) receipts of the item: what they
-// received and their date, the split's start; an adjusting invoice's share
-// of the item, as general_ledger_extras::supplement_invoice spread it over
-// its receipt's items by their value. Read through the moves' index of
-// voucher, only for a split the change concerns.
 void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
     s.read = true;
+    if (s.type == QLatin1String("GGHM")) {
+        s.amount = db::scalar(conn,
+                              QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
+                                             "AND credit_account NOT LIKE '133%'"),
+                              {s.voucher_id})
+                       .toDouble();
+        return;
+    }
     if (!follows_receipts(s)) return;
     const QString receipts = s.type == QLatin1String("PCPM")
                                  ? QStringLiteral(
@@ -52,82 +55,72 @@ void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
                           .arg(receipts),
                       {s.voucher_id, item_id});
     if (s.type == QLatin1String("HDBS")) {
-        const double goods = db::scalar(conn,
-                                        QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
-                                                       "AND debit_account NOT LIKE '133%' "
-                                                       "AND credit_account NOT LIKE '133%'"),
-                                        {s.voucher_id})
-                                 .toDouble();
-        std::vector<qint64> items;
-        std::vector<double> weights;
+        // As the posting spread it: over the receipt's goods at the rate it
+        // adjusts, by their value.
+        const auto adjusting = db::query_one(
+            conn,
+            QStringLiteral("SELECT v.adjusted_voucher_id, (SELECT r.rate FROM vat_invoices r WHERE r.voucher_id = v.id "
+                           "ORDER BY r.id LIMIT 1) AS rate, (SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id "
+                           "= v.id AND debit_account NOT LIKE '133%' AND credit_account NOT LIKE '133%') AS goods "
+                           "FROM vouchers v WHERE v.id = ?"),
+            {s.voucher_id});
+        if (adjusting && !adjusting->is_null(QStringLiteral("adjusted_voucher_id"))) {
+            const std::map<qint64, double> shares = invoice_rate_parts::item_shares(
+                conn, adjusting->integer(QStringLiteral("adjusted_voucher_id")),
+                adjusting->text(QStringLiteral("rate")), adjusting->real(QStringLiteral("goods")));
+            const auto found = shares.find(item_id);
+            s.share = found == shares.end() ? 0.0 : found->second;
+        }
+    } else {
+        s.shares.clear();
         db::query_each(conn,
-                       QStringLiteral("SELECT item_id, TOTAL(quantity * unit_cost) AS value FROM inventory_moves "
-                                      "WHERE voucher_id = (SELECT adjusted_voucher_id FROM vouchers WHERE id = ?) "
-                                      "AND move_type = 'IN' GROUP BY item_id ORDER BY MIN(id)"),
-                       {s.voucher_id}, [&](const db::Row& m) {
-                           items.push_back(m.integer(QStringLiteral("item_id")));
-                           weights.push_back(std::max(0.0, m.real(QStringLiteral("value"))));
-                       });
-        const std::vector<double> shares = amount_split::whole_dong(goods, weights);
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i] == item_id) s.share = shares[i];
+                       QStringLiteral("SELECT a.amount FROM purchase_cost_allocations a JOIN inventory_moves m ON "
+                                      "m.id = a.move_id WHERE a.voucher_id = ? AND m.item_id = ? AND "
+                                      "a.in_receipt_cost = 0 ORDER BY a.id"),
+                       {s.voucher_id, item_id},
+                       [&s](const db::Row& a) { s.shares.push_back(a.real(QStringLiteral("amount"))); });
     }
     s.received = r->real(QStringLiteral("received"));
     const QString received_on = r->text(QStringLiteral("received_on"));
     if (!received_on.isEmpty() && received_on <= s.date) s.start = received_on;
 }
 
-// The moves the split could see: every move but its own and those written
-// after it and dated on or after its date.
-bool seen_by(const Split& s, const Move& m) {
-    return m.voucher_id != s.voucher_id && !(m.vis > s.last_move_id && m.date >= s.date);
+bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids) {
+    if (m.voucher_id == s.voucher_id || s.unseen.contains(m.voucher_id)) return false;
+    if (static_cast<double>(m.vis) > s.settled_at) return false;
+    return !(m.vis > s.last_move_id && (m.date >= s.date || voids.contains(m.voucher_id)));
 }
 
-// What the split would put into the stock, over the moves it could see.
-double split_in_stock(db::Connection& conn, qint64 item_id, const Split& s, const Timeline& t) {
-    const Keep seen = [&s](const Move& m) { return seen_by(s, m); };
-    const std::vector<DayEnd> days = day_ends(t, seen);
-    // inventory::lower_stock_value: at most the least quantity held through
-    // at the day's average, never more than the least value held.
-    const auto lowered = [&](double amount) {
-        const DayEnd held = as_of(t, days, s.date);
-        if (held.quantity <= STOCK_EPSILON || !(held.value > 0) || !(amount > 0)) return 0.0;
-        const inventory::Balance through = least_from(t, days, s.date);
-        if (through.quantity <= STOCK_EPSILON || !(through.value > 0)) return 0.0;
-        const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
-        const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
-        return taken > 0 ? taken : 0.0;
-    };
-    if (s.type == QLatin1String("HDBS")) {
-        // general_ledger_extras::supplement_invoice: the share of the
-        // receipt's units held from its date on; a lowering never more than
-        // the goods hold from its own date on.
-        if (!(s.received > 0) || !(s.share > 0)) return 0;
-        const double held = std::clamp(least_from(t, days, s.start).quantity, 0.0, s.received);
-        const double held_share = held <= STOCK_EPSILON ? 0.0 : std::nearbyint(s.share * held / s.received);
-        return s.raises ? held_share : lowered(held_share);
-    }
+double split_value(const Split& s, const std::function<inventory::Balance(const QString&)>& at,
+                   const std::function<inventory::Balance(const QString&)>& least_from) {
+    if (s.type == QLatin1String("GGHM")) return -inventory::reduction_held(s.amount, at(s.date), least_from(s.date));
+    if (!follows_receipts(s) || !(s.received > 0)) return 0;
+    const double held = least_from(s.start).quantity;
     if (s.type == QLatin1String("PCPM")) {
         // trading_vouchers::allocate_purchase_cost: each receipt's share, in
         // proportion of the units received held from the receipts' date on.
-        if (!(s.received > 0)) return 0;
-        double held = std::clamp(least_from(t, days, s.start).quantity, 0.0, s.received);
-        if (held <= STOCK_EPSILON) held = 0;
         double in_stock = 0;
-        for (const db::Row& r : db::query(conn,
-                                          QStringLiteral("SELECT a.amount FROM purchase_cost_allocations a "
-                                                         "JOIN inventory_moves m ON m.id = a.move_id "
-                                                         "WHERE a.voucher_id = ? AND m.item_id = ? "
-                                                         "AND a.in_receipt_cost = 0 ORDER BY a.id"),
-                                          {s.voucher_id, item_id}))
-            in_stock += std::nearbyint(std::max(0.0, r.real(QStringLiteral("amount"))) * held / s.received);
+        for (const double share : s.shares)
+            in_stock += inventory::share_of_units_held(std::max(0.0, share), held, s.received);
         return in_stock;
     }
-    return lowered(db::scalar(conn,
-                              QStringLiteral("SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
-                                             "AND credit_account NOT LIKE '133%'"),
-                              {s.voucher_id})
-                       .toDouble());
+    // general_ledger_extras::supplement_invoice: the share of the receipt's
+    // units held from its date on; a lowering never more than the goods hold
+    // from its own date on.
+    if (!(s.share > 0)) return 0;
+    const double held_share = inventory::share_of_units_held(s.share, held, s.received);
+    return s.raises ? held_share : -inventory::lowering_held(held_share, at(s.date), least_from(s.date));
+}
+
+double split_in_stock(const Split& s, const Timeline& t, const QSet<qint64>& voids) {
+    const Keep seen = [&s, &voids](const Move& m) { return seen_by(s, m, voids); };
+    const std::vector<DayEnd> days = day_ends(t, seen);
+    const auto at = [&](const QString& date) {
+        const DayEnd d = as_of(t, days, date);
+        return inventory::Balance{d.quantity, d.value};
+    };
+    const auto least = [&](const QString& date) { return least_from(t, days, date); };
+    return std::abs(split_value(s, at, least));
 }
 
 QString split_name(const Split& s) {

@@ -1,6 +1,7 @@
 #pragma once
 // The stock guard's value moved between the goods held and the goods gone:
-// every issue worked out again over the books before and after a change.
+// what the replay (stock/stock_guard_replay.h) finds the issues would take
+// more or less after a change, and the cost of an issue it works them out at.
 #include "stock/stock_guard_days.h"
 
 #include <QSet>
@@ -52,23 +53,6 @@ struct Moved {
     std::vector<qint64> issues;
     QString last_date;  // the day of the last of them
 };
-
-// Every issue (an "OUT" that is not a value-only move, nor a half of a
-// transfer, whose other half takes the same cost back into the stock, nor a
-// void's, which takes back what it voids at that one's cost) took
-// the cost of its day over the moves written before it and dated on or
-// before its day. Each is worked out over `before` and over `after` in the
-// order the moves were written, the issues of `after` at their stored cost
-// moved by what the change moves of it, so that an issue that counted
-// another issue counts the change through it too. The receipts and
-// value-only moves keep their values; an issue that the change takes away
-// counts as it stood (taking out an issue moves no value: its goods come
-// back at the cost they went out at), and the issues it writes are new
-// ones that nothing counted. The moves dated before `from` and written
-// after the first issue from `from` on are read one by one; the others are
-// what every issue counted.
-Moved value_moved(db::Connection& conn, qint64 item_id, const Timeline& before, const Timeline& after,
-                  const QSet<qint64>& voids);
 
 // The numbers of the vouchers (at most five, then "…").
 QString voucher_numbers(db::Connection& conn, const std::vector<qint64>& ids);

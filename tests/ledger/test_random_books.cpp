@@ -521,89 +521,15 @@ protected:
                           << d.journal;
     }
 
-    // No value moved between the goods held and the goods gone by the change
-    // just accepted, by an independent replay of every issue (and of every
-    // later cost's and reduction's split) before and after it: a deletion,
-    // an edit or an opening moves none; a void moves what its own moves and
-    // its journal say it does, as if the voucher's receipts and value-only
-    // moves had never been.
-    void check_values(const std::map<qint64, std::vector<testing_support::ReplayMove>>& before,
-                      const std::vector<testing_support::ReplaySplit>& splits_before, const std::string& where) {
+    // Every move of every item worth what an independent replay of the
+    // item's moves in the order they were written gives it
+    // (tests/stock_value_replay.h): an issue the average of its day, a later
+    // cost, a reduction or an adjusting invoice the units it found held, a
+    // void what its voucher's going leaves the books before it, and every
+    // move written after a void as if neither it nor its voucher had been.
+    void check_values(const std::string& where) {
         SCOPED_TRACE(where);
-        auto after = testing_support::replay_moves(conn);
-        std::set<qint64> items;
-        for (const auto& [item, moves] : before) items.insert(item);
-        for (const auto& [item, moves] : after) items.insert(item);
-        const auto moves_of = [](const auto& book, qint64 item) {
-            const auto found = book.find(item);
-            return found == book.end() ? std::vector<testing_support::ReplayMove>{} : found->second;
-        };
-        for (const qint64 item : items) {
-            const auto was = moves_of(before, item), now = moves_of(after, item);
-            if (changing.kind == Change::voiding) {
-                double voided = 0, reversed = 0, held = 0;
-                bool value_only = false;
-                const QString day =
-                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {changing.void_id}).toString();
-                for (const auto& m : was) {
-                    if (m.voucher_id == changing.voucher_id) {
-                        voided += m.signed_value();
-                        value_only = value_only || m.value_only;
-                    }
-                    if (m.date <= day) held += m.signed_quantity();
-                }
-                for (const auto& m : now)
-                    if (m.voucher_id == changing.void_id) reversed += m.signed_value();
-                // A later cost or an adjusting invoice of the voucher voided
-                // before it settled with its own void what the goods held
-                // and gone took of it: the voucher goes as if neither had
-                // been.
-                std::set<qint64> settled;
-                for (const db::Row& r :
-                     db::query(conn,
-                               "SELECT a.voucher_id AS settled, h.id AS void_id FROM inventory_moves im JOIN "
-                               "purchase_cost_allocations a ON "
-                               "a.move_id = im.id JOIN vouchers h ON h.voided_voucher_id = a.voucher_id "
-                               "WHERE im.voucher_id = ?1 UNION SELECT a.id, h.id FROM vouchers a JOIN vouchers h ON "
-                               "h.voided_voucher_id = a.id WHERE a.adjusted_voucher_id = ?1",
-                               {changing.voucher_id})) {
-                    settled.insert(r.integer("settled"));
-                    settled.insert(r.integer("void_id"));
-                }
-                std::vector<testing_support::ReplayMove> unsettled = was;
-                std::erase_if(unsettled, [&](const testing_support::ReplayMove& m) {
-                    return m.value_only && settled.contains(m.voucher_id);
-                });
-                // A later cost or a reduction with nothing held on the void's
-                // day went out with the goods whole: nothing leaves the stock.
-                const double expected =
-                    value_only && held <= 1e-6
-                        ? 0.0
-                        : -voided - testing_support::replayed_value_moved_without(unsettled, changing.voucher_id);
-                EXPECT_NEAR(reversed, expected, 1.01)
-                    << "item " << item << ": the stock of the void of "
-                    << db::scalar(conn, "SELECT voucher_no || ' ' || voucher_type FROM vouchers WHERE id=?",
-                                  {changing.voucher_id})
-                           .toString()
-                           .toStdString();
-            } else if (changing.kind != Change::posting) {
-                EXPECT_LT(std::abs(testing_support::replayed_value_moved(was, now)), 0.51)
-                    << "item " << item << ": value moved to the goods gone";
-            }
-        }
-        // Each split standing, as it stood and as the change leaves it (an
-        // adjusting invoice's receipt can be edited under it).
-        std::map<std::pair<qint64, qint64>, testing_support::ReplaySplit> standing;
-        for (const auto& s : testing_support::replay_splits(conn))
-            standing.emplace(std::pair{s.voucher_id, s.item_id}, s);
-        for (const auto& s : splits_before) {
-            const auto left = standing.find({s.voucher_id, s.item_id});
-            if (left == standing.end()) continue;
-            EXPECT_LT(std::abs(testing_support::replayed_split_in_stock(moves_of(after, s.item_id), left->second) -
-                               testing_support::replayed_split_in_stock(moves_of(before, s.item_id), s)),
-                      1.0)
-                << "the split of voucher " << s.voucher_id << ", item " << s.item_id;
-        }
+        EXPECT_EQ(testing_support::replay_differences_text(conn), "");
     }
 
     // A refusal names its way round: the void of what a deletion or an edit
@@ -676,8 +602,6 @@ protected:
         random.seed(seed);
         for (int i = 0; i < steps; ++i) {
             QString what;
-            auto moves = testing_support::replay_moves(conn);
-            auto splits = testing_support::replay_splits(conn);
             std::optional<QString> refused;
             changing = {};
             try {
@@ -689,17 +613,15 @@ protected:
             ASSERT_FALSE(db::in_open_transaction(conn));
             std::ostringstream where;
             where << "seed " << seed << ", step " << i << " (" << what.toStdString() << ")";
-            if (!refused) check_values(moves, splits, where.str());
+            if (!refused) check_values(where.str());
             check(where.str());
             if (HasFailure()) return;
             if (!refused) continue;
-            moves = testing_support::replay_moves(conn);
-            splits = testing_support::replay_splits(conn);
             const QString round = way_round(*refused);
             if (round.isEmpty()) continue;
             where << ", " << round.toStdString();
             ASSERT_FALSE(db::in_open_transaction(conn));
-            if (!round.startsWith("way round refused")) check_values(moves, splits, where.str());
+            if (!round.startsWith("way round refused")) check_values(where.str());
             check(where.str());
             if (HasFailure()) return;
         }
