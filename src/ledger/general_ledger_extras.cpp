@@ -136,6 +136,12 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // goods held give back (or get back) of a later cost or a reduction only
     // what they still hold of it.
     const stock_guard::GoneOfVoucher gone_since = stock_guard::gone_of_voucher(conn, original_voucher_id);
+    if (!gone_since.short_issues.isEmpty())
+        throw RefusalError(QStringLiteral("Không thể hủy chứng từ: các phiếu xuất %1 (từ ngày %2) đã xuất hàng của "
+                                          "chứng từ này khi chưa có hàng nào khác; không có nó, các phiếu đó xuất "
+                                          "hàng không có trong kho. Hãy xóa các phiếu xuất đó, hoặc sửa sang ngày đã "
+                                          "có hàng khác, trước khi hủy.")
+                               .arg(gone_since.short_issues, date_utils::format_date_vn(gone_since.short_date)));
     std::map<qint64, double> gone = gone_since.of_item;
     // Per item, the quantity and the value of the receipts (of the issues,
     // for a voucher that received none of it): each takes its share of that

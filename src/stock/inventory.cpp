@@ -468,11 +468,22 @@ void refuse_short_as_read_now(db::Connection& conn, qint64 item_id, const QStrin
     const double left = now->least_from.quantity;
     // Books already short there are let through, as the stored ones are.
     if (left < -STOCK_EPSILON || left - quantity >= -STOCK_EPSILON) return;
+    // The first day from which the books hold the quantity through every
+    // later day.
+    QString from;
+    double least = std::numeric_limits<double>::infinity();
+    for (auto day = now->days.rbegin(); day != now->days.rend(); ++day) {
+        least = std::min(least, day->second);
+        if (least - quantity < -STOCK_EPSILON) break;
+        from = day->first;
+    }
+    const QString way = from.isEmpty()
+                            ? QStringLiteral("Hãy lập phiếu khi đã có đủ hàng nhập vào sổ.")
+                            : QStringLiteral("Hãy lập phiếu từ ngày %1 trở đi.").arg(date_utils::format_date_vn(from));
     throw RefusalError(QStringLiteral("%1 (%2) vượt quá số hàng còn lại từ ngày %3 khi không tính các chứng từ đã hủy "
-                                      "(%4): %5. Hãy lập phiếu vào ngày khác, hoặc xóa hóa đơn hủy của chứng từ đó "
-                                      "trước.")
+                                      "(%4): %5. %6")
                            .arg(quantity_label, numtext::repr(quantity), date_utils::format_date_vn(date), now->voided,
-                                numtext::repr(std::max(left, 0.0))));
+                                numtext::repr(std::max(left, 0.0)), way));
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,

@@ -211,8 +211,9 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
 // goods of a voided voucher that its void takes back later do not go out
 // meanwhile. "<quantity_label> (<quantity>) vượt quá số hàng còn lại từ ngày
 // <dd/MM/yyyy> khi không tính các chứng từ đã hủy (<numbers>): <held>. Hãy
-// lập phiếu vào ngày khác, hoặc xóa hóa đơn hủy của chứng từ đó trước."
-// Reads only.
+// lập phiếu từ ngày <dd/MM/yyyy> trở đi." (the first day from which they
+// hold it through every later day; "Hãy lập phiếu khi đã có đủ hàng nhập vào
+// sổ." where none does). Reads only.
 void refuse_short_as_read_now(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                               const QString& quantity_label);
 

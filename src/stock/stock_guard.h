@@ -197,6 +197,12 @@ struct GoneOfVoucher {
     // the share of goods that went out after it.
     QString last_issue;
     QString issues;
+    // The issues that took goods of it before any other goods were there to
+    // take (the books without it are short of them, where the books with it
+    // were not): no figure says what they would have cost without it. Their
+    // numbers (at most five) and the first one's date.
+    QString short_issues;
+    QString short_date;
 };
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id);
 
@@ -214,6 +220,9 @@ struct HeldNow {
     inventory::Balance on_date;
     inventory::Balance least_from;
     QString voided;  // the numbers of the voided vouchers left out (at most five)
+    // The quantity at the end of `date` and of every later day the item
+    // moves on, in date order.
+    std::vector<std::pair<QString, double>> days;
 };
 std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date);
 

@@ -14,12 +14,19 @@ void delete_watched(db::Connection& conn, qint64 voucher_id) {
     const std::vector<qint64> removed = db::vouchers_deleted_with(conn, voucher_id);
     db::Params params;
     const QString marks = db::placeholders(removed, params);
+    // The items of their moves, and of the moves of the vouchers a void
+    // among them voided: those come back into the books that every move
+    // written since read without them.
     std::vector<Touched> touched;
-    for (const db::Row& m : db::query(conn,
-                                      QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM "
-                                                     "inventory_moves WHERE voucher_id IN (%1) GROUP BY item_id")
-                                          .arg(marks),
-                                      params))
+    db::Params with_voided = params;
+    const QString voids = db::placeholders(removed, with_voided);
+    for (const db::Row& m :
+         db::query(conn,
+                   QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves WHERE voucher_id "
+                                  "IN (%1) OR voucher_id IN (SELECT voided_voucher_id FROM vouchers WHERE id IN (%2) "
+                                  "AND voided_voucher_id IS NOT NULL) GROUP BY item_id")
+                       .arg(marks, voids),
+                   with_voided))
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     std::optional<Watch> watch;
     if (!touched.empty()) watch.emplace(conn, touched);

@@ -53,6 +53,7 @@ std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QStr
     for (const auto& [day, change] : of_day) {
         if (!reached_date && day > date) {
             out.least_from = out.on_date;
+            out.days.emplace_back(date, out.on_date.quantity);
             reached_date = true;
         }
         running.quantity += change.first;
@@ -62,9 +63,13 @@ std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QStr
         } else {
             out.least_from.quantity = std::min(out.least_from.quantity, running.quantity);
             out.least_from.value = std::min(out.least_from.value, running.value);
+            out.days.emplace_back(day, running.quantity);
         }
     }
-    if (!reached_date) out.least_from = out.on_date;
+    if (!reached_date) {
+        out.least_from = out.on_date;
+        out.days.emplace_back(date, out.on_date.quantity);
+    }
     std::vector<qint64> voided;
     for (const VoidPair& p : pairs) voided.push_back(p.voided);
     out.voided = voucher_numbers(conn, voided);

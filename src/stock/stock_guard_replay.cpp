@@ -17,9 +17,9 @@ std::vector<VoidPair> void_pairs(db::Connection& conn, qint64 item_id) {
     db::query_each_kept(
         conn,
         QStringLiteral("SELECT h.id, h.voided_voucher_id, (SELECT MIN(id) FROM inventory_moves WHERE voucher_id = "
-                       "h.id) AS first_move FROM vouchers h WHERE h.voided_voucher_id IS NOT NULL AND EXISTS (SELECT "
-                       "1 FROM inventory_moves m WHERE m.voucher_id IN (h.id, h.voided_voucher_id) AND m.item_id = ?) "
-                       "ORDER BY h.id"),
+                       "h.id) AS first_move FROM vouchers h INDEXED BY idx_vouchers_voided WHERE h.voided_voucher_id "
+                       "IS NOT NULL AND EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id IN (h.id, "
+                       "h.voided_voucher_id) AND m.item_id = ?)"),
         {item_id}, [&out](const db::Row& r) {
             VoidPair p;
             p.void_id = r.integer(QStringLiteral("id"));
@@ -291,6 +291,7 @@ Replayed replay(const ReplayBook& book) {
         const QSet<qint64> excluded = left_out(book.pairs, w);
         std::map<qint64, double>& values = out.move.emplace_back();
         std::map<qint64, double>& splits = out.split.emplace_back();
+        QSet<qint64>& short_of = out.short_of.emplace_back();
         DaySums sums(dates.size() + 1);
 
         // What the split puts into the stock over the moves it sees: those
@@ -387,6 +388,8 @@ Replayed replay(const ReplayBook& book) {
                 // cost.
                 if (quantity >= m.quantity - STOCK_EPSILON && value >= -STOCK_EPSILON)
                     worth = -m.quantity * cost_of_issue(quantity, value, m.quantity);
+                else if (quantity < m.quantity - STOCK_EPSILON)
+                    short_of.insert(m.id);
             }
             values[m.id] = worth;
             sums.add(day(m.date), m.signed_quantity(), worth);

@@ -92,6 +92,8 @@ struct Replayed {
     // the stock.
     std::vector<std::map<qint64, double>> move;
     std::vector<std::map<qint64, double>> split;
+    // Per world, the issues its books are short of (they keep their cost).
+    std::vector<QSet<qint64>> short_of;
 
     // The world a move of this rank was written in.
     size_t world_of(double rank) const;

@@ -13,7 +13,7 @@ namespace stock_guard {
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
     GoneOfVoucher out;
     const QSet<qint64> voids = voids_of(conn);
-    std::vector<qint64> issues;
+    std::vector<qint64> issues, short_issues;
     for (const db::Row& r : db::query(conn,
                                       QStringLiteral("SELECT item_id, MIN(move_date) AS first_date, "
                                                      "MIN(COALESCE(entry_rank, id)) AS first_rank FROM inventory_moves "
@@ -47,6 +47,11 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         std::vector<std::pair<const Move*, double>> took;
         for (const Move& m : book.timeline.moves) {
             if (m.voucher_id == voucher_id || !replayed_issue(book, m)) continue;
+            if (replayed.short_of[without].contains(m.id) && !replayed.short_of[with].contains(m.id)) {
+                if (out.short_date.isEmpty() || m.date < out.short_date) out.short_date = m.date;
+                if (std::find(short_issues.begin(), short_issues.end(), m.voucher_id) == short_issues.end())
+                    short_issues.push_back(m.voucher_id);
+            }
             const auto a = replayed.move[with].find(m.id), b = replayed.move[without].find(m.id);
             if (a == replayed.move[with].end() || b == replayed.move[without].end()) continue;
             if (std::abs(b->second - a->second) >= 0.5) took.emplace_back(&m, b->second - a->second);
@@ -63,6 +68,7 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         }
     }
     out.issues = voucher_numbers(conn, issues);
+    out.short_issues = voucher_numbers(conn, short_issues);
     return out;
 }
 

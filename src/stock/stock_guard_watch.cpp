@@ -163,6 +163,28 @@ QString void_refusal(db::Connection& conn, const QString& action, qint64 item_id
              voidable ? QStringLiteral(" (hoặc hủy chứng từ này bằng hóa đơn hủy)") : QString());
 }
 
+// The refusal of a void's deletion that would give back to its split a
+// worth other than it had: the moves written after the void, which it did
+// not see, it sees again.
+QString unvoided_split_refusal(db::Connection& conn, const QString& action, qint64 item_id, const ReplayBook& book,
+                               const Split& s, const std::vector<VoidPair>& pairs, double was, double now) {
+    double threshold = std::numeric_limits<double>::infinity();
+    for (const VoidPair& p : pairs)
+        if (p.voided == s.voucher_id) threshold = p.threshold;
+    std::vector<qint64> since;
+    for (const Move& m : book.timeline.moves)
+        if (static_cast<double>(m.vis) > threshold && m.date < s.date && m.voucher_id != 0 &&
+            std::find(since.begin(), since.end(), m.voucher_id) == since.end())
+            since.push_back(m.voucher_id);
+    const QString listed = since.empty() ? QString() : QStringLiteral(" (%1)").arg(voucher_numbers(conn, since));
+    return QStringLiteral(
+               "Không thể %1: phiếu %2 %3 ngày %4 sẽ không còn bị hủy, mà các chứng từ lập sau khi hủy nó%5 làm phần "
+               "giá trị của '%6' còn trong kho theo phiếu đó khác đi (%7 đồng, nay %8 đồng). Hãy xóa/sửa các chứng "
+               "từ đó trước.")
+        .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date), listed,
+             inventory::item_words(conn, item_id), numtext::money(std::abs(was)), numtext::money(std::abs(now)));
+}
+
 }  // namespace
 
 void Watch::State::check_splits(const QString& action, qint64 item_id, const Item& item, const Timeline& after,
@@ -242,13 +264,18 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
     const ReplayBook now_book = replay_book(conn, item_id, std::move(after_days), pairs_after, voids_after, first);
     const Replayed was = replay(was_book), now = replay(now_book);
 
-    const auto counted = [&](qint64 voucher) { return !in_pair(was_book, voucher) && !in_pair(now_book, voucher); };
+    // A voided voucher and its void stand as they were written; a voucher
+    // whose void the change takes away is one the books count again.
+    const auto counted = [&](qint64 voucher) { return !in_pair(now_book, voucher); };
     // The splits.
     for (const auto& [voucher, s] : now_book.splits) {
         const auto stood = was_book.splits.find(voucher);
         if (stood == was_book.splits.end() || !counted(voucher)) continue;
         const auto a = was.split_of(voucher, stood->second.last_move_id), b = now.split_of(voucher, s.last_move_id);
         if (!a || !b || std::abs(*b - *a) < 1) continue;
+        if (in_pair(was_book, voucher))
+            throw RefusalError(
+                unvoided_split_refusal(conn, action, item_id, now_book, stood->second, was_book.pairs, *a, *b));
         throw RefusalError(split_refusal(conn, action, item_id, stood->second, *a, *b));
     }
     // The issues: what each would take more, or less.

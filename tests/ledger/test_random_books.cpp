@@ -10,12 +10,14 @@
 //   - at every month end, the stock of 152, 155 and 156 to those accounts;
 //   - no item below zero and no value on zero units at the end of any day,
 //     and no warehouse holding less than nothing of an item.
-// And no value moves between the goods held and the goods gone by a change:
-// an independent replay of every issue's cost (and of every later cost's
-// and reduction's split) before and after each accepted change finds none
-// moved by a deletion, an edit or an opening, and what a void books as if
-// its voucher had never been. A refusal that names its way round (the void,
-// the deletion of the split first) has it tried at once.
+// And every move worth what an independent replay of its item's moves in the
+// order they were written gives it (tests/stock_value_replay.h): every issue
+// the average of its day, every later cost's, reduction's and adjusting
+// invoice's split the units it found held, every move written after a void
+// as if neither it nor its voucher had been, and the stored moves together
+// what the books without every voided voucher and its void hold. A refusal
+// that names its way round (the void, the deletion of the split or of a
+// void first) has it tried at once, to the end.
 // Later purchase costs, price reductions, adjusting invoices of receipts,
 // sales and issues dated before them, receipts edited, deleted or voided
 // after their goods partly went out, sales edited, voids in a later month and closings of a month or a
@@ -48,6 +50,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -85,8 +88,21 @@ protected:
         qint64 voucher_id = 0;  // the voucher deleted, edited or voided
         QString date;           // the step's day
         qint64 void_id = 0;     // the void it wrote
+        // The change again, as it was tried, on the day given: a way round
+        // that deletes a void first makes it, then voids that voucher again;
+        // one that names a later day makes it on that day.
+        std::function<void(const QString& date)> redo = {};
     };
     Changing changing;
+
+    // Makes the change on the step's day and keeps it for a way round to
+    // make again.
+    QString made(const QString& what, const QString& date, std::function<void(const QString& date)> change) {
+        changing.redo = change;
+        if (changing.date.isEmpty()) changing.date = date;
+        change(date);
+        return what;
+    }
 
     // ---------------------------------------------------------------- the generator
 
@@ -147,8 +163,10 @@ protected:
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
                 changing = {Change::edit, *id, date};
-                sales_invoices::replace(conn, *id, lines, any(partners), date, QStringLiteral("Sửa"), {});
-                return "sale edited";
+                const qint64 customer = any(partners);
+                return made("sale edited", date, [=, this](const QString& on) {
+                    sales_invoices::replace(conn, *id, lines, customer, on, QStringLiteral("Sửa"), {});
+                });
             }
             case 22: {
                 // A stock receipt edited after its goods may have gone out:
@@ -158,13 +176,15 @@ protected:
                     "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
                 if (!receipt) return "no purchase to re-price";
                 changing = {Change::edit, receipt->integer("id"), date};
-                tv::replace_purchase_in(conn, receipt->integer("id"),
-                                        {{.item_id = receipt->integer("item_id"),
-                                          .quantity = receipt->real("quantity"),
-                                          .unit_price = amount(1, 50) * 1000,
-                                          .warehouse_id = receipt->opt_integer("warehouse_id")}},
-                                        any(partners), date, QStringLiteral("Sửa giá"));
-                return "purchase re-priced";
+                const qint64 supplier = any(partners);
+                const std::vector<tv::TradingLine> lines{{.item_id = receipt->integer("item_id"),
+                                                          .quantity = receipt->real("quantity"),
+                                                          .unit_price = amount(1, 50) * 1000,
+                                                          .warehouse_id = receipt->opt_integer("warehouse_id")}};
+                const qint64 id = receipt->integer("id");
+                return made("purchase re-priced", date, [=, this](const QString& on) {
+                    tv::replace_purchase_in(conn, id, lines, supplier, on, QStringLiteral("Sửa giá"));
+                });
             }
             case 0:
             case 1:
@@ -183,14 +203,23 @@ protected:
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
                 const bool credit = pick(3);
-                tv::sales_invoice_multi(conn, lines, credit ? partner() : std::nullopt, date, number(),
-                                        QStringLiteral("Bán"), credit ? "131" : "111");
-                return "sale";
+                const std::optional<qint64> customer = credit ? partner() : std::nullopt;
+                const QString no = number();
+                return made("sale", date, [=, this](const QString& on) {
+                    tv::sales_invoice_multi(conn, lines, customer, on, no, QStringLiteral("Bán"),
+                                            credit ? "131" : "111");
+                });
             }
-            case 5:
-                inventory::record_export(conn, item(), date, amount(1, 3), "632", number(), "Xuất",
-                                         {.warehouse_id = any(warehouses)});
-                return "stock issue";
+            case 5: {
+                const qint64 warehouse = any(warehouses);
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 goods_item = item();
+                return made("stock issue", date, [=, this](const QString& on) {
+                    inventory::record_export(conn, goods_item, on, quantity, "632", no, "Xuất",
+                                             {.warehouse_id = warehouse});
+                });
+            }
             case 6:
                 inventory::warehouse_transfer(conn, item(), date, amount(1, 3), any(warehouses), any(warehouses),
                                               number(), "Chuyển kho");
@@ -203,9 +232,14 @@ protected:
             case 8: {
                 // Out of a warehouse chosen, or of those holding the goods.
                 const std::optional<qint64> warehouse = pick(2) ? std::optional(any(warehouses)) : std::nullopt;
-                tv::purchase_return(conn, item(), amount(1, 2), amount(1, 30) * 1000, 10, any(partners), date, number(),
-                                    "Trả lại", "331", std::nullopt, warehouse);
-                return "return to the supplier";
+                const QString no = number();
+                const qint64 supplier = any(partners);
+                const double price = amount(1, 30) * 1000, quantity = amount(1, 2);
+                const qint64 goods_item = item();
+                return made("return to the supplier", date, [=, this](const QString& on) {
+                    tv::purchase_return(conn, goods_item, quantity, price, 10, supplier, on, no, "Trả lại", "331",
+                                        std::nullopt, warehouse);
+                });
             }
             case 9:
             case 16:
@@ -222,8 +256,11 @@ protected:
                 const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
                 if (!id) return "no purchase to edit";
                 changing = {Change::edit, *id, date};
-                tv::replace_purchase_in(conn, *id, goods_lines(), any(partners), date, QStringLiteral("Sửa"));
-                return "purchase edited";
+                const qint64 supplier = any(partners);
+                const std::vector<tv::TradingLine> lines = goods_lines();
+                return made("purchase edited", date, [=, this](const QString& on) {
+                    tv::replace_purchase_in(conn, *id, lines, supplier, on, QStringLiteral("Sửa"));
+                });
             }
             case 18: {
                 const auto receipt = any_row(
@@ -261,11 +298,13 @@ protected:
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                changing = {Change::voiding, voucher->integer("id"), date};
-                changing.void_id = general_ledger_extras::void_voucher(
-                    conn, voucher->integer("id"),
-                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
-                return "void in a later month";
+                const qint64 id = voucher->integer("id");
+                changing = {Change::voiding, id, date};
+                const QString on = QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate);
+                const QString no = number();
+                return made("void in a later month", on, [=, this](const QString& day) {
+                    changing.void_id = general_ledger_extras::void_voucher(conn, id, day, no, "Hủy kỳ sau");
+                });
             }
             case 13: {
                 const auto id = some_voucher();
@@ -273,17 +312,17 @@ protected:
                 const QString voucher_date =
                     db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {*id}).toString();
                 changing = {Change::voiding, *id, date};
-                changing.void_id =
-                    general_ledger_extras::void_voucher(conn, *id, std::max(voucher_date, date), number(), "Hủy");
-                return "void";
+                const QString no = number();
+                return made("void", std::max(voucher_date, date), [=, this](const QString& day) {
+                    changing.void_id = general_ledger_extras::void_voucher(conn, *id, day, no, "Hủy");
+                });
             }
             case 14: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to delete";
                 changing = {Change::deletion, *id, date};
                 stock_guard::check_voucher_deletion(conn, *id);
-                stock_guard::delete_voucher(conn, *id);
-                return "deletion";
+                return made("deletion", date, [=, this](const QString&) { stock_guard::delete_voucher(conn, *id); });
             }
             default: {
                 const auto id = some_voucher();
@@ -340,9 +379,14 @@ protected:
             return "order";
         }
         switch (pick(4)) {
-            case 0:
-                production::issue_material(conn, *order, item(), amount(1, 3), date, number(), "Xuất NVL");
-                return "material to an order";
+            case 0: {
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 material = item();
+                return made("material to an order", date, [=, this](const QString& on) {
+                    production::issue_material(conn, *order, material, quantity, on, no, "Xuất NVL");
+                });
+            }
             case 1: {
                 const bool payable = pick(2);
                 production::add_order_cost(conn, *order, date, amount(1, 500) * 100, payable ? "331" : "334", number(),
@@ -370,10 +414,14 @@ protected:
             return "project";
         }
         switch (pick(3)) {
-            case 0:
-                construction::issue_material_to_project(conn, *project, item(), amount(1, 3), date, number(),
-                                                        "Xuất NVL");
-                return "material to a project";
+            case 0: {
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 material = item();
+                return made("material to a project", date, [=, this](const QString& on) {
+                    construction::issue_material_to_project(conn, *project, material, quantity, on, no, "Xuất NVL");
+                });
+            }
             case 1:
                 construction::add_other_cost(conn, *project, date, amount(1, 500) * 100, "331", number(), "Thuê máy",
                                              "other", partner());
@@ -536,40 +584,111 @@ protected:
     // could not take away (or of a later cost that would leave a warehouse
     // worth less than nothing), a later date for a void that cannot book on
     // its own the goods that went out after it, the deletion of the later
-    // cost or reduction whose split a change would undo. It is tried, and
-    // the refusal of that again, a few times: each gets through or is
-    // refused for another reason than the one before.
+    // cost or reduction whose split a change would undo, the deletion of a
+    // void whose share a change would make another (or that left out goods
+    // an issue would take), the change made again and the voucher voided
+    // again. It is tried, and the refusal of that again, a few times: each
+    // gets through or is refused for another reason than the one before.
     QString way_round(QString refused) {
         static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước \\(hoặc hủy"));
         static const QRegularExpression later(
             QStringLiteral("lập hóa đơn hủy từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
+        static const QRegularExpression later_posting(
+            QStringLiteral("Hãy lập phiếu từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
+        static const QRegularExpression short_issues(
+            QStringLiteral("các phiếu xuất ([^(]+) \\(từ ngày .*Hãy xóa các phiếu xuất đó"));
+        static const QRegularExpression void_first(
+            QStringLiteral("Hãy xóa hóa đơn hủy (\\S+) trước, (?:thực hiện thay đổi|lập phiếu) rồi hủy lại chứng từ "
+                           "([^\\s(.]+)"));
+        const auto id_of = [&](const QString& number, const char* types) {
+            return db::scalar(conn,
+                              QStringLiteral("SELECT id FROM vouchers WHERE voucher_no = ? AND voucher_type %1 'HDH' "
+                                             "ORDER BY id DESC LIMIT 1")
+                                  .arg(QLatin1String(types)),
+                              {number})
+                .toLongLong();
+        };
+        const auto date_of = [&](qint64 id) {
+            return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString();
+        };
         qint64 target = changing.voucher_id;
         QString tried;
+        // The change refused last, to make again where a way round says so.
+        std::function<void(const QString&)> redo = changing.redo;
+        QString step_day = changing.date;
+        const auto voiding = [&](qint64 voucher, const QString& on) {
+            changing = {Change::voiding, voucher, on};
+            changing.void_id = general_ledger_extras::void_voucher(conn, voucher, on, number(), "Hủy thay");
+        };
         for (int attempt = 0; attempt < 3; ++attempt) {
-            QString day = changing.date;
-            bool void_it = false;
-            if (const auto found = later.match(refused); found.hasMatch()) {
-                void_it = true;
-                day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
-            } else if (refused.contains("Hãy hủy chứng từ bằng hóa đơn hủy")) {
-                void_it = true;
-            } else if (const auto named = split.match(refused); named.hasMatch()) {
-                target = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no=? ORDER BY id DESC LIMIT 1",
-                                    {named.captured(1)})
-                             .toLongLong();
-            } else {
-                break;
-            }
-            if (target == 0 || db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {target}).toInt() == 0)
-                break;
-            day = std::max(day, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {target}).toString());
-            changing = {void_it ? Change::voiding : Change::deletion, target, day};
-            tried += void_it ? "void; " : "deletion; ";
             try {
-                if (void_it)
-                    changing.void_id = general_ledger_extras::void_voucher(conn, target, day, number(), "Hủy thay");
-                else
+                if (const auto found = void_first.match(refused); found.hasMatch() && redo) {
+                    // The void deleted, the change made, the voucher voided
+                    // again on the void's day.
+                    const qint64 void_id = id_of(found.captured(1), "="), voided = id_of(found.captured(2), "<>");
+                    if (void_id == 0 || voided == 0) break;
+                    const QString on = std::max(date_of(void_id), date_of(voided));
+                    tried += "void deleted, change made again, voided again; ";
+                    target = voided;
+                    stock_guard::delete_voucher(conn, void_id);
+                    redo(step_day);
+                    redo = [&voiding, voided, on](const QString&) { voiding(voided, on); };
+                    voiding(voided, on);
+                    return "way round: " + tried;
+                }
+                if (const auto found = later_posting.match(refused); found.hasMatch() && redo) {
+                    tried += "made on a later day; ";
+                    step_day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
+                    redo(step_day);
+                    return "way round: " + tried;
+                }
+                if (const auto found = short_issues.match(refused); found.hasMatch()) {
+                    // The issues deleted, the voucher voided.
+                    tried += "issues deleted, voided; ";
+                    for (const QString& no : found.captured(1).split(", "))
+                        stock_guard::delete_voucher(conn, id_of(no, "<>"));
+                    const QString on = std::max(step_day, date_of(target));
+                    redo = [&voiding, voucher = target, on](const QString&) { voiding(voucher, on); };
+                    voiding(target, on);
+                    return "way round: " + tried;
+                }
+                QString day = step_day;
+                bool void_it = false;
+                if (const auto found = later.match(refused); found.hasMatch()) {
+                    void_it = true;
+                    day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
+                } else if (refused.contains("Hãy hủy chứng từ bằng hóa đơn hủy")) {
+                    void_it = true;
+                } else if (const auto named = split.match(refused); named.hasMatch()) {
+                    // The split deleted, then the change made.
+                    const qint64 split_id = id_of(named.captured(1), "<>");
+                    if (split_id == 0) break;
+                    tried += "split deleted; ";
+                    const std::function<void(const QString&)> change = redo;
+                    target = split_id;
+                    redo = [this, split_id](const QString&) { stock_guard::delete_voucher(conn, split_id); };
+                    stock_guard::delete_voucher(conn, split_id);
+                    if (change) {
+                        tried += "change made again; ";
+                        redo = change;
+                        change(step_day);
+                    }
+                    return "way round: " + tried;
+                } else {
+                    break;
+                }
+                if (target == 0 || db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {target}).toInt() == 0)
+                    break;
+                day = std::max(day, date_of(target));
+                tried += void_it ? "void; " : "deletion; ";
+                if (void_it) {
+                    redo = [&voiding, voucher = target, day](const QString&) { voiding(voucher, day); };
+                    voiding(target, day);
+                } else {
+                    changing = {Change::deletion, target, day};
+                    redo = [this, voucher = target](const QString&) { stock_guard::delete_voucher(conn, voucher); };
                     stock_guard::delete_voucher(conn, target);
+                }
                 return "way round: " + tried;
             } catch (const RefusalError& e) {
                 EXPECT_NE(e.message(), refused) << "the way round ends where it began";

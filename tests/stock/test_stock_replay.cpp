@@ -4,6 +4,7 @@
 // partly sold. Every move stays worth what a replay of the item's moves in
 // the order they were written gives it (tests/stock_value_replay.h), or the
 // change is refused with a way round, followed here to the end.
+#include "core/vat_invoices_check.h"
 #include "ledger/opening_balance.h"
 #include "stock/stock_values_books.h"
 #include "support.h"
@@ -250,6 +251,57 @@ TEST_F(StockReplayTest, AnAdjustingInvoiceIsReadByTheItemsOfItsRate) {
         << refused.toStdString();
     EXPECT_TRUE(refused.contains("thành 400,000 đồng")) << refused.toStdString();
     EXPECT_EQ(testing_support::replay_differences_text(conn), "");
+}
+
+// A receipt at 10%, its 10 units sold, an adjusting invoice raising it by
+// 1,000,000 (all to 632) voided; the sale and then the receipt deleted. The
+// adjusting invoice's register rows name no invoice now, as the one it
+// adjusted is gone: the data check finds nothing differing from its voucher.
+TEST_F(StockReplayTest, AReceiptDeletedUnderAVoidedAdjustingInvoiceLeavesTheRegisterAsItsVouchers) {
+    const qint64 receipt =
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, ncc,
+                              "2025-03-01", "PNM1", QStringLiteral("Mua"));
+    const qint64 sale = sold("2025-03-03", 10);
+    const qint64 hdbs =
+        general_ledger_extras::supplement_invoice(conn, receipt, 1000000, "2025-03-05", "HDBS1", "Giá", true, "10");
+    EXPECT_DOUBLE_EQ(account("632", hdbs), 1000000);
+    voided(hdbs, "2025-03-06");
+    stock_guard::delete_voucher(conn, sale);
+    stock_guard::delete_voucher(conn, receipt);
+    for (const auto& m : vat_invoices::mismatches(conn))
+        ADD_FAILURE() << m.voucher_no.toStdString() << ": " << m.what.toStdString();
+    expect_books(0, 0, 0);
+}
+
+// 10 at 100,000 on 01/03 voided on 20/03, 10 at 200,000 on 10/03. A sale
+// of 5 dated 05/03 would take goods of the voided receipt when nothing else
+// was there: refused, naming the day from which the books without it hold
+// them; sold on 10/03 it takes 200,000 a unit. A sale of 5 on 05/03 posted
+// before the void took goods only that receipt held: the void is refused,
+// naming the sale, and goes once the sale is moved to 10/03.
+TEST_F(StockReplayTest, TheGoodsOfAVoidedReceiptGoOutOnlyWhereOtherGoodsWere) {
+    voided(bought("2025-03-01", 10, 100000), "2025-03-20");
+    bought("2025-03-10", 10, 200000);
+    EXPECT_EQ(refusal_message([&] { sold("2025-03-05", 5); }).toStdString(),
+              "Số lượng bán (5.0) vượt quá số hàng còn lại từ ngày 05/03/2025 khi không tính các chứng từ đã hủy "
+              "(PNM1): 0.0. Hãy lập phiếu từ ngày 10/03/2025 trở đi.");
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-10", 5)), 1000000);
+    expect_books(5, 1000000, 1000000);
+
+    db::exec(conn, "DELETE FROM vouchers");
+    const qint64 first = bought("2025-03-01", 10, 100000);
+    const qint64 sale = sold("2025-03-05", 5);
+    bought("2025-03-10", 10, 200000);
+    EXPECT_EQ(refusal_message([&] { voided(first, "2025-03-20"); }).toStdString(),
+              ("Không thể hủy chứng từ: các phiếu xuất " + number_of(sale) +
+               " (từ ngày 05/03/2025) đã xuất hàng của chứng từ này khi chưa có hàng nào khác; không có nó, các "
+               "phiếu đó xuất hàng không có trong kho. Hãy xóa các phiếu xuất đó, hoặc sửa sang ngày đã có hàng "
+               "khác, trước khi hủy.")
+                  .toStdString());
+    sales_invoices::replace(conn, sale, {{.item_id = hh, .quantity = 5, .unit_price = 1000}}, kh, "2025-03-10",
+                            QStringLiteral("Sửa"), {});
+    voided(first, "2025-03-20");
+    expect_books(5, 1000000, 1000000);
 }
 
 }  // namespace
