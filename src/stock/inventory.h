@@ -94,7 +94,8 @@ qint64 write_unplaced_move(db::Connection& conn, db::StockMove move);
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter = {});
 
 // The item's average unit cost as of the day (every move when no day is
-// given), over all warehouses, never below zero:
+// given), over all warehouses, in the books a move written now reads
+// (stock_guard::read_now), never below zero:
 //  - 0.0 when nothing is on hand (a quantity within STOCK_EPSILON of zero
 //    or below it) or the goods on hand hold no value (a value within
 //    STOCK_EPSILON of zero: goods that came in at no cost, or what the sums
@@ -112,9 +113,12 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // day, without what later days brought (a later purchase cost, a price
 // reduction), except that an issue of the whole quantity on hand that day
 // (within STOCK_EPSILON) takes the whole value on hand that day, so that
-// quantity and value reach zero together. A value below zero is never
-// taken: the issue goes out at the average, which is then not negative.
-// During an edit, the cost the edit keeps (ReplacedMoves) where there is one.
+// quantity and value reach zero together. The day's goods are those of the
+// books a move written now reads (stock_guard::read_now): where a void
+// concerns the item, as if neither it nor its voucher had been. A value below
+// zero is never taken: the issue goes out at the average, which is then not
+// negative. During an edit, the cost the edit keeps (ReplacedMoves) where
+// there is one.
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- what an edit keeps
@@ -200,7 +204,9 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // With `warehouse` given, then also a quantity beyond what that warehouse
 // (no value: every warehouse together) holds on the date
 // or still holds at the end of a later day (refuse_beyond_position), but
-// inside an edit, whose watch judges the warehouses (stock_guard::Edit).
+// inside an edit, whose watch judges the warehouses (stock_guard::Edit);
+// then one the books without the voided vouchers are short of
+// (refuse_short_as_read_now).
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                          const QString& quantity_label, const QString& action,
                          const std::optional<std::optional<qint64>>& warehouse = std::nullopt);

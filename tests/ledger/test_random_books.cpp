@@ -79,18 +79,14 @@ protected:
             warehouses.push_back(w.integer("id"));
     }
 
-    // What a step changes, for the replay of its values: a deletion, an edit
-    // or an item's opening has no date to book value moved to the goods gone;
-    // a void books it.
-    enum class Change { posting, deletion, edit, opening, voiding };
+    // What a step changes, for its way round: the voucher deleted, edited
+    // or voided, the step's day, and the change again, as it was tried, on
+    // the day given: a way round that deletes a void first makes it, then
+    // voids that voucher again; one that names a later day makes it on that
+    // day.
     struct Changing {
-        Change kind = Change::posting;
-        qint64 voucher_id = 0;  // the voucher deleted, edited or voided
-        QString date;           // the step's day
-        qint64 void_id = 0;     // the void it wrote
-        // The change again, as it was tried, on the day given: a way round
-        // that deletes a void first makes it, then voids that voucher again;
-        // one that names a later day makes it on that day.
+        qint64 voucher_id = 0;
+        QString date;
         std::function<void(const QString& date)> redo = {};
     };
     Changing changing;
@@ -162,7 +158,7 @@ protected:
                 if (!id) return "no sale to edit";
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
-                changing = {Change::edit, *id, date};
+                changing = {*id, date};
                 const qint64 customer = any(partners);
                 return made("sale edited", date, [=, this](const QString& on) {
                     sales_invoices::replace(conn, *id, lines, customer, on, QStringLiteral("Sửa"), {});
@@ -175,7 +171,7 @@ protected:
                     "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m "
                     "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
                 if (!receipt) return "no purchase to re-price";
-                changing = {Change::edit, receipt->integer("id"), date};
+                changing = {receipt->integer("id"), date};
                 const qint64 supplier = any(partners);
                 const std::vector<tv::TradingLine> lines{{.item_id = receipt->integer("item_id"),
                                                           .quantity = receipt->real("quantity"),
@@ -248,14 +244,14 @@ protected:
             case 17:
                 return construction_step(date);
             case 11:
-                changing = {Change::opening, 0, date};
+                changing = {0, date};
                 opening_balance::set_item_opening_balance(conn, item(), amount(0, 5), amount(1, 20) * 1000,
                                                           "2024-12-31", any(warehouses));
                 return "item opening";
             case 12: {
                 const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
                 if (!id) return "no purchase to edit";
-                changing = {Change::edit, *id, date};
+                changing = {*id, date};
                 const qint64 supplier = any(partners);
                 const std::vector<tv::TradingLine> lines = goods_lines();
                 return made("purchase edited", date, [=, this](const QString& on) {
@@ -299,11 +295,11 @@ protected:
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
                 const qint64 id = voucher->integer("id");
-                changing = {Change::voiding, id, date};
+                changing = {id, date};
                 const QString on = QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate);
                 const QString no = number();
                 return made("void in a later month", on, [=, this](const QString& day) {
-                    changing.void_id = general_ledger_extras::void_voucher(conn, id, day, no, "Hủy kỳ sau");
+                    general_ledger_extras::void_voucher(conn, id, day, no, "Hủy kỳ sau");
                 });
             }
             case 13: {
@@ -311,23 +307,23 @@ protected:
                 if (!id) return "nothing to void";
                 const QString voucher_date =
                     db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {*id}).toString();
-                changing = {Change::voiding, *id, date};
+                changing = {*id, date};
                 const QString no = number();
                 return made("void", std::max(voucher_date, date), [=, this](const QString& day) {
-                    changing.void_id = general_ledger_extras::void_voucher(conn, *id, day, no, "Hủy");
+                    general_ledger_extras::void_voucher(conn, *id, day, no, "Hủy");
                 });
             }
             case 14: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to delete";
-                changing = {Change::deletion, *id, date};
+                changing = {*id, date};
                 stock_guard::check_voucher_deletion(conn, *id);
                 return made("deletion", date, [=, this](const QString&) { stock_guard::delete_voucher(conn, *id); });
             }
             default: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to un-approve";
-                changing = {Change::deletion, *id, date};
+                changing = {*id, date};
                 const qint64 pending = voucher_approval::unapprove_voucher(conn, *id);
                 if (pick(3))
                     voucher_approval::approve_pending(conn, pending);
@@ -617,8 +613,8 @@ protected:
         std::function<void(const QString&)> redo = changing.redo;
         QString step_day = changing.date;
         const auto voiding = [&](qint64 voucher, const QString& on) {
-            changing = {Change::voiding, voucher, on};
-            changing.void_id = general_ledger_extras::void_voucher(conn, voucher, on, number(), "Hủy thay");
+            changing = {voucher, on};
+            general_ledger_extras::void_voucher(conn, voucher, on, number(), "Hủy thay");
         };
         for (int attempt = 0; attempt < 3; ++attempt) {
             try {
@@ -685,7 +681,7 @@ protected:
                     redo = [&voiding, voucher = target, day](const QString&) { voiding(voucher, day); };
                     voiding(target, day);
                 } else {
-                    changing = {Change::deletion, target, day};
+                    changing = {target, day};
                     redo = [this, voucher = target](const QString&) { stock_guard::delete_voucher(conn, voucher); };
                     stock_guard::delete_voucher(conn, target);
                 }
