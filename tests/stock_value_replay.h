@@ -376,24 +376,40 @@ struct ReplayDifference {
     double replayed = 0;
 };
 
-inline std::vector<ReplayDifference> replay_differences_of(qint64 item, const ReplayItem& books) {
-    std::vector<ReplayDifference> out;
-    // The worlds: world w without the vouchers of the first w voids and
-    // those voids.
-    std::vector<std::set<qint64>> excluded{{}};
+// The worlds of an item's books: world w without the vouchers of the first w
+// voids and those voids, replayed; a move of a rank is worth what the world
+// it was written in gives it.
+struct ReplayWorlds {
+    std::vector<std::set<qint64>> excluded;
+    std::vector<ReplayedWorld> worlds;
+    std::vector<double> thresholds;
+    size_t world_of(double rank) const {
+        size_t w = 0;
+        while (w < thresholds.size() && thresholds[w] < rank) ++w;
+        return w;
+    }
+};
+
+inline ReplayWorlds replay_worlds(const ReplayItem& books) {
+    ReplayWorlds out;
+    out.excluded.push_back({});
     for (const ReplayItem::Void& v : books.voids) {
-        std::set<qint64> next = excluded.back();
+        std::set<qint64> next = out.excluded.back();
         next.insert(v.id);
         next.insert(v.voided);
-        excluded.push_back(std::move(next));
+        out.excluded.push_back(std::move(next));
+        out.thresholds.push_back(v.threshold);
     }
-    std::vector<ReplayedWorld> worlds;
-    for (const auto& e : excluded) worlds.push_back(replay_world(books, e));
-    const auto world_of = [&books](double rank) {
-        size_t w = 0;
-        while (w < books.voids.size() && books.voids[w].threshold < rank) ++w;
-        return w;
-    };
+    for (const auto& e : out.excluded) out.worlds.push_back(replay_world(books, e));
+    return out;
+}
+
+inline std::vector<ReplayDifference> replay_differences_of(qint64 item, const ReplayItem& books) {
+    std::vector<ReplayDifference> out;
+    const ReplayWorlds replayed = replay_worlds(books);
+    const std::vector<std::set<qint64>>& excluded = replayed.excluded;
+    const std::vector<ReplayedWorld>& worlds = replayed.worlds;
+    const auto world_of = [&replayed](double rank) { return replayed.world_of(rank); };
     // A voided voucher and its void stand as they were written: what
     // counted them is what is checked.
     const std::set<qint64>& paired = excluded.back();
@@ -487,21 +503,12 @@ inline double replayed_void(const ReplayItem& books, qint64 voucher) {
 // (below zero, less), each in the world it was written in.
 inline double replayed_value_moved(const ReplayItem& before, const ReplayItem& after) {
     const auto values = [](const ReplayItem& books) {
-        std::vector<std::set<qint64>> excluded{{}};
-        for (const ReplayItem::Void& v : books.voids) {
-            std::set<qint64> next = excluded.back();
-            next.insert(v.id);
-            next.insert(v.voided);
-            excluded.push_back(std::move(next));
-        }
-        std::vector<ReplayedWorld> worlds;
-        for (const auto& e : excluded) worlds.push_back(replay_world(books, e));
+        const ReplayWorlds replayed = replay_worlds(books);
         std::map<qint64, double> out;
         for (const ReplayMove& m : books.moves) {
             if (m.in || m.value_only || m.of_void) continue;
-            size_t w = 0;
-            while (w < books.voids.size() && books.voids[w].threshold < static_cast<double>(m.rank)) ++w;
-            if (worlds[w].move_value.count(m.id)) out[m.id] = worlds[w].move_value.at(m.id);
+            const ReplayedWorld& world = replayed.worlds[replayed.world_of(static_cast<double>(m.rank))];
+            if (world.move_value.count(m.id)) out[m.id] = world.move_value.at(m.id);
         }
         return out;
     };
