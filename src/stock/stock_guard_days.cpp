@@ -11,11 +11,25 @@
 namespace stock_guard {
 
 Move read_move(SQLite::Statement& stmt) {
+    DayText date;
+    return read_move(stmt, date);
+}
+
+Move read_move(SQLite::Statement& stmt, DayText& date) {
     Move m;
     m.id = stmt.getColumn(0).getInt64();
     m.vis = stmt.getColumn(8).getInt64();
-    m.date = QString::fromUtf8(stmt.getColumn(1).getText());
-    m.in = stmt.getColumn(2).getString() == "IN";
+    // The moves of a day share its text.
+    const SQLite::Column day = stmt.getColumn(1);
+    const char* bytes = static_cast<const char*>(day.getBlob());
+    const int size = day.getBytes();
+    if (date.bytes.size() != size || std::memcmp(date.bytes.constData(), bytes, static_cast<size_t>(size)) != 0) {
+        date.bytes = QByteArray(bytes, size);
+        date.text = QString::fromUtf8(date.bytes);
+    }
+    m.date = date.text;
+    const SQLite::Column type = stmt.getColumn(2);
+    m.in = type.getBytes() == 2 && std::memcmp(type.getBlob(), "IN", 2) == 0;
     m.quantity = stmt.getColumn(3).getDouble();
     m.cost = stmt.getColumn(4).getDouble();
     m.voucher_id = stmt.getColumn(5).isNull() ? 0 : stmt.getColumn(5).getInt64();
@@ -61,7 +75,8 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
                                      QStringLiteral("WHERE item_id=? AND move_date>=? ORDER BY move_date, id"));
     SQLite::Statement& stmt = *kept;
     db::bind_all(stmt, {item_id, from});
-    while (stmt.executeStep()) t.moves.push_back(read_move(stmt));
+    DayText day;
+    while (stmt.executeStep()) t.moves.push_back(read_move(stmt, day));
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "stock/inventory.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 
@@ -51,6 +52,14 @@ struct Timeline {
 };
 
 Move read_move(SQLite::Statement& stmt);
+// The text of the day read last, which the moves of that day share.
+struct DayText {
+    QByteArray bytes;
+    QString text;
+};
+// The same, the move's date the text `date` holds where it is the same day,
+// else read into it.
+Move read_move(SQLite::Statement& stmt, DayText& date);
 
 // The columns read_move reads, in its order, up to the table's name.
 extern const char* const MOVE_COLUMNS;

@@ -5,15 +5,48 @@
 #include "stock/stock_guard_replay.h"
 #include "stock/stock_guard_value_moved.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace stock_guard {
 
+namespace {
+
+// The last reading, for the same item and day on the same books: a posting
+// reads its day's books for its test and for its cost.
+struct ReadNow {
+    const void* handle = nullptr;
+    qint64 changes = -1;
+    qint64 item_id = 0;
+    QString date;
+    std::optional<HeldNow> held;
+};
+thread_local ReadNow last_read;
+
+std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, const QString& date);
+
+}  // namespace
+
 std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date) {
+    const qint64 changes = sqlite3_total_changes64(conn.getHandle());
+    if (last_read.handle == conn.getHandle() && last_read.changes == changes && last_read.item_id == item_id &&
+        last_read.date == date)
+        return last_read.held;
+    last_read = {conn.getHandle(), changes, item_id, date, read_books_now(conn, item_id, date)};
+    return last_read.held;
+}
+
+namespace {
+
+std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, const QString& date) {
     const std::vector<VoidPair> pairs = void_pairs(conn, item_id);
     if (pairs.empty()) return std::nullopt;
     const QString reached = first_day_of(conn, item_id, pairs);
     if (reached.isEmpty()) return std::nullopt;
+    // From the end of the last day the voids reach on, the stored moves are
+    // those books.
+    if (date >= last_day_of(conn, item_id, pairs)) return std::nullopt;
     Timeline timeline = load(conn, item_id, std::min(reached, date));
     const qint64 first = first_rank_of({&timeline});
     const ReplayBook book = replay_book(conn, item_id, std::move(timeline), pairs, voids_of(conn), first);
@@ -35,7 +68,8 @@ std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QStr
         if (m.value_only && book.splits.contains(m.voucher_id)) continue;
         value += m.signed_value();
         if (replayed_issue(book, m))
-            if (const auto worth = replayed.issue(m)) value += replayed.move[last].at(m.id) - *worth;
+            if (const auto worth = replayed.issue(m))
+                if (const auto now = replayed.value(last, m.id)) value += *now - *worth;
     }
     for (const auto& [voucher, s] : book.splits) {
         if (left.contains(voucher)) continue;
@@ -75,5 +109,7 @@ std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QStr
     out.voided = voucher_numbers(conn, voided);
     return out;
 }
+
+}  // namespace
 
 }  // namespace stock_guard

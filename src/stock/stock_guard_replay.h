@@ -33,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace stock_guard {
@@ -57,6 +58,13 @@ std::vector<VoidPair> void_pairs(db::Connection& conn, qint64 item_id);
 // Every day before it is the same in every world. Empty without a void.
 QString first_day_of(db::Connection& conn, qint64 item_id, const std::vector<VoidPair>& pairs);
 
+// The last day the voids reach: their vouchers' moves and their own, and the
+// moves written between a voided voucher and its void, which may have
+// counted it; every day where a split written before a voided voucher saw it
+// (that voucher entered back-dated). From the end of that day on, the stored
+// moves of every day are those of the last world. Empty without a void.
+QString last_day_of(db::Connection& conn, qint64 item_id, const std::vector<VoidPair>& pairs);
+
 // One item's books from a day on, as the replay reads them: the moves from
 // that day on, those dated before it written after the first of them (every
 // move from that day on counted the others), the voids, and every later
@@ -71,9 +79,10 @@ struct ReplayBook {
 };
 
 // The later costs, reductions and adjusting invoices of the value-only moves
-// of `timeline` that are not voids', voided or not, read (read_receipts).
+// of `timeline` that are not voids', voided or not, read (read_receipts),
+// but those `known` already reads.
 std::map<qint64, Split> read_splits(db::Connection& conn, qint64 item_id, const Timeline& timeline,
-                                    const QSet<qint64>& voids);
+                                    const QSet<qint64>& voids, const std::map<qint64, Split>& known = {});
 
 // The book of `timeline` (read with `load`) with what the replay needs
 // beside it: its splits (read_splits of the books it stands for, read where
@@ -88,12 +97,17 @@ qint64 first_rank_of(const std::vector<const Timeline*>& timelines);
 // What every move of a book is worth, world by world.
 struct Replayed {
     std::vector<VoidPair> pairs;
-    // Per world, what each move (by id) and each split (by voucher) adds to
-    // the stock.
-    std::vector<std::map<qint64, double>> move;
+    // Per world, what each move of the book's timeline (in its order) adds
+    // to the stock: NaN where the world leaves it out or a split stands for
+    // it; what each split (by voucher) adds.
+    std::vector<std::vector<double>> move;
     std::vector<std::map<qint64, double>> split;
     // Per world, the issues its books are short of (they keep their cost).
     std::vector<QSet<qint64>> short_of;
+    std::unordered_map<qint64, size_t> index_of;  // a move's place in the timeline
+
+    // What the move (by id) adds to the stock in world w.
+    std::optional<double> value(size_t w, qint64 move_id) const;
 
     // The world a move of this rank was written in.
     size_t world_of(double rank) const;
@@ -105,8 +119,9 @@ struct Replayed {
     // books written before it.
     double void_worth(const ReplayBook& book, size_t j) const;
     // What the stored moves hold beyond the last world: nothing where the
-    // voids booked what their vouchers' going left the goods gone with.
-    double held_apart(const ReplayBook& book) const;
+    // voids booked what their vouchers' going left the goods gone with. The
+    // moves of `left_out` are not counted.
+    double held_apart(const ReplayBook& book, const QSet<qint64>& left_out = {}) const;
 };
 
 // Whether the voucher is voided or a void of the book: its moves stand as

@@ -52,9 +52,9 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
                 if (std::find(short_issues.begin(), short_issues.end(), m.voucher_id) == short_issues.end())
                     short_issues.push_back(m.voucher_id);
             }
-            const auto a = replayed.move[with].find(m.id), b = replayed.move[without].find(m.id);
-            if (a == replayed.move[with].end() || b == replayed.move[without].end()) continue;
-            if (std::abs(b->second - a->second) >= 0.5) took.emplace_back(&m, b->second - a->second);
+            const auto a = replayed.value(with, m.id), b = replayed.value(without, m.id);
+            if (!a || !b) continue;
+            if (std::abs(*b - *a) >= 0.5) took.emplace_back(&m, *b - *a);
         }
         if (gone == 0) continue;
         out.of_item[item_id] = gone;

@@ -259,9 +259,15 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
     if (from < item.before.from) std::tie(before_days, after_days) = reach_back(conn, item_id, from, item.before);
     const QSet<qint64> voids_after = voids_of(conn);
     const qint64 first = first_rank_of({&before_days, &after_days});
-    const ReplayBook was_book =
-        replay_book(conn, item_id, std::move(before_days), item.pairs, voids, first, item.book_splits);
     const ReplayBook now_book = replay_book(conn, item_id, std::move(after_days), pairs_after, voids_after, first);
+    // A posting takes nothing away: the splits stood before it as they are,
+    // those it wrote aside.
+    std::map<qint64, Split> splits_before = item.book_splits;
+    if (change == Change::posting)
+        for (const auto& [voucher, s] : now_book.splits)
+            if (s.last_move_id <= last_move_id) splits_before.try_emplace(voucher, s);
+    const ReplayBook was_book =
+        replay_book(conn, item_id, std::move(before_days), item.pairs, voids, first, std::move(splits_before));
     const Replayed was = replay(was_book), now = replay(now_book);
 
     // A voided voucher and its void stand as they were written; a voucher
@@ -300,7 +306,12 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
         // holds, as before the change. The refusal names the void whose
         // share of the goods gone the change makes another.
         if (now_book.pairs.empty() && was_book.pairs.empty()) return;
-        const double apart = now.held_apart(now_book) - was.held_apart(was_book);
+        // The moves the change wrote are worth what the books a move written
+        // now reads gave them; a void's go with its voucher.
+        QSet<qint64> written;
+        for (const Move& m : now_book.timeline.moves)
+            if (!stood.contains(m.id) && !in_pair(now_book, m.voucher_id)) written.insert(m.id);
+        const double apart = now.held_apart(now_book, written) - was.held_apart(was_book);
         if (std::abs(apart) < 1) return;
         for (size_t j = 0; j < now_book.pairs.size(); ++j)
             for (size_t k = 0; k < was_book.pairs.size(); ++k) {
@@ -389,6 +400,7 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             const qint64 last_voucher = state_->last_voucher_id;
             std::erase_if(item.pairs, [last_voucher](const VoidPair& p) { return p.void_id > last_voucher; });
         }
+
         if (found == state_->items.end() && change == Change::posting && item.splits.empty() && pairs.empty()) {
             // Moves written and none taken away, no split to keep: the days
             // are all the checks read. Before the change they had all but
@@ -443,7 +455,20 @@ void Watch::check(const QString& action, Change change, bool voidable) {
             for (const Move& m : after.moves)
                 if (!before_ids.contains(m.id)) changed.push_back(&m);
         }
-        if ((change != Change::posting && values_go) || !item.pairs.empty() || !void_pairs(conn, item_id).empty()) {
+        // A posting dated after every day the item's voids reach changes
+        // nothing they counted.
+        const auto reaches_voids = [&] {
+            const std::vector<VoidPair> pairs = void_pairs(conn, item_id);
+            if (pairs.empty() && item.pairs.empty()) return false;
+            if (change != Change::posting) return true;
+            QString first;
+            for (const Move* m : changed)
+                if (first.isEmpty() || m->date < first) first = m->date;
+            std::vector<VoidPair> every = pairs;
+            every.insert(every.end(), item.pairs.begin(), item.pairs.end());
+            return first <= last_day_of(conn, item_id, every);
+        };
+        if ((change != Change::posting && values_go) || reaches_voids()) {
             // A deletion or an edit has no date of its own to book on 632
             // what the moves that counted what it takes away took of it, nor
             // a posting what a void booked of the moves it changes: every
