@@ -304,4 +304,35 @@ TEST_F(StockReplayTest, TheGoodsOfAVoidedReceiptGoOutOnlyWhereOtherGoodsWere) {
     expect_books(5, 1000000, 1000000);
 }
 
+// 8 at 23,000 received on 01/03 and their transport of 2,700 dated 11/04
+// (all 8 held: all to the stock); then an opening of 4 entered, voided on
+// 27/01. A sale of 1 dated 31/03 would leave the transport 2,363 on the 7
+// held in the books without the opening, where the void booked it whole:
+// refused, naming the void. Its way round: the void deleted, the sale
+// posted (at 20,000, the opening counted), the opening voided again: not on
+// 27/01, before the sale that took its share, but from 31/03 on, booking
+// the 3,000 of the sale and the 338 of the transport on 632.
+TEST_F(StockReplayTest, ASaleACostCountedAfterAVoidOfAnOpeningItSawIsRefusedNamingTheVoid) {
+    const qint64 receipt = tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 8, .unit_price = 23000}}, ncc,
+                                                 "2025-03-01", "PNM1", QStringLiteral("Mua"));
+    const qint64 cost = later_cost(receipt, "2025-04-11", 2700);
+    EXPECT_DOUBLE_EQ(account("156", cost), 2700);
+    opening_balance::set_item_opening_balance(conn, hh, 4, 14000, "2024-12-31");
+    const qint64 opening = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type = 'SDDK'").toLongLong();
+    const qint64 void_id = voided(opening, "2025-01-27");
+    const QString refused = refusal_message([&] { sold("2025-03-31", 1); });
+    EXPECT_TRUE(refused.startsWith("Không thể bán hàng: hóa đơn hủy " + number_of(void_id) + " ngày 27/01/2025"))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains("Hãy xóa hóa đơn hủy " + number_of(void_id) +
+                                 " trước, thực hiện thay đổi rồi hủy lại chứng từ " + number_of(opening)))
+        << refused.toStdString();
+    stock_guard::delete_voucher(conn, void_id);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-31", 1)), 20000);
+    EXPECT_TRUE(refusal_message([&] { voided(opening, "2025-01-27"); })
+                    .contains("Hoặc lập hóa đơn hủy từ ngày 31/03/2025 trở đi"));
+    const qint64 again = voided(opening, "2025-03-31");
+    EXPECT_NEAR(account("632", again), 3338, 1);
+    expect_books(7, 7 * 23000 + 2363, 23000 + 338);
+}
+
 }  // namespace
