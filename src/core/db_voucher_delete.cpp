@@ -319,6 +319,11 @@ const Rule RULES[] = {
           "WHERE m.voucher_id = ? ORDER BY po.order_no LIMIT 1",
           "dòng nhập/xuất kho của lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
+    // A void of a voucher that moved stock stands where it was written among
+    // the moves, even one that wrote none: the queue would post it again
+    // after every move since.
+    owned("SELECT 1 FROM vouchers h JOIN inventory_moves m ON m.voucher_id = h.voided_voucher_id WHERE h.id = ?",
+          "dòng nhập/xuất kho của chứng từ được hủy", true),
     // A payroll voucher goes whole with its month's rows, from the payroll
     // page: a reversal would leave the employees paid.
     {VOIDING, "SELECT period AS month FROM payroll_entries WHERE voucher_id = ? LIMIT 1",

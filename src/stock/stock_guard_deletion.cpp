@@ -1,5 +1,6 @@
 // Deleting a voucher with the stock's checks.
 #include "core/db_voucher_delete.h"
+#include "core/errors.h"
 #include "stock/stock_guard.h"
 
 #include <optional>
@@ -30,14 +31,21 @@ void delete_watched(db::Connection& conn, qint64 voucher_id) {
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     std::optional<Watch> watch;
     if (!touched.empty()) watch.emplace(conn, touched);
-    // A voiding voucher cannot be voided: its deletion's way round is the
-    // issues.
-    const bool voidable = db::scalar(conn,
-                                     QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE id IN (%1) "
-                                                    "AND voucher_type = 'HDH'")
-                                         .arg(marks),
-                                     params)
-                              .toInt() == 0;
+    // A voiding voucher cannot be voided, nor one whose reversal cannot carry
+    // what it owns: its deletion's way round is the issues.
+    bool voidable = db::scalar(conn,
+                               QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE id IN (%1) "
+                                              "AND voucher_type = 'HDH'")
+                                   .arg(marks),
+                               params)
+                        .toInt() == 0;
+    if (voidable && watch) {
+        try {
+            db::check_voucher_links(conn, voucher_id, db::Removal::voiding);
+        } catch (const RefusalError&) {
+            voidable = false;
+        }
+    }
     db::delete_voucher(conn, voucher_id, [&conn](const std::vector<qint64>& vouchers) {
         // Only receipts can matter: removing an issue can only raise stock.
         db::Params ids;

@@ -6,6 +6,7 @@
 // change is refused with a way round, followed here to the end.
 #include "core/vat_invoices_check.h"
 #include "ledger/opening_balance.h"
+#include "ledger/voucher_approval.h"
 #include "stock/stock_values_books.h"
 #include "support.h"
 #include "trading/sales_invoices.h"
@@ -328,11 +329,29 @@ TEST_F(StockReplayTest, ASaleACostCountedAfterAVoidOfAnOpeningItSawIsRefusedNami
         << refused.toStdString();
     stock_guard::delete_voucher(conn, void_id);
     EXPECT_DOUBLE_EQ(cost_of_sale(sold("2025-03-31", 1)), 20000);
-    EXPECT_TRUE(refusal_message([&] { voided(opening, "2025-01-27"); })
-                    .contains("Hoặc lập hóa đơn hủy từ ngày 31/03/2025 trở đi"));
+    EXPECT_TRUE(refusal_message([&] {
+                    voided(opening, "2025-01-27");
+                }).contains("Hoặc lập hóa đơn hủy từ ngày 31/03/2025 trở đi"));
     const qint64 again = voided(opening, "2025-03-31");
     EXPECT_NEAR(account("632", again), 3338, 1);
     expect_books(7, 7 * 23000 + 2363, 23000 + 338);
+}
+
+// A transport of 10 units all sold before its void: the void writes no stock
+// move, and still stands where it was written among the moves (what was
+// written after it read the books without the transport). Un-approved and
+// approved again, it would come after them: refused as a voucher with stock
+// moves is.
+TEST_F(StockReplayTest, AVoidOfAVoucherThatMovedStockIsNotUnApproved) {
+    const qint64 receipt = bought("2025-03-01", 10, 100000);
+    const qint64 cost = later_cost(receipt, "2025-03-03", 1000000);
+    sold("2025-03-05", 10);
+    const qint64 void_id = voided(cost, "2025-03-10");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id = ?", {void_id}).toInt(), 0);
+    EXPECT_TRUE(refusal_message([&] { voucher_approval::unapprove_voucher(conn, void_id); })
+                    .startsWith("Chứng từ này có dòng nhập/xuất kho của chứng từ được hủy đi kèm mà hàng chờ duyệt "
+                                "không giữ được, nên không thể bỏ duyệt."));
+    expect_books(0, 0, 1000000);
 }
 
 }  // namespace
