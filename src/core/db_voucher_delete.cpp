@@ -131,6 +131,14 @@ const Rule RULES[] = {
      "UNION ALL SELECT voucher_no FROM pending_vouchers WHERE adjusted_voucher_id = ? LIMIT 1",
      "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
      "duyệt hoặc hủy hóa đơn này."},
+    // A voided adjusting invoice and its void still name the invoice in the
+    // register: they go before it does, or they would name no invoice.
+    {DELETION | UNAPPROVAL,
+     "SELECT a.voucher_no, h.voucher_no FROM vouchers a JOIN vouchers h ON h.voided_voucher_id = a.id "
+     "WHERE a.adjusted_voucher_id = ? ORDER BY a.id LIMIT 1",
+     "Hóa đơn này đã được điều chỉnh bởi hóa đơn %1 (đã hủy bằng chứng từ %2), mà sổ hóa đơn GTGT vẫn ghi hai chứng "
+     "từ đó theo hóa đơn này. Hãy xóa chứng từ hủy %2 rồi hóa đơn điều chỉnh %1 trước khi xóa hoặc bỏ duyệt hóa đơn "
+     "này."},
     // A purchase cost spread over its receipts would lose the receipts it
     // raised: that voucher goes first. A reversal would take them out at the
     // raised cost unless the cost is voided first: a voided cost's own void

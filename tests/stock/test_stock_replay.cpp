@@ -255,10 +255,13 @@ TEST_F(StockReplayTest, AnAdjustingInvoiceIsReadByTheItemsOfItsRate) {
 }
 
 // A receipt at 10%, its 10 units sold, an adjusting invoice raising it by
-// 1,000,000 (all to 632) voided; the sale and then the receipt deleted. The
-// adjusting invoice's register rows name no invoice now, as the one it
-// adjusted is gone: the data check finds nothing differing from its voucher.
-TEST_F(StockReplayTest, AReceiptDeletedUnderAVoidedAdjustingInvoiceLeavesTheRegisterAsItsVouchers) {
+// 1,000,000 (all to 632) voided, the sale deleted. The receipt's deletion
+// would leave the adjusting invoice and its void naming an invoice no longer
+// there: refused, naming them; deleted first, the receipt goes and the data
+// check finds nothing. Books an earlier version left so (the adjusting
+// invoice naming a deleted receipt, its register rows none) are read as
+// agreeing with their voucher.
+TEST_F(StockReplayTest, AReceiptUnderAVoidedAdjustingInvoiceGoesAfterIt) {
     const qint64 receipt =
         tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, ncc,
                               "2025-03-01", "PNM1", QStringLiteral("Mua"));
@@ -266,12 +269,33 @@ TEST_F(StockReplayTest, AReceiptDeletedUnderAVoidedAdjustingInvoiceLeavesTheRegi
     const qint64 hdbs =
         general_ledger_extras::supplement_invoice(conn, receipt, 1000000, "2025-03-05", "HDBS1", "Giá", true, "10");
     EXPECT_DOUBLE_EQ(account("632", hdbs), 1000000);
-    voided(hdbs, "2025-03-06");
+    const qint64 void_id = voided(hdbs, "2025-03-06");
     stock_guard::delete_voucher(conn, sale);
+    EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, receipt); }).toStdString(),
+              ("Hóa đơn này đã được điều chỉnh bởi hóa đơn HDBS1 (đã hủy bằng chứng từ " + number_of(void_id) +
+               "), mà sổ hóa đơn GTGT vẫn ghi hai chứng từ đó theo hóa đơn này. Hãy xóa chứng từ hủy " +
+               number_of(void_id) + " rồi hóa đơn điều chỉnh HDBS1 trước khi xóa hoặc bỏ duyệt hóa đơn này.")
+                  .toStdString());
+    stock_guard::delete_voucher(conn, void_id);
+    stock_guard::delete_voucher(conn, hdbs);
     stock_guard::delete_voucher(conn, receipt);
+    EXPECT_TRUE(vat_invoices::mismatches(conn).empty());
+    expect_books(0, 0, 0);
+
+    // As an earlier version left them.
+    const qint64 again =
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, ncc,
+                              "2025-03-01", "PNM2", QStringLiteral("Mua"));
+    const qint64 sale_again = sold("2025-03-03", 10);
+    const qint64 adjustment =
+        general_ledger_extras::supplement_invoice(conn, again, 1000000, "2025-03-05", "HDBS2", "Giá", true, "10");
+    voided(adjustment, "2025-03-06");
+    stock_guard::delete_voucher(conn, sale_again);
+    db::exec(conn, "UPDATE vouchers SET adjusted_voucher_id = NULL WHERE id = ?", {adjustment});
+    stock_guard::delete_voucher(conn, again);
+    db::exec(conn, "UPDATE vouchers SET adjusted_voucher_id = ? WHERE id = ?", {again, adjustment});
     for (const auto& m : vat_invoices::mismatches(conn))
         ADD_FAILURE() << m.voucher_no.toStdString() << ": " << m.what.toStdString();
-    expect_books(0, 0, 0);
 }
 
 // 10 at 100,000 on 01/03 voided on 20/03, 10 at 200,000 on 10/03. A sale
