@@ -125,15 +125,16 @@ void BM_StockValuesBackDatedSaleOnABusyItem(benchmark::State& state) {
 BENCHMARK(BM_StockValuesBackDatedSaleOnABusyItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sale of 30 December again, with a receipt of the first days of
-// January voided on 20 December (in an enclosing transaction rolled back):
-// the item's books as a move written now reads them, without that receipt,
-// are read from its day on.
+// January (one no later cost written before it saw) voided on 20 December,
+// in an enclosing transaction rolled back: the item's books as a move
+// written now reads them, without that receipt, are read from its day on
+// where the sale is dated among the days the void reaches.
 void sale_after_a_void(benchmark::State& state, const QString& date) {
     BusyItem& b = busy_item();
     session::SystemScope system;
     db::Tx outer(*b.conn);
     const qint64 receipt =
-        db::scalar(*b.conn, QStringLiteral("SELECT id FROM vouchers WHERE voucher_no = 'K40'")).toLongLong();
+        db::scalar(*b.conn, QStringLiteral("SELECT id FROM vouchers WHERE voucher_no = 'K300'")).toLongLong();
     general_ledger_extras::void_voucher(*b.conn, receipt, QStringLiteral("%1-12-20").arg(bench_support::COMPANY_YEAR),
                                         QStringLiteral("HDH-BENCH"), QStringLiteral("Nhập nhầm"));
     post_sale(state, date);
