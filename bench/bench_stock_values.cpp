@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "core/session.h"
+#include "ledger/general_ledger_extras.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
@@ -122,5 +123,34 @@ void BM_StockValuesBackDatedSaleOnABusyItem(benchmark::State& state) {
     post_sale(state, QStringLiteral("%1-12-01").arg(bench_support::COMPANY_YEAR));
 }
 BENCHMARK(BM_StockValuesBackDatedSaleOnABusyItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sale of 30 December again, with a receipt of the first days of
+// January (one no later cost written before it saw) voided on 20 December,
+// in an enclosing transaction rolled back: the item's books as a move
+// written now reads them, without that receipt, are read from its day on
+// where the sale is dated among the days the void reaches.
+void sale_after_a_void(benchmark::State& state, const QString& date) {
+    BusyItem& b = busy_item();
+    session::SystemScope system;
+    db::Tx outer(*b.conn);
+    const qint64 receipt =
+        db::scalar(*b.conn, QStringLiteral("SELECT id FROM vouchers WHERE voucher_no = 'K300'")).toLongLong();
+    general_ledger_extras::void_voucher(*b.conn, receipt, QStringLiteral("%1-12-20").arg(bench_support::COMPANY_YEAR),
+                                        QStringLiteral("HDH-BENCH"), QStringLiteral("Nhập nhầm"));
+    post_sale(state, date);
+}
+
+// Target: as the sale without the void, under 20 ms.
+void BM_StockValuesSaleOnABusyItemAfterAVoid(benchmark::State& state) {
+    sale_after_a_void(state, QStringLiteral("%1-12-30").arg(bench_support::COMPANY_YEAR));
+}
+BENCHMARK(BM_StockValuesSaleOnABusyItemAfterAVoid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sale dated 1 December, among the moves the void booked a share
+// of: the item's year is replayed, with and without the voided receipt.
+void BM_StockValuesSaleUnderAVoidOnABusyItem(benchmark::State& state) {
+    sale_after_a_void(state, QStringLiteral("%1-12-01").arg(bench_support::COMPANY_YEAR));
+}
+BENCHMARK(BM_StockValuesSaleUnderAVoidOnABusyItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

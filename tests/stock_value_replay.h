@@ -1,28 +1,39 @@
 #pragma once
-// An independent recomputation of what a change to an item's moves does to
-// the goods gone, for the tests of the stock guard: every issue took the
-// average of its day over the moves written before it (in the order of
-// inventory_moves.entry_rank, or the id where it has none) and dated on or
-// before its day, all of the goods on hand when it took the whole quantity.
-// Each issue's cost is worked out again, one by one from the whole history,
-// over the books before and after the change: in the books after it, an
-// issue takes its stored cost moved by what the change moves of it, so that
-// what counted an issue the change moved is moved too. Transfers (an "OUT"
-// and an "IN" of one voucher, day, quantity and cost) move no value;
-// value-only moves and a void's moves (at the voided voucher's cost) keep
-// theirs; an issue the change takes away stays as it
-// stood, one it writes counts for nothing; an issue either book is short of
-// keeps its cost. What the issues present before and after would have
-// taken more is the value the change moved from the goods held to the
-// goods gone.
+// An independent replay of every item's moves in the order they were
+// written, for the tests of the stock's values. It holds the books to one
+// rule: every move is worth what the replay gives it.
+//  - A receipt keeps what it came in at; a transfer's two halves move no
+//    value.
+//  - An issue takes the average of its day over the moves written before it
+//    (in the order of inventory_moves.entry_rank, or the id where it has
+//    none) and dated on or before its day, the whole value when it takes
+//    the whole quantity; an issue the books are short of keeps its cost.
+//  - A later cost, a price reduction or an adjusting invoice of a receipt
+//    puts into the stock what it finds held: a later cost and an adjusting
+//    invoice its shares by the units of their receipt held from the
+//    receipt's date on (free lines counted), a reduction by the units held
+//    from its own date on, a lowering never more than the goods are worth.
+//    It sees every move but those written after it and dated on or after
+//    its date, and no void written after it.
+//  - A voided voucher and its void read as if neither had been by every
+//    move written after the void; the void puts into the stock what the
+//    books as they stood before it (without the vouchers voided earlier)
+//    lose by its voucher's going: a move written before the void is worth
+//    what it was, and what the moves that counted the voucher would have
+//    been worth without it is the void's to book.
+// Each of these is worked out from the whole history of the item, world by
+// world: the moves written between two voids are replayed over the books
+// without the vouchers voided before them.
 #include "core/db.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -37,254 +48,484 @@ struct ReplayMove {
     double cost = 0;
     qint64 voucher_id = 0;
     bool value_only = false;
-    bool of_void = false;  // a move of a void: at the voided voucher's cost, not the average
+    bool of_void = false;  // a move of a void
     double signed_quantity() const { return in ? quantity : -quantity; }
     double signed_value() const { return (in ? 1 : -1) * quantity * cost; }
 };
 
-// Every move of every item, by item.
-inline std::map<qint64, std::vector<ReplayMove>> replay_moves(db::Connection& conn) {
-    std::map<qint64, std::vector<ReplayMove>> out;
+// How a later cost, a reduction or an adjusting invoice reads the goods of
+// one item.
+struct ReplaySplit {
+    enum class Kind { cost, reduction, adjusting } kind = Kind::cost;
+    QString date;
+    QString start;  // the day the units it is split by are counted from
+    double received = 0;
+    std::vector<double> shares;  // a later cost's, of the item's receipts
+    double amount = 0;           // a reduction's; an adjusting invoice's share of the item
+    bool raises = false;         // an adjusting invoice that raised the price
+};
+
+// The books of one item as the replay reads them.
+struct ReplayItem {
+    std::vector<ReplayMove> moves;
+    std::map<qint64, ReplaySplit> splits;  // by voucher
+    // The voids of vouchers with moves of the item, or with moves of their
+    // own: the voided voucher and where the void stands among the moves
+    // (every move of a lower rank was written before it).
+    struct Void {
+        qint64 id = 0;
+        qint64 voided = 0;
+        double threshold = 0;
+    };
+    std::vector<Void> voids;  // in the order written
+};
+
+inline std::map<qint64, ReplayItem> replay_books(db::Connection& conn) {
+    std::map<qint64, ReplayItem> out;
+    std::map<qint64, QString> type_of;
+    for (const db::Row& v : db::query(conn, "SELECT id, voucher_type FROM vouchers"))
+        type_of[v.integer("id")] = v.text("voucher_type");
     for (const db::Row& r : db::query(conn,
-                                      "SELECT m.id, COALESCE(m.entry_rank, m.id) AS rank, m.item_id, m.move_date, "
-                                      "m.move_type, m.quantity, m.unit_cost, COALESCE(m.voucher_id, 0) AS voucher_id, "
-                                      "m.value_only, v.voucher_type FROM inventory_moves m "
-                                      "LEFT JOIN vouchers v ON v.id = m.voucher_id ORDER BY m.id"))
-        out[r.integer("item_id")].push_back({r.integer("id"), r.integer("rank"), r.text("move_date"),
-                                             r.text("move_type") == "IN", r.real("quantity"), r.real("unit_cost"),
-                                             r.integer("voucher_id"), r.integer("value_only") == 1,
-                                             r.text("voucher_type") == "HDH"});
+                                      "SELECT id, COALESCE(entry_rank, id) AS rank, item_id, move_date, move_type, "
+                                      "quantity, unit_cost, COALESCE(voucher_id, 0) AS voucher_id, value_only "
+                                      "FROM inventory_moves ORDER BY id")) {
+        const qint64 voucher = r.integer("voucher_id");
+        out[r.integer("item_id")].moves.push_back({r.integer("id"), r.integer("rank"), r.text("move_date"),
+                                                   r.text("move_type") == "IN", r.real("quantity"), r.real("unit_cost"),
+                                                   voucher, r.integer("value_only") == 1, type_of[voucher] == "HDH"});
+    }
+    for (const db::Row& v : db::query(
+             conn,
+             "SELECT h.id, h.voided_voucher_id AS voided, (SELECT MIN(id) FROM inventory_moves WHERE "
+             "voucher_id = h.id) AS first_move, (SELECT COALESCE(MAX(id), 0) FROM inventory_moves WHERE "
+             "voucher_id < h.id) AS before FROM vouchers h WHERE h.voided_voucher_id IS NOT NULL ORDER BY h.id")) {
+        const double threshold =
+            v.is_null("first_move") ? static_cast<double>(v.integer("before")) + 0.5 : v.real("first_move");
+        for (auto& [item, books] : out) {
+            const bool concerned = std::any_of(books.moves.begin(), books.moves.end(), [&](const ReplayMove& m) {
+                return m.voucher_id == v.integer("id") || m.voucher_id == v.integer("voided");
+            });
+            if (concerned) books.voids.push_back({v.integer("id"), v.integer("voided"), threshold});
+        }
+    }
+    for (auto& [item, books] : out)
+        std::sort(books.voids.begin(), books.voids.end(),
+                  [](const ReplayItem::Void& a, const ReplayItem::Void& b) { return a.threshold < b.threshold; });
+
+    // The splits, voided or not: each stands in the books before its void.
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT DISTINCT m.voucher_id, m.item_id, v.voucher_type, v.voucher_date, "
+                                      "v.adjusted_voucher_id FROM inventory_moves m JOIN vouchers v ON v.id = "
+                                      "m.voucher_id WHERE m.value_only = 1 AND v.voucher_type IN ('PCPM', 'GGHM', "
+                                      "'HDBS')")) {
+        const qint64 voucher = r.integer("voucher_id"), item = r.integer("item_id");
+        ReplaySplit s;
+        s.date = s.start = r.text("voucher_date");
+        const QString type = r.text("voucher_type");
+        if (type == "PCPM") {
+            s.kind = ReplaySplit::Kind::cost;
+            for (const db::Row& a : db::query(conn,
+                                              "SELECT a.amount FROM purchase_cost_allocations a JOIN inventory_moves "
+                                              "m ON m.id = a.move_id WHERE a.voucher_id = ? AND m.item_id = ? AND "
+                                              "a.in_receipt_cost = 0 ORDER BY a.id",
+                                              {voucher, item}))
+                s.shares.push_back(a.real("amount"));
+            const auto received = db::query_one(
+                conn,
+                "SELECT TOTAL(quantity) AS q, MIN(move_date) AS d FROM inventory_moves WHERE item_id = ? AND "
+                "move_type = 'IN' AND value_only = 0 AND voucher_id IN (SELECT m.voucher_id FROM "
+                "purchase_cost_allocations a JOIN inventory_moves m ON m.id = a.move_id WHERE a.voucher_id = ?)",
+                {item, voucher});
+            s.received = received->real("q");
+            if (!received->text("d").isEmpty() && received->text("d") <= s.date) s.start = received->text("d");
+        } else if (type == "GGHM") {
+            s.kind = ReplaySplit::Kind::reduction;
+            s.amount = db::scalar(conn,
+                                  "SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
+                                  "AND credit_account NOT LIKE '133%'",
+                                  {voucher})
+                           .toDouble();
+        } else {
+            // Its goods spread over the receipt's items at the rate it
+            // adjusts (every item where none is at that rate), by the value
+            // they came in at; this item's part on its units held since.
+            s.kind = ReplaySplit::Kind::adjusting;
+            const qint64 receipt = r.integer("adjusted_voucher_id");
+            const QString rate =
+                db::scalar(conn, "SELECT rate FROM vat_invoices WHERE voucher_id = ? ORDER BY id LIMIT 1", {voucher})
+                    .toString();
+            const double goods = db::scalar(conn,
+                                            "SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? AND "
+                                            "debit_account NOT LIKE '133%' AND credit_account NOT LIKE '133%'",
+                                            {voucher})
+                                     .toDouble();
+            std::map<qint64, double> value_at_rate, value_of;
+            double quantity = 0;
+            QString first;
+            for (const db::Row& m : db::query(conn,
+                                              "SELECT item_id, quantity, unit_cost, move_date, vat_rate, vat_mark "
+                                              "FROM inventory_moves WHERE voucher_id = ? AND move_type = 'IN' AND "
+                                              "value_only = 0 ORDER BY id",
+                                              {receipt})) {
+                const double value = m.real("quantity") * m.real("unit_cost");
+                const QString at = !m.text("vat_mark").isEmpty() ? m.text("vat_mark")
+                                   : m.is_null("vat_rate")       ? QString()
+                                                                 : QString::number(m.real("vat_rate"));
+                if (at == rate) value_at_rate[m.integer("item_id")] += std::max(0.0, value);
+                value_of[m.integer("item_id")] += std::max(0.0, value);
+                if (m.integer("item_id") == item) {
+                    quantity += m.real("quantity");
+                    if (first.isEmpty() || m.text("move_date") < first) first = m.text("move_date");
+                }
+            }
+            const std::map<qint64, double>& weights = value_at_rate.empty() ? value_of : value_at_rate;
+            double total = 0;
+            for (const auto& [i, w] : weights) total += w;
+            if (total > 0 && weights.count(item)) s.amount = goods * weights.at(item) / total;
+            s.received = quantity;
+            if (!first.isEmpty() && first <= s.date) s.start = first;
+            s.raises = db::scalar(conn,
+                                  "SELECT TOTAL(CASE WHEN move_type = 'IN' THEN 1 ELSE -1 END * quantity * "
+                                  "unit_cost) FROM inventory_moves WHERE voucher_id = ? AND item_id = ?",
+                                  {voucher, item})
+                           .toDouble() > 0;
+        }
+        out[item].splits[voucher] = s;
+    }
     return out;
 }
 
-// The unit cost of an issue of `quantity` out of `held` units worth `value`.
-inline double replayed_issue_cost(double held, double value, double quantity) {
+// The unit cost of an issue of `quantity` out of `held` units worth
+// `value`; below zero, the cost of the latest receipt with one.
+inline double replayed_issue_cost(double held, double value, double quantity, double last_receipt_cost) {
     if (held <= 1e-6) return 0;
     if (std::abs(quantity - held) <= 1e-6 && value > 1e-6) return value / quantity;
+    if (value < -1e-6) return last_receipt_cost;
     return value > 1e-6 ? value / held : 0;
 }
 
-// The value the change from `before` to `after` (one item's moves) moved
-// from the goods held to the goods gone: what the issues would have taken
-// more; below zero, less.
-inline double replayed_value_moved(const std::vector<ReplayMove>& before, const std::vector<ReplayMove>& after) {
-    std::set<qint64> in_before, in_after;
-    std::map<qint64, ReplayMove> all;
-    for (const ReplayMove& m : before) {
-        in_before.insert(m.id);
-        all[m.id] = m;
-    }
-    for (const ReplayMove& m : after) {
-        in_after.insert(m.id);
-        all[m.id] = m;
-    }
-    // The halves of the transfers.
+// The item's moves replayed over the books without the vouchers of
+// `excluded`: what each move and each split adds to the stock.
+struct ReplayedWorld {
+    std::map<qint64, double> move_value;   // by move
+    std::map<qint64, double> split_value;  // by split voucher
+};
+
+inline ReplayedWorld replay_world(const ReplayItem& books, const std::set<qint64>& excluded) {
+    std::vector<const ReplayMove*> order;
+    for (const ReplayMove& m : books.moves)
+        if (!excluded.count(m.voucher_id)) order.push_back(&m);
+    std::sort(order.begin(), order.end(), [](const ReplayMove* a, const ReplayMove* b) {
+        return std::tie(a->rank, a->id) < std::tie(b->rank, b->id);
+    });
+    // The halves of the transfers: an "OUT" and an "IN" of one voucher, day,
+    // quantity and cost.
     std::set<qint64> neutral;
-    for (const auto& [id, out] : all) {
-        if (out.in || out.value_only || out.voucher_id == 0 || neutral.count(id)) continue;
-        for (const auto& [other, back] : all)
-            if (back.in && !back.value_only && !neutral.count(other) && back.voucher_id == out.voucher_id &&
-                back.date == out.date && back.quantity == out.quantity && back.cost == out.cost) {
-                neutral.insert(id);
-                neutral.insert(other);
+    for (const ReplayMove* out : order) {
+        if (out->in || out->value_only || out->voucher_id == 0 || neutral.count(out->id)) continue;
+        for (const ReplayMove* back : order)
+            if (back->in && !back->value_only && !neutral.count(back->id) && back->voucher_id == out->voucher_id &&
+                back->date == out->date && back->quantity == out->quantity && back->cost == out->cost) {
+                neutral.insert(out->id);
+                neutral.insert(back->id);
                 break;
             }
     }
-    std::vector<ReplayMove> order;
-    for (const auto& [id, m] : all)
-        if (!neutral.count(id)) order.push_back(m);
-    std::sort(order.begin(), order.end(),
-              [](const ReplayMove& a, const ReplayMove& b) { return std::tie(a.rank, a.id) < std::tie(b.rank, b.id); });
-    // What each book holds: the moves taken so far, with the value they
-    // carry in it.
+    // The first and last rank of each split's moves.
+    std::map<qint64, std::pair<qint64, qint64>> split_ranks;
+    for (const ReplayMove* m : order)
+        if (m->value_only && books.splits.count(m->voucher_id)) {
+            auto [it, added] = split_ranks.emplace(m->voucher_id, std::pair{m->rank, m->rank});
+            if (!added) it->second = {std::min(it->second.first, m->rank), std::max(it->second.second, m->rank)};
+        }
+
+    ReplayedWorld world;
     struct Counted {
         QString date;
+        qint64 id;
         double quantity, value;
+        double receipt_cost;  // a receipt's unit cost above zero, else 0
     };
-    std::vector<Counted> was, now;
-    const auto held = [](const std::vector<Counted>& book, const QString& date) {
+    std::vector<Counted> book;
+    // What the moves counted so far hold at the end of `date`, and the cost
+    // of the latest receipt with one among them, in the order of date and id.
+    const auto held = [&book](const QString& date) {
         double quantity = 0, value = 0;
+        std::pair<QString, qint64> latest;
+        double last_receipt_cost = 0;
         for (const Counted& c : book)
             if (c.date <= date) {
                 quantity += c.quantity;
                 value += c.value;
+                if (c.receipt_cost > 0 && std::pair{c.date, c.id} >= latest) {
+                    latest = {c.date, c.id};
+                    last_receipt_cost = c.receipt_cost;
+                }
             }
-        return std::pair{quantity, value};
+        return std::tuple{quantity, value, last_receipt_cost};
     };
-    double moved = 0;
-    for (const ReplayMove& m : order) {
-        const bool b = in_before.count(m.id) > 0, a = in_after.count(m.id) > 0;
-        if (m.in || m.value_only || m.of_void) {
-            if (b) was.push_back({m.date, m.signed_quantity(), m.signed_value()});
-            if (a) now.push_back({m.date, m.signed_quantity(), m.signed_value()});
+    // What the split puts into the stock over the moves it sees, those
+    // already replayed at their replayed value, the others as stored.
+    const auto split_amount = [&](qint64 voucher, const ReplaySplit& s) {
+        const qint64 last = split_ranks.at(voucher).second;
+        // Voided, it sees nothing written after its void: the void settled
+        // what it split.
+        double settled = std::numeric_limits<double>::infinity();
+        for (const ReplayItem::Void& v : books.voids)
+            if (v.voided == voucher) settled = v.threshold;
+        std::map<QString, std::pair<double, double>> change_of_day;
+        std::map<qint64, double> other_splits;  // seen, as stored
+        for (const ReplayMove* m : order) {
+            if (m->voucher_id == voucher || (m->rank > last && (m->date >= s.date || m->of_void)) ||
+                static_cast<double>(m->rank) > settled)
+                continue;
+            auto& [q, v] = change_of_day[m->date];
+            q += m->signed_quantity();
+            if (m->value_only && books.splits.count(m->voucher_id)) {
+                other_splits[m->voucher_id] += m->signed_value();
+                continue;
+            }
+            v += world.move_value.count(m->id) ? world.move_value.at(m->id) : m->signed_value();
+        }
+        for (const auto& [other, stored] : other_splits) {
+            const auto replayed = world.split_value.find(other);
+            change_of_day[books.splits.at(other).date].second +=
+                replayed == world.split_value.end() ? stored : replayed->second;
+        }
+        double quantity = 0, value = 0;
+        std::vector<std::tuple<QString, double, double>> ends;
+        for (const auto& [day, c] : change_of_day) {
+            quantity += c.first;
+            value += c.second;
+            ends.emplace_back(day, quantity, value);
+        }
+        const auto as_of = [&ends](const QString& day) {
+            std::pair<double, double> at{0, 0};
+            for (const auto& [d, q, v] : ends)
+                if (d <= day) at = {q, v};
+            return at;
+        };
+        const auto least_from = [&](const QString& day) {
+            std::pair<double, double> least = as_of(day);
+            for (const auto& [d, q, v] : ends)
+                if (d > day) {
+                    least.first = std::min(least.first, q);
+                    least.second = std::min(least.second, v);
+                }
+            return least;
+        };
+        // A lowering never takes more than the goods hold from its date on.
+        const auto capped = [&](double amount) {
+            const auto at = as_of(s.date);
+            if (at.first <= 1e-6 || !(at.second > 0) || !(amount > 0)) return 0.0;
+            const auto through = least_from(s.date);
+            if (through.first <= 1e-6 || !(through.second > 0)) return 0.0;
+            const double cap = std::min(through.first * (at.second / at.first), through.second);
+            const double taken = std::min(amount, std::floor(cap + 1e-6));
+            return taken > 0 ? taken : 0.0;
+        };
+        if (s.kind == ReplaySplit::Kind::reduction) {
+            const auto at = as_of(s.date);
+            if (at.first <= 1e-6) return 0.0;
+            const double through = std::clamp(least_from(s.date).first, 0.0, at.first);
+            return -capped(std::nearbyint(s.amount * through / at.first));
+        }
+        if (!(s.received > 0)) return 0.0;
+        double units = std::clamp(least_from(s.start).first, 0.0, s.received);
+        if (units <= 1e-6) units = 0;
+        if (s.kind == ReplaySplit::Kind::cost) {
+            double in_stock = 0;
+            for (const double share : s.shares) in_stock += std::nearbyint(std::max(0.0, share) * units / s.received);
+            return in_stock;
+        }
+        const double share = std::nearbyint(s.amount * units / s.received);
+        return s.raises ? share : -capped(share);
+    };
+    for (const ReplayMove* m : order) {
+        if (neutral.count(m->id)) {
+            world.move_value[m->id] = m->signed_value();
             continue;
         }
-        if (!b) continue;
-        const auto [was_held, was_value] = held(was, m.date);
-        const auto [now_held, now_value] = held(now, m.date);
-        double shift = 0;
-        if (was_held >= m.quantity - 1e-6 && now_held >= m.quantity - 1e-6)
-            shift = replayed_issue_cost(now_held, now_value, m.quantity) -
-                    replayed_issue_cost(was_held, was_value, m.quantity);
-        was.push_back({m.date, -m.quantity, -m.quantity * m.cost});
-        now.push_back({m.date, -m.quantity, -m.quantity * (m.cost + shift)});
-        if (a) moved += m.quantity * shift;
+        if (m->value_only && books.splits.count(m->voucher_id)) {
+            if (!world.split_value.count(m->voucher_id)) {
+                const double amount = split_amount(m->voucher_id, books.splits.at(m->voucher_id));
+                world.split_value[m->voucher_id] = amount;
+                book.push_back({books.splits.at(m->voucher_id).date, m->id, 0, amount, 0});
+            }
+            continue;
+        }
+        double value = m->signed_value();
+        if (!m->in && !m->value_only && !m->of_void) {
+            const auto [quantity, worth, last_receipt_cost] = held(m->date);
+            if (quantity >= m->quantity - 1e-6)
+                value = -m->quantity * replayed_issue_cost(quantity, worth, m->quantity, last_receipt_cost);
+        }
+        world.move_value[m->id] = value;
+        book.push_back({m->date, m->id, m->signed_quantity(), value, m->in && !m->value_only ? m->cost : 0});
     }
-    return moved;
+    return world;
 }
 
-// The same, for taking the receipts and value-only moves of `voucher_id` out
-// of one item's moves (what a void of it books): its issues stay.
-inline double replayed_value_moved_without(const std::vector<ReplayMove>& moves, qint64 voucher_id) {
-    std::vector<ReplayMove> after;
-    for (const ReplayMove& m : moves)
-        if (m.voucher_id != voucher_id || (!m.in && !m.value_only)) after.push_back(m);
-    return replayed_value_moved(moves, after);
-}
-
-// A later purchase cost or a purchase price reduction that is not voided,
-// of one item, as its split reads the books: it sees every move but its own
-// and those written after it (a rank above its last move's id) dated on or
-// after its date; a later cost shares out its receipts' amounts by the
-// units of the receipts the item held from their date on (capped at what
-// they received), a reduction takes at most the least held from its date
-// on at the day's average, never more than the least value held. An
-// adjusting invoice of a receipt's price shares out the item's part as a
-// later cost does, a lowering of it held to what a reduction could take.
-struct ReplaySplit {
-    qint64 voucher_id = 0;
+// A move, a split or a void whose stored value is not what the replay
+// gives.
+struct ReplayDifference {
     qint64 item_id = 0;
-    bool cost = false;
-    QString date;
-    QString start;
-    qint64 last_id = 0;
-    double received = 0;
-    std::vector<double> shares;  // a later cost's, of this item's receipts
-    double amount = 0;           // a reduction's; an adjusting invoice's share of the item
-    bool adjusting = false;      // an adjusting invoice of a receipt's price,
-    bool raises = false;         // which raised the goods' value or lowered it
+    qint64 voucher_id = 0;
+    std::string what;
+    double stored = 0;
+    double replayed = 0;
 };
 
-inline std::vector<ReplaySplit> replay_splits(db::Connection& conn) {
-    std::vector<ReplaySplit> out;
-    for (const db::Row& r : db::query(
-             conn,
-             "SELECT v.id, m.item_id, v.voucher_type, v.voucher_date, v.adjusted_voucher_id, MAX(m.id) AS last_id, "
-             "TOTAL(CASE WHEN m.move_type = 'IN' THEN 1 ELSE -1 END * m.quantity * m.unit_cost) AS shifted "
-             "FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id WHERE m.value_only = 1 "
-             "AND v.voucher_type IN ('PCPM', 'GGHM', 'HDBS') AND v.id NOT IN "
-             "(SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL) "
-             "GROUP BY v.id, m.item_id ORDER BY v.id, m.item_id")) {
-        ReplaySplit s;
-        s.voucher_id = r.integer("id");
-        s.item_id = r.integer("item_id");
-        s.cost = r.text("voucher_type") == "PCPM";
-        s.date = s.start = r.text("voucher_date");
-        s.last_id = r.integer("last_id");
-        if (r.text("voucher_type") == "HDBS") {
-            // Its goods spread over the receipt's items by the value they
-            // came in at; this item's part on its units held since.
-            s.adjusting = true;
-            s.raises = r.real("shifted") > 0;
-            const qint64 receipt = r.integer("adjusted_voucher_id");
-            const auto of_item = db::query_one(
-                conn,
-                "SELECT TOTAL(CASE WHEN item_id = ?2 THEN quantity END) AS q, "
-                "MIN(CASE WHEN item_id = ?2 THEN move_date END) AS d, "
-                "TOTAL(CASE WHEN item_id = ?2 THEN quantity * unit_cost END) AS item_value, "
-                "TOTAL(quantity * unit_cost) AS value FROM inventory_moves WHERE voucher_id = ?1 AND move_type = 'IN'",
-                {receipt, s.item_id});
-            const double goods = db::scalar(conn,
-                                            "SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? AND "
-                                            "debit_account NOT LIKE '133%' AND credit_account NOT LIKE '133%'",
-                                            {s.voucher_id})
-                                     .toDouble();
-            s.received = of_item->real("q");
-            if (of_item->real("value") > 0) s.amount = goods * of_item->real("item_value") / of_item->real("value");
-            if (!of_item->text("d").isEmpty() && of_item->text("d") <= s.date) s.start = of_item->text("d");
-        } else if (s.cost) {
-            for (const db::Row& a : db::query(conn,
-                                              "SELECT a.amount, m.voucher_id FROM purchase_cost_allocations a "
-                                              "JOIN inventory_moves m ON m.id = a.move_id WHERE a.voucher_id = ? "
-                                              "AND m.item_id = ? AND a.in_receipt_cost = 0 ORDER BY a.id",
-                                              {s.voucher_id, s.item_id}))
-                s.shares.push_back(a.real("amount"));
-            const auto received = db::query_one(
-                conn,
-                "SELECT TOTAL(quantity) AS q, MIN(move_date) AS d FROM inventory_moves WHERE item_id = ? "
-                "AND move_type = 'IN' AND value_only = 0 AND voucher_id IN (SELECT m.voucher_id FROM "
-                "purchase_cost_allocations a JOIN inventory_moves m ON m.id = a.move_id WHERE a.voucher_id = ?)",
-                {s.item_id, s.voucher_id});
-            s.received = received->real("q");
-            if (!received->text("d").isEmpty() && received->text("d") <= s.date) s.start = received->text("d");
-        } else {
-            s.amount = db::scalar(conn,
-                                  "SELECT TOTAL(amount) FROM journal_lines WHERE voucher_id = ? "
-                                  "AND credit_account NOT LIKE '133%'",
-                                  {s.voucher_id})
-                           .toDouble();
+// The worlds of an item's books: world w without the vouchers of the first w
+// voids and those voids, replayed; a move of a rank is worth what the world
+// it was written in gives it.
+struct ReplayWorlds {
+    std::vector<std::set<qint64>> excluded;
+    std::vector<ReplayedWorld> worlds;
+    std::vector<double> thresholds;
+    size_t world_of(double rank) const {
+        size_t w = 0;
+        while (w < thresholds.size() && thresholds[w] < rank) ++w;
+        return w;
+    }
+};
+
+inline ReplayWorlds replay_worlds(const ReplayItem& books) {
+    ReplayWorlds out;
+    out.excluded.push_back({});
+    for (const ReplayItem::Void& v : books.voids) {
+        std::set<qint64> next = out.excluded.back();
+        next.insert(v.id);
+        next.insert(v.voided);
+        out.excluded.push_back(std::move(next));
+        out.thresholds.push_back(v.threshold);
+    }
+    for (const auto& e : out.excluded) out.worlds.push_back(replay_world(books, e));
+    return out;
+}
+
+inline std::vector<ReplayDifference> replay_differences_of(qint64 item, const ReplayItem& books) {
+    std::vector<ReplayDifference> out;
+    const ReplayWorlds replayed = replay_worlds(books);
+    const std::vector<std::set<qint64>>& excluded = replayed.excluded;
+    const std::vector<ReplayedWorld>& worlds = replayed.worlds;
+    const auto world_of = [&replayed](double rank) { return replayed.world_of(rank); };
+    // A voided voucher and its void stand as they were written: what
+    // counted them is what is checked.
+    const std::set<qint64>& paired = excluded.back();
+    std::map<qint64, double> split_stored;
+    std::map<qint64, qint64> split_last;
+    for (const ReplayMove& m : books.moves) {
+        if (m.value_only && books.splits.count(m.voucher_id)) {
+            split_stored[m.voucher_id] += m.signed_value();
+            split_last[m.voucher_id] = std::max(split_last[m.voucher_id], m.rank);
+            continue;
         }
-        out.push_back(std::move(s));
+        if (m.in || m.value_only || m.of_void || paired.count(m.voucher_id)) continue;
+        const ReplayedWorld& world = worlds[world_of(static_cast<double>(m.rank))];
+        const auto found = world.move_value.find(m.id);
+        if (found == world.move_value.end()) continue;
+        if (std::abs(found->second - m.signed_value()) > 0.5)
+            out.push_back({item, m.voucher_id, "issue", m.signed_value(), found->second});
+    }
+    for (const auto& [voucher, stored] : split_stored) {
+        if (paired.count(voucher)) continue;
+        const ReplayedWorld& world = worlds[world_of(static_cast<double>(split_last[voucher]))];
+        const auto found = world.split_value.find(voucher);
+        if (found == world.split_value.end()) continue;
+        if (std::abs(found->second - stored) > 1.01) out.push_back({item, voucher, "split", stored, found->second});
+    }
+    // The voids: the stored moves together worth what the last world
+    // holds, the books as if no voided voucher nor its void had been.
+    if (!books.voids.empty()) {
+        const ReplayedWorld& last = worlds.back();
+        double stored = 0, replayed = 0;
+        for (const ReplayMove& m : books.moves) {
+            stored += m.signed_value();
+            if (paired.count(m.voucher_id) || (m.value_only && books.splits.count(m.voucher_id))) continue;
+            const auto found = last.move_value.find(m.id);
+            if (found != last.move_value.end()) replayed += found->second;
+        }
+        for (const auto& [voucher, amount] : last.split_value) replayed += amount;
+        if (std::abs(replayed - stored) > 0.51 * static_cast<double>(books.voids.size()) + 0.5)
+            out.push_back({item, books.voids.back().id, "voids", stored, replayed});
     }
     return out;
 }
 
-// What the split puts into the stock over the moves of its item it sees.
-inline double replayed_split_in_stock(const std::vector<ReplayMove>& moves, const ReplaySplit& s) {
-    // The end of each day: (quantity, value).
-    std::map<QString, std::pair<double, double>> change_of_day;
-    for (const ReplayMove& m : moves) {
-        if (m.voucher_id == s.voucher_id || (m.rank > s.last_id && m.date >= s.date)) continue;
-        auto& [q, v] = change_of_day[m.date];
-        q += m.signed_quantity();
-        v += m.signed_value();
+// Every difference of the books from the replay.
+inline std::vector<ReplayDifference> replay_differences(db::Connection& conn) {
+    std::vector<ReplayDifference> out;
+    for (const auto& [item, books] : replay_books(conn))
+        for (ReplayDifference& d : replay_differences_of(item, books)) out.push_back(std::move(d));
+    return out;
+}
+
+// The differences as a text, for a failure message; empty when none.
+inline std::string replay_differences_text(db::Connection& conn) {
+    std::string text;
+    for (const ReplayDifference& d : replay_differences(conn)) {
+        const QString number =
+            db::scalar(conn, "SELECT voucher_no || ' ' || voucher_type FROM vouchers WHERE id=?", {d.voucher_id})
+                .toString();
+        text += "item " + std::to_string(d.item_id) + ", " + d.what + " of " + number.toStdString() + ": stored " +
+                std::to_string(d.stored) + ", replayed " + std::to_string(d.replayed) + "\n";
     }
-    double quantity = 0, value = 0;
-    std::vector<std::tuple<QString, double, double>> ends;
-    for (const auto& [day, c] : change_of_day) {
-        quantity += c.first;
-        value += c.second;
-        ends.emplace_back(day, quantity, value);
+    return text;
+}
+
+// What the void of `voucher` would put into the item's stock, as the replay
+// gives it: the books without the other vouchers voided so far (and without
+// its own void, where it has one), less those without it too.
+inline double replayed_void(const ReplayItem& books, qint64 voucher) {
+    std::set<qint64> before;
+    for (const ReplayItem::Void& v : books.voids) {
+        before.insert(v.id);
+        if (v.voided != voucher) before.insert(v.voided);
     }
-    const auto as_of = [&ends](const QString& day) {
-        std::pair<double, double> at{0, 0};
-        for (const auto& [d, q, v] : ends)
-            if (d <= day) at = {q, v};
-        return at;
+    std::set<qint64> after = before;
+    after.insert(voucher);
+    const auto end_of = [&books](const std::set<qint64>& excluded) {
+        const ReplayedWorld world = replay_world(books, excluded);
+        double total = 0;
+        for (const ReplayMove& m : books.moves)
+            if (!excluded.count(m.voucher_id) && !(m.value_only && books.splits.count(m.voucher_id)) &&
+                world.move_value.count(m.id))
+                total += world.move_value.at(m.id);
+        for (const auto& [voucher_id, amount] : world.split_value) total += amount;
+        return total;
     };
-    const auto least_from = [&](const QString& day) {
-        std::pair<double, double> least = as_of(day);
-        for (const auto& [d, q, v] : ends)
-            if (d > day) {
-                least.first = std::min(least.first, q);
-                least.second = std::min(least.second, v);
-            }
-        return least;
+    return end_of(after) - end_of(before);
+}
+
+// What a change from `before` to `after` (one item's books) moves from the
+// goods held to the goods gone: what the issues in both would take more
+// (below zero, less), each in the world it was written in.
+inline double replayed_value_moved(const ReplayItem& before, const ReplayItem& after) {
+    const auto values = [](const ReplayItem& books) {
+        const ReplayWorlds replayed = replay_worlds(books);
+        std::map<qint64, double> out;
+        for (const ReplayMove& m : books.moves) {
+            if (m.in || m.value_only || m.of_void) continue;
+            const ReplayedWorld& world = replayed.worlds[replayed.world_of(static_cast<double>(m.rank))];
+            if (world.move_value.count(m.id)) out[m.id] = world.move_value.at(m.id);
+        }
+        return out;
     };
-    if (s.cost) {
-        if (!(s.received > 0)) return 0;
-        double held = std::clamp(least_from(s.start).first, 0.0, s.received);
-        if (held <= 1e-6) held = 0;
-        double in_stock = 0;
-        for (const double share : s.shares) in_stock += std::nearbyint(std::max(0.0, share) * held / s.received);
-        return in_stock;
-    }
-    const auto lowered = [&](double amount) {
-        const auto at_date = as_of(s.date);
-        if (at_date.first <= 1e-6 || !(at_date.second > 0) || !(amount > 0)) return 0.0;
-        const auto through = least_from(s.date);
-        if (through.first <= 1e-6 || !(through.second > 0)) return 0.0;
-        const double cap = std::min(through.first * (at_date.second / at_date.first), through.second);
-        const double taken = std::min(std::floor(amount), std::floor(cap + 1e-6));
-        return taken > 0 ? taken : 0.0;
-    };
-    if (s.adjusting) {
-        if (!(s.received > 0)) return 0;
-        const double held = std::clamp(least_from(s.start).first, 0.0, s.received);
-        const double share = held <= 1e-6 ? 0.0 : std::nearbyint(s.amount * held / s.received);
-        return s.raises ? share : lowered(share);
-    }
-    return lowered(s.amount);
+    const std::map<qint64, double> was = values(before), now = values(after);
+    double moved = 0;
+    for (const auto& [id, value] : now)
+        if (was.count(id)) moved += was.at(id) - value;
+    return moved;
+}
+
+// What the void of `voucher` would book on 632 for the goods gone: what the
+// moves that counted it would have taken more without it (below zero, less).
+inline double replayed_gone_without(const ReplayItem& books, qint64 voucher) {
+    double stored = 0;
+    for (const ReplayMove& m : books.moves)
+        if (m.voucher_id == voucher) stored += m.signed_value();
+    return -(replayed_void(books, voucher) + stored);
 }
 
 }  // namespace testing_support

@@ -219,6 +219,14 @@ const Rule RULES[] = {
      "UNION ALL SELECT voucher_no FROM pending_vouchers WHERE adjusted_voucher_id = ? LIMIT 1",
      "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
      "duyệt hoặc hủy hóa đơn này."},
+    // A voided adjusting invoice and its void still name the invoice in the
+    // register: they go before it does, or they would name no invoice.
+    {DELETION | UNAPPROVAL,
+     "SELECT a.voucher_no, h.voucher_no FROM vouchers a JOIN vouchers h ON h.voided_voucher_id = a.id "
+     "WHERE a.adjusted_voucher_id = ? ORDER BY a.id LIMIT 1",
+     "Hóa đơn này đã được điều chỉnh bởi hóa đơn %1 (đã hủy bằng chứng từ %2), mà sổ hóa đơn GTGT vẫn ghi hai chứng "
+     "từ đó theo hóa đơn này. Hãy xóa chứng từ hủy %2 rồi hóa đơn điều chỉnh %1 trước khi xóa hoặc bỏ duyệt hóa đơn "
+     "này."},
     // A purchase cost spread over its receipts would lose the receipts it
     // raised: that voucher goes first. A reversal would take them out at the
     // raised cost unless the cost is voided first: a voided cost's own void
@@ -415,6 +423,11 @@ const Rule RULES[] = {
           "WHERE m.voucher_id = ? ORDER BY po.order_no LIMIT 1",
           "dòng nhập/xuất kho của lệnh sản xuất", false, DELETE_PRODUCTION_INSTEAD),
     owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
+    // A void of a voucher that moved stock stands where it was written among
+    // the moves, even one that wrote none: the queue would post it again
+    // after every move since.
+    owned("SELECT 1 FROM vouchers h JOIN inventory_moves m ON m.voucher_id = h.voided_voucher_id WHERE h.id = ?",
+          "dòng nhập/xuất kho của chứng từ được hủy", true),
     // A payroll voucher goes whole with its month's rows, from the payroll
     // page: a reversal would leave the employees paid.
     {VOIDING, "SELECT period AS month FROM payroll_entries WHERE voucher_id = ? LIMIT 1",

@@ -45,8 +45,10 @@ struct StockMove {
     // The mark the goods line of a trading voucher was invoiced at in place
     // of a rate of 0 ("KCT", "KKKNT"); an empty text is stored as none.
     std::optional<QString> vat_mark = std::nullopt;
-    // The VAT rate in percent a sold goods line was invoiced at (the sales
-    // invoice's issues); no value for other moves.
+    // The VAT rate in percent a goods line was invoiced at (the sales
+    // invoice's issues, the purchase receipt's receipts), so that which
+    // goods a rate of the invoice covers is read from the moves; no value
+    // for other moves.
     std::optional<double> vat_rate = std::nullopt;
     // A move of a pair that changes the value of goods held and not their
     // quantity (shift_stock_value): the reports of quantities count it as

@@ -58,9 +58,11 @@ QString sum_text(const Sum& s) {
 // What one voucher's register rows differ in from what its records say, as
 // mismatches names it; empty where they agree. `lines` are the voucher's
 // stored lines with their marks; `voided` the rows of the voucher a void
-// voids.
+// voids; `adjusted_gone` an adjusting invoice whose invoice is no longer in
+// the books (deleted after its void), which its rows then name no more
+// (vat_invoices.related_voucher_id, ON DELETE SET NULL).
 QString differing_rows(const QString& type, std::optional<qint64> voided, std::optional<qint64> adjusted,
-                       const std::vector<LineIn>& lines, const Merged* voided_rows, Merged kept) {
+                       bool adjusted_gone, const std::vector<LineIn>& lines, const Merged* voided_rows, Merged kept) {
     Merged expected;
     if (voided) {
         if (voided_rows)
@@ -72,7 +74,8 @@ QString differing_rows(const QString& type, std::optional<qint64> voided, std::o
             }
     } else if (type != OPENING_TYPE) {
         for (const Row& row : read_lines(type, lines, adjusted))
-            merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
+            merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate,
+                       adjusted_gone && row.related_voucher_id == adjusted ? std::nullopt : row.related_voucher_id,
                        as_stored_signed(row.goods), as_stored_signed(row.vat));
     }
     // Lines that record nothing tell of goods invoiced without VAT only
@@ -251,7 +254,8 @@ PartChecked check_part(db::Connection& conn, const LineMarks& marks, qint64 firs
     SQLite::Statement read(conn,
                            "SELECT c.id, v.id IS NOT NULL, v.voucher_no, v.voucher_type, v.voided_voucher_id, "
                            "v.adjusted_voucher_id, jl.id, jl.debit_account, jl.credit_account, jl.amount, "
-                           "jl.vat_rate, jl.vat_goods FROM temp.vat_check_vouchers c "
+                           "jl.vat_rate, jl.vat_goods, v.adjusted_voucher_id IS NOT NULL AND NOT EXISTS (SELECT 1 "
+                           "FROM vouchers a WHERE a.id = v.adjusted_voucher_id) FROM temp.vat_check_vouchers c "
                            "LEFT JOIN vouchers v ON v.id = c.id LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
                            "ORDER BY c.id, jl.id");
     struct Current {
@@ -259,6 +263,7 @@ PartChecked check_part(db::Connection& conn, const LineMarks& marks, qint64 firs
         bool exists = false;
         QString no, type;
         std::optional<qint64> voided, adjusted;
+        bool adjusted_gone = false;
         std::vector<LineIn> lines;
         std::map<qint64, QString> marks;
     } cur;
@@ -272,7 +277,7 @@ PartChecked check_part(db::Connection& conn, const LineMarks& marks, qint64 firs
             return;
         }
         const auto voided = cur.voided ? voided_rows.find(*cur.voided) : voided_rows.end();
-        const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
+        const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.adjusted_gone, cur.lines,
                                             voided == voided_rows.end() ? nullptr : &voided->second, std::move(merged));
         if (!what.isEmpty()) {
             out.mismatches.push_back({cur.id, cur.no, what});
@@ -295,6 +300,7 @@ PartChecked check_part(db::Connection& conn, const LineMarks& marks, qint64 firs
             cur.type = texts(text_of(read, 3));
             cur.voided = opt_id(read, 4);
             cur.adjusted = opt_id(read, 5);
+            cur.adjusted_gone = read.getColumn(12).getInt() != 0;
             cur.lines.clear();
             cur.marks = marked.count(id) ? marks(conn, id) : std::map<qint64, QString>{};
         }

@@ -177,22 +177,30 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
     // goods held give back (or get back) of a later cost or a reduction only
     // what they still hold of it.
     const stock_guard::GoneOfVoucher gone_since = stock_guard::gone_of_voucher(conn, original_voucher_id);
+    if (!gone_since.short_issues.isEmpty())
+        throw RefusalError(QStringLiteral("Không thể hủy chứng từ: các phiếu xuất %1 (từ ngày %2) đã xuất hàng của "
+                                          "chứng từ này khi chưa có hàng nào khác; không có nó, các phiếu đó xuất "
+                                          "hàng không có trong kho. Hãy xóa các phiếu xuất đó, hoặc sửa sang ngày đã "
+                                          "có hàng khác, trước khi hủy.")
+                               .arg(gone_since.short_issues, date_utils::format_date_vn(gone_since.short_date)));
     std::map<qint64, double> gone = gone_since.of_item;
-    // Per item, the quantity and the value of the receipts: each takes its
-    // share of that part by its value (by its quantity when none has one);
-    // and the value the value-only moves put into the stock.
-    std::map<qint64, std::pair<double, double>> received;
+    // Per item, the quantity and the value of the receipts (of the issues,
+    // for a voucher that received none of it): each takes its share of that
+    // part by its value (by its quantity when none has one); and the value
+    // the value-only moves put into the stock.
+    std::map<qint64, std::pair<double, double>> received, issued;
     std::map<qint64, double> shifted;
     for (const db::Row& move : moves) {
         const qint64 item = move.integer(QStringLiteral("item_id"));
-        const double signed_value = (move.text(QStringLiteral("move_type")) == QLatin1String("IN") ? 1 : -1) *
-                                    move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+        const double quantity = move.real(QStringLiteral("quantity"));
+        const double value = quantity * move.real(QStringLiteral("unit_cost"));
         if (move.integer(QStringLiteral("value_only")) == 1) {
-            shifted[item] += signed_value;
-        } else if (move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
-            auto& [quantity, value] = received[item];
-            quantity += move.real(QStringLiteral("quantity"));
-            value += signed_value;
+            shifted[item] += (move.text(QStringLiteral("move_type")) == QLatin1String("IN") ? 1 : -1) * value;
+        } else {
+            auto& [q, v] =
+                move.text(QStringLiteral("move_type")) == QLatin1String("IN") ? received[item] : issued[item];
+            q += quantity;
+            v += value;
         }
     }
     // What the goods held still hold of a later cost or a reduction leaves
@@ -208,12 +216,12 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
         if (amount == 0) continue;
         const QString account = inventory::item_account(conn, item);
         const bool to_stock = amount > 0;
-        reversed.push_back(
-            {to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account, std::abs(amount),
-             std::nullopt,
-             (shifted.contains(item) ? QStringLiteral("Giá vốn hàng đã xuất theo giá trị của chứng từ ")
-                                     : QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ")) +
-                 number});
+        const QString why = shifted.contains(item) ? QStringLiteral("Giá vốn hàng đã xuất theo giá trị của chứng từ ")
+                            : received.contains(item)
+                                ? QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ")
+                                : QStringLiteral("Giá vốn hàng đã xuất sau chứng từ ");
+        reversed.push_back({to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account,
+                            std::abs(amount), std::nullopt, why + number});
     }
     stock_guard::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
@@ -225,6 +233,9 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
+    // What the goods coming back cannot carry of the part (a cost below
+    // zero), per item: it leaves the goods held on the void's date.
+    std::map<qint64, double> left_over;
     for (const db::Row& move : moves) {
         if (move.integer(QStringLiteral("value_only")) == 1) continue;
         const qint64 item = move.integer(QStringLiteral("item_id"));
@@ -234,6 +245,15 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
         if (part != gone.end() && receipt && !shifted.contains(item)) {
             const auto [quantity, value] = received[item];
             unit_cost = value > 0 ? unit_cost * (1 - part->second / value) : unit_cost - part->second / quantity;
+        } else if (part != gone.end() && !receipt && !shifted.contains(item) && !received.contains(item)) {
+            // Its issues come back with what the issues since would have
+            // taken more, or less, without them.
+            const auto [quantity, value] = issued[item];
+            unit_cost = value > 0 ? unit_cost * (1 + part->second / value) : unit_cost + part->second / quantity;
+            if (unit_cost < 0) {
+                left_over[item] += unit_cost * move.real(QStringLiteral("quantity"));
+                unit_cost = 0;
+            }
         }
         writer.write({.item_id = item,
                       .date = date,
@@ -244,6 +264,13 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
                       .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
     }
+    for (const auto& [item, amount] : left_over)
+        if (std::nearbyint(amount) != 0 &&
+            !db::shift_stock_value(conn, item, date, amount, id, QStringLiteral("Hủy: giá trị của chứng từ ") + number))
+            throw RefusalError(
+                QStringLiteral("Không thể hủy chứng từ ngày %1: hàng '%2' tồn ngày đó không đủ giá trị "
+                               "để ghi giảm %3 đồng. Hãy hủy chứng từ vào ngày khác.")
+                    .arg(date_utils::format_date_vn(date), inventory::item_words(conn, item), numtext::money(-amount)));
     for (const auto& [item, amount] : still_held) {
         if (amount == 0 ||
             db::shift_stock_value(conn, item, date, -amount, id, QStringLiteral("Hủy: giá trị của chứng từ ") + number))
@@ -495,20 +522,16 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     // share goes to, by their value, and the VAT lines that carry it.
     const invoice_rate_parts::AtRate part = invoice_rate_parts::read(
         conn, original_voucher_id, output ? vat_invoices::Side::output : vat_invoices::Side::input, chosen);
-    const auto shares_of = [](double total, const std::vector<invoice_rate_parts::Part>& parts) {
-        std::vector<double> weights;
-        for (const invoice_rate_parts::Part& p : parts) weights.push_back(std::max(0.0, p.value));
-        return amount_split::whole_dong(total, weights);
-    };
+    const auto shares_of = invoice_rate_parts::shares_of;
     const auto named = [](const QString& text, const invoice_rate_parts::Part& p) {
         return p.item_name.isEmpty() ? text : text + QStringLiteral(": ") + p.item_name;
     };
     // The goods received on the invoice at the rate, by item: what its value
-    // moves.
+    // moves (invoice_rate_parts::item_shares sums the same shares).
     struct Receipt {
         qint64 item_id = 0;
         QString account, payable, name;
-        double quantity = 0;
+        double quantity = 0;  // every unit of the item the receipt brought in
         double share = 0;
         QString date;  // the first day its goods came in
     };
@@ -520,12 +543,10 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         if (!output && p.item_id) {
             const auto same = std::find_if(receipts.begin(), receipts.end(),
                                            [&p](const Receipt& r) { return r.item_id == *p.item_id; });
-            if (same != receipts.end()) {
-                same->quantity += p.quantity;
+            if (same != receipts.end())
                 same->share += goods_shares[i];
-            } else {
-                receipts.push_back({*p.item_id, p.debit, p.credit, p.item_name, p.quantity, goods_shares[i]});
-            }
+            else
+                receipts.push_back({*p.item_id, p.debit, p.credit, p.item_name, 0, goods_shares[i]});
             continue;
         }
         add(p.debit, p.credit, goods_shares[i], named(note, p));
@@ -589,16 +610,20 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     // reads them. The part of the goods gone since is the cost of sales'.
     for (Receipt& r : receipts) {
         const QString item_note = r.name.isEmpty() ? note : note + QStringLiteral(": ") + r.name;
-        r.date = db::scalar(conn,
-                            QStringLiteral("SELECT MIN(move_date) FROM inventory_moves WHERE voucher_id = ? "
-                                           "AND item_id = ? AND move_type = 'IN' AND value_only = 0"),
-                            {original_voucher_id, r.item_id})
-                     .toString();
-        const double held_qty = std::clamp(
-            inventory::held_through(conn, r.item_id, r.date.isEmpty() ? date : r.date).quantity, 0.0, r.quantity);
-        const double held_share = held_qty <= inventory::STOCK_EPSILON || !(r.quantity > 0)
-                                      ? 0.0
-                                      : std::nearbyint(r.share * held_qty / r.quantity);
+        // Every unit of the item the receipt brought in, free lines counted,
+        // as a later cost of it is split.
+        const auto received = db::query_one(conn,
+                                            QStringLiteral("SELECT MIN(move_date) AS first, TOTAL(quantity) AS units "
+                                                           "FROM inventory_moves WHERE voucher_id = ? AND item_id = ? "
+                                                           "AND move_type = 'IN' AND value_only = 0"),
+                                            {original_voucher_id, r.item_id});
+        r.date = received->text(QStringLiteral("first"));
+        r.quantity = received->real(QStringLiteral("units"));
+        // Counted from the receipt's date, or from the adjustment's where the
+        // receipt came in after it.
+        const QString start = r.date.isEmpty() || r.date > date ? date : r.date;
+        const double held_share = inventory::share_of_units_held(
+            r.share, inventory::held_through(conn, r.item_id, start).quantity, r.quantity);
         double in_stock = 0;
         if (increase) {
             in_stock = held_share;

@@ -1,6 +1,7 @@
 // What an invoice holds at one of its rates.
 #include "ledger/invoice_rate_parts.h"
 
+#include "core/amount_split.h"
 #include "core/vat_invoices_reading.h"
 #include "trading/posted_lines.h"
 
@@ -115,6 +116,21 @@ AtRate read(db::Connection& conn, qint64 invoice_id, Side side, const QString& r
         if (!posted.empty()) return trading(lines, posted, side, rate);
     }
     return lines_at_rate(lines, side, rate);
+}
+
+std::vector<double> shares_of(double total, const std::vector<Part>& parts) {
+    std::vector<double> weights;
+    for (const Part& p : parts) weights.push_back(std::max(0.0, p.value));
+    return amount_split::whole_dong(total, weights);
+}
+
+std::map<qint64, double> item_shares(db::Connection& conn, qint64 invoice_id, const QString& rate, double goods) {
+    const AtRate part = read(conn, invoice_id, Side::input, rate);
+    const std::vector<double> shares = shares_of(goods, part.goods);
+    std::map<qint64, double> out;
+    for (size_t i = 0; i < part.goods.size(); ++i)
+        if (part.goods[i].item_id && shares[i] > 0) out[*part.goods[i].item_id] += shares[i];
+    return out;
 }
 
 }  // namespace invoice_rate_parts

@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -44,5 +45,15 @@ struct AtRate {
 };
 
 AtRate read(db::Connection& conn, qint64 invoice_id, vat_invoices::Side side, const QString& rate);
+
+// The whole-đồng share of `total` each part takes, by its value (none below
+// zero).
+std::vector<double> shares_of(double total, const std::vector<Part>& parts);
+
+// What each item of a purchase invoice's goods at `rate` takes of `goods`:
+// the goods parts' shares (shares_of) summed by item. An adjusting invoice
+// of that rate moves each item's value by its share, and the stock guard
+// reads it so.
+std::map<qint64, double> item_shares(db::Connection& conn, qint64 invoice_id, const QString& rate, double goods);
 
 }  // namespace invoice_rate_parts

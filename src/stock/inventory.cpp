@@ -179,6 +179,16 @@ OnHand on_hand_as_of(db::Connection& conn, qint64 item_id, const std::optional<Q
     return sum_moves(conn, item_id, {.as_of_date = as_of_date});
 }
 
+// What a move written now finds on hand at the end of the day: the books as
+// if every voided voucher and its void had never been
+// (stock_guard::read_now), the stored moves where no void concerns the item.
+OnHand read_as_of(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
+    OnHand on_hand = on_hand_as_of(conn, item_id, as_of_date);
+    if (const auto now = stock_guard::read_now(conn, item_id, as_of_date.value_or(QStringLiteral("9999-12-31"))))
+        on_hand.balance = now->on_date;
+    return on_hand;
+}
+
 bool nothing_on_hand(const Balance& b) { return b.quantity <= STOCK_EPSILON; }
 
 double average_of(const OnHand& on_hand) {
@@ -231,12 +241,12 @@ Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilte
 }
 
 double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
-    return average_of(on_hand_as_of(conn, item_id, as_of_date));
+    return average_of(read_as_of(conn, item_id, as_of_date));
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
     if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
-    return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
+    return issue_cost_of(read_as_of(conn, item_id, date), quantity);
 }
 
 // ---------------------------------------------------------------- what an edit keeps
@@ -444,8 +454,36 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     if (warehouse && !stock_guard::in_edit())
         refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = *warehouse}, quantity_label,
                                warehouse_words(conn, *warehouse));
+    refuse_short_as_read_now(conn, item_id, date, quantity, quantity_label);
     if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
+    if (const auto now = stock_guard::read_now(conn, item_id, date))
+        return issue_cost_of({now->on_date, on_hand.last_receipt_cost}, quantity);
     return issue_cost_of(on_hand, quantity);
+}
+
+void refuse_short_as_read_now(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                              const QString& quantity_label) {
+    const auto now = stock_guard::read_now(conn, item_id, date);
+    if (!now) return;
+    const double left = now->least_from.quantity;
+    // Books already short there are let through, as the stored ones are.
+    if (left < -STOCK_EPSILON || left - quantity >= -STOCK_EPSILON) return;
+    // The first day from which the books hold the quantity through every
+    // later day.
+    QString from;
+    double least = std::numeric_limits<double>::infinity();
+    for (auto day = now->days.rbegin(); day != now->days.rend(); ++day) {
+        least = std::min(least, day->second);
+        if (least - quantity < -STOCK_EPSILON) break;
+        from = day->first;
+    }
+    const QString way = from.isEmpty()
+                            ? QStringLiteral("Hãy lập phiếu khi đã có đủ hàng nhập vào sổ.")
+                            : QStringLiteral("Hãy lập phiếu từ ngày %1 trở đi.").arg(date_utils::format_date_vn(from));
+    throw RefusalError(QStringLiteral("%1 (%2) vượt quá số hàng còn lại từ ngày %3 khi không tính các chứng từ đã hủy "
+                                      "(%4): %5. %6")
+                           .arg(quantity_label, numtext::repr(quantity), date_utils::format_date_vn(date), now->voided,
+                                numtext::repr(std::max(left, 0.0)), way));
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
@@ -577,6 +615,7 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
 }
 
 Balance held_through(db::Connection& conn, qint64 item_id, const QString& date) {
+    if (const auto now = stock_guard::read_now(conn, item_id, date)) return now->least_from;
     Balance running = current_balance(conn, item_id, {.as_of_date = date});
     Balance least = running;
     // The later days the item moves on, each summed whole: a day's receipts
@@ -595,20 +634,36 @@ Balance held_through(db::Connection& conn, qint64 item_id, const QString& date) 
     return least;
 }
 
-double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
-                         const QString& note) {
-    db::Tx tx(conn);
-    const Balance held = current_balance(conn, item_id, {.as_of_date = date});
-    if (nothing_on_hand(held) || !(held.value > 0) || !(amount > 0)) return 0;
-    // Only the units still held through every later day the item moves on
-    // carry the reduction, at the day's average, and never more than the
-    // least value they hold on any of those days: what later issues took
-    // went out at the old cost, and the reduction of those goods is the cost
-    // of sales'.
-    const Balance through = held_through(conn, item_id, date);
-    if (through.quantity <= STOCK_EPSILON || !(through.value > 0)) return 0;
-    const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
+double share_of_units_held(double amount, double held, double units) {
+    const double kept = std::clamp(held, 0.0, std::max(units, 0.0));
+    if (kept <= STOCK_EPSILON || !(units > 0)) return 0;
+    return std::nearbyint(amount * kept / units);
+}
+
+double lowering_held(double amount, const Balance& on_date, const Balance& least_from) {
+    if (nothing_on_hand(on_date) || !(on_date.value > 0) || !(amount > 0)) return 0;
+    if (least_from.quantity <= STOCK_EPSILON || !(least_from.value > 0)) return 0;
+    const double cap = std::min(least_from.quantity * (on_date.value / on_date.quantity), least_from.value);
     const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
+    return taken > 0 ? taken : 0;
+}
+
+double reduction_held(double amount, const Balance& on_date, const Balance& least_from) {
+    if (nothing_on_hand(on_date)) return 0;
+    return lowering_held(share_of_units_held(amount, least_from.quantity, on_date.quantity), on_date, least_from);
+}
+
+double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
+                         const QString& note, bool by_units) {
+    db::Tx tx(conn);
+    const auto now = stock_guard::read_now(conn, item_id, date);
+    const Balance held = now ? now->on_date : current_balance(conn, item_id, {.as_of_date = date});
+    const Balance through = now ? now->least_from : held_through(conn, item_id, date);
+    // Only the units still held through every later day the item moves on
+    // carry the reduction, never more than the least value they hold on any
+    // of those days: what later issues took went out at the old cost, and
+    // the reduction of those goods is the cost of sales'.
+    const double taken = by_units ? reduction_held(amount, held, through) : lowering_held(amount, held, through);
     if (!(taken > 0)) return 0;
     if (!db::shift_stock_value(conn, item_id, date, -taken, voucher_id, note)) return 0;
     tx.commit();

@@ -94,7 +94,8 @@ qint64 write_unplaced_move(db::Connection& conn, db::StockMove move);
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter = {});
 
 // The item's average unit cost as of the day (every move when no day is
-// given), over all warehouses, never below zero:
+// given), over all warehouses, in the books a move written now reads
+// (stock_guard::read_now), never below zero:
 //  - 0.0 when nothing is on hand (a quantity within STOCK_EPSILON of zero
 //    or below it) or the goods on hand hold no value (a value within
 //    STOCK_EPSILON of zero: goods that came in at no cost, or what the sums
@@ -112,9 +113,12 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // day, without what later days brought (a later purchase cost, a price
 // reduction), except that an issue of the whole quantity on hand that day
 // (within STOCK_EPSILON) takes the whole value on hand that day, so that
-// quantity and value reach zero together. A value below zero is never
-// taken: the issue goes out at the average, which is then not negative.
-// During an edit, the cost the edit keeps (ReplacedMoves) where there is one.
+// quantity and value reach zero together. The day's goods are those of the
+// books a move written now reads (stock_guard::read_now): where a void
+// concerns the item, as if neither it nor its voucher had been. A value below
+// zero is never taken: the issue goes out at the average, which is then not
+// negative. During an edit, the cost the edit keeps (ReplacedMoves) where
+// there is one.
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- what an edit keeps
@@ -200,10 +204,24 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // With `warehouse` given, then also a quantity beyond what that warehouse
 // (no value: every warehouse together) holds on the date
 // or still holds at the end of a later day (refuse_beyond_position), but
-// inside an edit, whose watch judges the warehouses (stock_guard::Edit).
+// inside an edit, whose watch judges the warehouses (stock_guard::Edit);
+// then one the books without the voided vouchers are short of
+// (refuse_short_as_read_now).
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                          const QString& quantity_label, const QString& action,
                          const std::optional<std::optional<qint64>>& warehouse = std::nullopt);
+
+// Refuses an issue of `quantity` on `date` that the books a move written now
+// reads (stock_guard::read_now: as if every voided voucher and its void had
+// never been) are short of on its date or a later day, where they were not:
+// goods of a voided voucher that its void takes back later do not go out
+// meanwhile. "<quantity_label> (<quantity>) vượt quá số hàng còn lại từ ngày
+// <dd/MM/yyyy> khi không tính các chứng từ đã hủy (<numbers>): <held>. Hãy
+// lập phiếu từ ngày <dd/MM/yyyy> trở đi." (the first day from which they
+// hold it through every later day; "Hãy lập phiếu khi đã có đủ hàng nhập vào
+// sổ." where none does). Reads only.
+void refuse_short_as_read_now(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                              const QString& quantity_label);
 
 // The stock guard's rule for issues at one position (a warehouse, a shelf):
 // refuses `quantity` beyond what the position holds on `date` ("<label>
@@ -322,20 +340,45 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
 
 // The least quantity and the least value of the item on hand, over all
 // warehouses, at the end of `date` and of every later day it moves on: what
-// is still held through all of them. Reads only.
+// is still held through all of them, in the books a move written now reads
+// (stock_guard::read_now: as if every voided voucher and its void had never
+// been). Reads only.
 Balance held_through(db::Connection& conn, qint64 item_id, const QString& date);
 
-// Lowers the value of the item's goods on hand on `date` by `amount` (whole
-// đồng) as far as they hold value through every later day (a purchase price
-// reduction, on the voucher `voucher_id`, through db::shift_stock_value): at most
-// the least quantity held from the day on (held_through) at the day's
-// average, and never more than the least value held from the day on, so
-// that goods taken out since keep their cost and no later day holds less
-// than nothing. Returns what the goods took, in whole đồng: `amount`, or less
-// (0 when none of the goods are held through, and then nothing is written).
-// The caller books the rest elsewhere (the goods already sold).
+// ---------------------------------------------------------------- what the goods held take of a split
+//
+// A later purchase cost, an adjusting invoice of a receipt and a purchase
+// price reduction split their amount between the goods held and the goods
+// gone (632) by the units held: the posting, the stock guard and the void
+// work it out by these rules alone.
+
+// Of `amount` spread over `units` units, the part of the `held` of them
+// still held (at most `units`), in whole đồng: nothing when none is held.
+double share_of_units_held(double amount, double held, double units);
+
+// What a lowering of `amount` takes off goods worth `on_date` at the end of
+// its date that hold at least `least_from` from then on: never more than
+// the least quantity held at the day's average, nor than the least value
+// held, in whole đồng (floor), so that no later day holds less than nothing.
+double lowering_held(double amount, const Balance& on_date, const Balance& least_from);
+
+// What a purchase price reduction of `amount` takes off the goods held: of
+// the units held at the end of its date, those still held from then on
+// (share_of_units_held), as a lowering (lowering_held); the part of the
+// units taken out since is the cost of sales'.
+double reduction_held(double amount, const Balance& on_date, const Balance& least_from);
+
+// Lowers the value of the item's goods on hand on `date` by what they take
+// of `amount` (whole đồng), on the voucher `voucher_id`, through
+// db::shift_stock_value: a lowering (lowering_held, an adjusting invoice's
+// share of the units held), or with `by_units` a purchase price reduction
+// (reduction_held), over the books a move written now reads, so that goods
+// taken out since keep their cost and no later day holds less than nothing.
+// Returns what the goods took, in whole đồng: `amount`, or less (0 when none
+// of the goods are held through, and then nothing is written). The caller
+// books the rest elsewhere (the goods already sold).
 double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
-                         const QString& note);
+                         const QString& note, bool by_units = false);
 
 // ---------------------------------------------------------------- stocktake counts
 

@@ -15,30 +15,39 @@
 // leaves no balance negative that was not, and none lower than it was.
 //
 // The values. The unit cost of a move is fixed when it is written and never
-// recomputed: an issue takes the average of its day over the moves written
-// before it. A change to the moves of an item (a posting, a deletion, an
-// edit that deletes and posts again, a void, an opening replaced) is
-// therefore checked, inside its own transaction, against the item's days as
-// they stood before it:
-//  - a "PCPM", "GGHM" or "HDBS" voucher of the item that is not voided
-//    split its amount by the goods it found held (a later cost, an
-//    adjusting invoice of a receipt: of its receipts' units, at most the
-//    least the item held from their date on; a reduction: from its own date
-//    on) between the stock and 632; the same split is worked
-//    out before and after the change, over the moves it could see (every
-//    move but those written after it and dated on or after its date, which
-//    took its value with them), and a change that makes them differ by a
-//    đồng or more is refused, naming that voucher;
-//  - value a change moves between the goods held and the goods gone: every
-//    issue that counted what a deletion or an edit takes away (a receipt, an
-//    opening, the value-only moves of a later cost or a reduction) is worked
-//    out again without it, and through them the issues that counted those;
-//    what they would have taken more or less is the cost of sales', and a
-//    deletion or an edit has no date of its own to book it on: it is
-//    refused, naming the issues; the void books it on its own date
-//    (gone_of_voucher). The moves an edit writes in place of the old
-//    version's take its place: an edit that changes no quantity, value,
-//    date, item or warehouse of a move moves nothing;
+// recomputed, and every move is worth what a replay of the item's moves in
+// the order they were written gives it (stock/stock_guard_replay.h): an
+// issue the average of its day over the moves written before it and dated
+// on or before it; a later cost, a reduction or an adjusting invoice of a
+// receipt ("PCPM", "GGHM", "HDBS") what it found held (by the units of its
+// receipt held since its date, a reduction by those held since its own
+// date) over every move but those written after it and dated on or after
+// its date; a voided voucher and its void read as if neither had been by
+// every move written after the void, the void worth what its voucher's
+// going took from the moves written before it (gone_of_voucher, booked on
+// 632 on its own date). A move written now takes the books as if every
+// voided voucher and its void had never been (read_now). A change to the
+// moves of an item (a posting, a deletion, an edit that deletes and posts
+// again, a void, an opening replaced) is checked, inside its own
+// transaction, against the replay of the item's days as they stood before
+// it:
+//  - a split the change would make another than it was (a back-dated move
+//    it sees, a move it counted taken away) is refused, naming it: delete it
+//    first (or void it where goods went out after it), make the change,
+//    post it again;
+//  - an issue the change would make worth another than it was (a receipt,
+//    an opening, a later cost's or a reduction's value, or an issue it
+//    counted, taken away or changed) is refused, naming the issues: a
+//    deletion or an edit has no date of its own to book the difference on;
+//    the void is the way round, booking it on its own date. The moves an
+//    edit writes in place of the old version's take its place: an edit that
+//    changes no quantity, value, date, item or warehouse of a move moves
+//    nothing;
+//  - the stored moves together stay worth what the books as if no voided
+//    voucher nor its void had been hold: a change that would make a void's
+//    share of the goods gone another than it booked (a sale it counted
+//    deleted) is refused, naming the void: delete it first, make the change,
+//    void again (or void the changed voucher itself);
 //  - every day from the change on must end with a value of no less than
 //    nothing and no value on no units, and no warehouse with less than
 //    nothing of an item, where the item's days did so before.
@@ -46,6 +55,7 @@
 
 #include "core/db.h"
 #include "core/stock_moves.h"
+#include "stock/inventory.h"
 
 #include <QString>
 
@@ -165,12 +175,13 @@ public:
     Watch& operator=(const Watch&) = delete;
 
     // After the change's writes, in its transaction: refuses (RefusalError,
-    // "Không thể <action>: ...") a changed split, value moved between the
-    // goods held and the goods gone (a change of `change` deletion, edit or
-    // opening; the refusal names the void as the way round when `voidable`,
-    // and the issues always), a warehouse left holding less than nothing of
-    // an item at the end of a day, then a day left worth less than nothing
-    // or holding a value on no units. Reads only.
+    // "Không thể <action>: ...") a changed split, an issue made worth
+    // another than it was or a void's share made another than it booked (a
+    // change of `change` deletion, edit or opening, or one to an item a void
+    // concerns; the refusal names the void as the way round when
+    // `voidable`, and the issues always), a warehouse left holding less than
+    // nothing of an item at the end of a day, then a day left worth less
+    // than nothing or holding a value on no units. Reads only.
     void check(const QString& action, Change change = Change::posting, bool voidable = true);
 
 private:
@@ -178,11 +189,17 @@ private:
     State* state_;
 };
 
-// What taking `voucher_id`'s receipts and value-only moves out of the stock
-// (a void) leaves the goods gone since with: per item, whole đồng, what the
-// issues that counted them took of their value beyond what they would have
-// taken without them (below zero: less). The void books it from 632 on its
-// own date and takes out of the goods held only the rest. Reads only.
+// What taking `voucher_id` out of the stock (a void) leaves the goods gone
+// since with: per item, whole đồng, what the moves that counted it (the
+// issues since, at the average it was part of; a later cost's, a
+// reduction's or an adjusting invoice's split, by the units it found held)
+// took of the goods' value beyond what they would have taken without it
+// (below zero: less), over the books a move written now reads (read_now:
+// the vouchers voided before it go as if neither they nor their voids had
+// been). The void books it from 632 on its own date: the stock takes out
+// the voucher's receipts less it, gets back its issues and more, and gives
+// back of a later cost or a reduction only what the goods still hold of
+// it. Reads only.
 struct GoneOfVoucher {
     std::map<qint64, double> of_item;
     // The day of the last issue that took a share, and the numbers of those
@@ -190,8 +207,34 @@ struct GoneOfVoucher {
     // the share of goods that went out after it.
     QString last_issue;
     QString issues;
+    // The issues that took goods of it before any other goods were there to
+    // take (the books without it are short of them, where the books with it
+    // were not): no figure says what they would have cost without it. Their
+    // numbers (at most five) and the first one's date.
+    QString short_issues;
+    QString short_date;
 };
 GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id);
+
+// ---------------------------------------------------------------- the books a move written now reads
+
+// What a move written now finds held of the item: at the end of `date`, and
+// the least of it at the end of that day and of every later day, over the
+// books as if every voided voucher and its void had never been, the moves
+// written before a void worth what they would have been without its voucher
+// (the replay's last world, stock/stock_guard_replay.h). An issue written now
+// takes its cost from it, a later cost, a reduction or an adjusting invoice
+// its split. No value where no void concerns the item: the stored moves are
+// those books. Reads only.
+struct HeldNow {
+    inventory::Balance on_date;
+    inventory::Balance least_from;
+    QString voided;  // the numbers of the voided vouchers left out (at most five)
+    // The quantity at the end of `date` and of every later day the item
+    // moves on, in date order.
+    std::vector<std::pair<QString, double>> days;
+};
+std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date);
 
 // ---------------------------------------------------------------- deleting a voucher
 

@@ -150,11 +150,13 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
     stock_guard::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
-    // The goods still held are worth less by the reduction, as far as they
-    // hold value; the part of goods already sold lowers their cost of sales.
+    // The units held on its date take the reduction by their number: those
+    // still held from then on are worth less by their part, as far as they
+    // hold value; the part of the units sold since lowers their cost of
+    // sales.
     const QString note = QStringLiteral("Giảm giá hàng mua");
     const double reduction = numtext::sql_round(goods_amount, 0);
-    const double held = inventory::lower_stock_value(conn, item_id, date, reduction, voucher_id, note);
+    const double held = inventory::lower_stock_value(conn, item_id, date, reduction, voucher_id, note, true);
     _add_line(conn, voucher_id, payable_account, account, held, note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), reduction - held,
               QStringLiteral("Giảm giá hàng mua đã bán"));

@@ -35,6 +35,7 @@ std::optional<QString> stored_mark(const std::optional<QString>& mark) {
 const QString MISSING_LINE_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn.");
 const QString MISSING_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa đã chọn.");
 const QString SALE_ACTION = QStringLiteral("bán hàng");
+const QString SALE_QUANTITY = QStringLiteral("Số lượng bán");
 
 db::Row item_or_refuse(db::Connection& conn, qint64 item_id, const QString& message) {
     std::optional<db::Row> item = _get_item(conn, item_id);
@@ -121,8 +122,7 @@ void refuse_beyond_warehouses(db::Connection& conn, const std::vector<TradingLin
         issued[{line.item_id, line_warehouse(line.warehouse_id, default_warehouse)}] += line.quantity;
     for (const auto& [place, quantity] : issued)
         inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
-                                          QStringLiteral("Số lượng bán"),
-                                          inventory::warehouse_words(conn, place.second));
+                                          SALE_QUANTITY, inventory::warehouse_words(conn, place.second));
 }
 
 }  // namespace
@@ -245,7 +245,8 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                      .lot_no = line.lot_no,
                      .expiry_date = line.expiry_date,
                      .invoice_unit_price = line.amount ? std::optional<double>(line.unit_price) : std::nullopt,
-                     .vat_mark = line.vat_mark});
+                     .vat_mark = line.vat_mark,
+                     .vat_rate = line.vat_rate});
     }
     vat_invoices::record(conn, voucher_id, invoice);
     watch.check(QStringLiteral("lập phiếu nhập mua"));
@@ -279,7 +280,8 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
                                           .voucher_id = voucher_id,
                                           .note = QStringLiteral("Nhập mua"),
                                           .lot_no = lot_no,
-                                          .expiry_date = expiry_date});
+                                          .expiry_date = expiry_date,
+                                          .vat_rate = vat_rate});
     tx.commit();
     return voucher_id;
 }
@@ -323,6 +325,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
         const db::Row& item = line_item(items, line);
         // The cost of the invoice date counts the issues of the lines
         // already written, which leave the average as it was.
+        inventory::refuse_short_as_read_now(conn, line.item_id, date, line.quantity, SALE_QUANTITY);
         const double unit_cost = inventory::issue_unit_cost(conn, line.item_id, date, line.quantity);
         // An invoice's own amounts, where the line gives them (a sold
         // e-invoice booked from its file), as a receipt takes them.
@@ -350,8 +353,8 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
-    const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"),
-                                                          SALE_ACTION, inventory::default_warehouse_id(conn));
+    const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, SALE_QUANTITY, SALE_ACTION,
+                                                          inventory::default_warehouse_id(conn));
     stock_guard::Watch watch(conn);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     VoucherHeader header;

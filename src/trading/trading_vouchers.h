@@ -279,10 +279,11 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
 
 // Purchase price reduction "GGHM": `payable_account` against the item's own
 // inventory account for what the goods held from `date` on take of the
-// reduction (inventory::lower_stock_value: at most the least quantity held
-// through every later day at the day's average; a pair of moves per
-// warehouse that lowers their value, not their quantity), against 632 for
-// the rest (goods already sold), and against 1331 for the VAT. Refuses an
+// reduction (inventory::lower_stock_value by units, reduction_held: of the
+// units held on `date`, the part of those still held through every later
+// day, as far as they hold value; a pair of moves per warehouse that lowers
+// their value, not their quantity), against 632 for the rest (the part of
+// the units sold since), and against 1331 for the VAT. Refuses an
 // amount that rounds to 0 đồng or less (0.4), then an unknown item, then a
 // partner account without partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,

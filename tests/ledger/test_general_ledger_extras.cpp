@@ -240,7 +240,11 @@ TEST_F(LedgerExtras, VoidRefusesWhatTheReversalCannotCarry) {
 TEST_F(LedgerExtras, VoidKeepsEveryDayOfTheStockCovered) {
     // Received in K1 on the 1st, issued from K2 on the 5th, K2 filled again
     // on the 10th: today's stock covers the receipt, but taking it back on
-    // the 3rd would leave the issue of the 5th short.
+    // the 3rd would leave the issue of the 5th short. Taken back on the
+    // 10th, the issue of the 5th would have had nothing to take without it:
+    // no figure says what it would have cost. The issue entered again on
+    // the 10th takes of the goods come in that day, and the receipt is
+    // voided.
     const qint64 receipt = voucher("PNK001", "PNK", "2025-03-01");
     move(receipt, "2025-03-01", "IN", 10, 5000, 1);
     const qint64 issue = voucher("PXK001", "PXK", "2025-03-05");
@@ -251,6 +255,11 @@ TEST_F(LedgerExtras, VoidKeepsEveryDayOfTheStockCovered) {
     EXPECT_TRUE(
         refused.startsWith("Không thể hủy chứng từ: tồn kho của 'HH01 - Gạo' sẽ bị ÂM (-10) tại ngày 05/03/2025"))
         << refused.toStdString();
+    EXPECT_TRUE(refusal_message([&] {
+                    gle::void_voucher(conn, receipt, "2025-03-10", "HDH1", "");
+                }).startsWith("Không thể hủy chứng từ: các phiếu xuất PXK001 (từ ngày 05/03/2025)"));
+    stock_guard::delete_voucher(conn, issue);
+    move(voucher("PXK002", "PXK", "2025-03-10"), "2025-03-10", "OUT", 10, 5000, 2);
     EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-10", "HDH1", ""), 0);
 }
 

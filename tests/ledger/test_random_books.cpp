@@ -10,12 +10,14 @@
 //   - at every month end, the stock of 152, 155 and 156 to those accounts;
 //   - no item below zero and no value on zero units at the end of any day,
 //     and no warehouse holding less than nothing of an item.
-// And no value moves between the goods held and the goods gone by a change:
-// an independent replay of every issue's cost (and of every later cost's
-// and reduction's split) before and after each accepted change finds none
-// moved by a deletion, an edit or an opening, and what a void books as if
-// its voucher had never been. A refusal that names its way round (the void,
-// the deletion of the split first) has it tried at once.
+// And every move worth what an independent replay of its item's moves in the
+// order they were written gives it (tests/stock_value_replay.h): every issue
+// the average of its day, every later cost's, reduction's and adjusting
+// invoice's split the units it found held, every move written after a void
+// as if neither it nor its voucher had been, and the stored moves together
+// what the books without every voided voucher and its void hold. A refusal
+// that names its way round (the void, the deletion of the split or of a
+// void first) has it tried at once, to the end.
 // Later purchase costs, price reductions, adjusting invoices of receipts,
 // sales and issues dated before them, receipts edited, deleted or voided
 // after their goods partly went out, sales edited, voids in a later month and closings of a month or a
@@ -48,6 +50,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -76,17 +79,26 @@ protected:
             warehouses.push_back(w.integer("id"));
     }
 
-    // What a step changes, for the replay of its values: a deletion, an edit
-    // or an item's opening has no date to book value moved to the goods gone;
-    // a void books it.
-    enum class Change { posting, deletion, edit, opening, voiding };
+    // What a step changes, for its way round: the voucher deleted, edited
+    // or voided, the step's day, and the change again, as it was tried, on
+    // the day given: a way round that deletes a void first makes it, then
+    // voids that voucher again; one that names a later day makes it on that
+    // day.
     struct Changing {
-        Change kind = Change::posting;
-        qint64 voucher_id = 0;  // the voucher deleted, edited or voided
-        QString date;           // the step's day
-        qint64 void_id = 0;     // the void it wrote
+        qint64 voucher_id = 0;
+        QString date;
+        std::function<void(const QString& date)> redo = {};
     };
     Changing changing;
+
+    // Makes the change on the step's day and keeps it for a way round to
+    // make again.
+    QString made(const QString& what, const QString& date, std::function<void(const QString& date)> change) {
+        changing.redo = change;
+        if (changing.date.isEmpty()) changing.date = date;
+        change(date);
+        return what;
+    }
 
     // ---------------------------------------------------------------- the generator
 
@@ -146,9 +158,11 @@ protected:
                 if (!id) return "no sale to edit";
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
-                changing = {Change::edit, *id, date};
-                sales_invoices::replace(conn, *id, lines, any(partners), date, QStringLiteral("Sửa"), {});
-                return "sale edited";
+                changing = {*id, date};
+                const qint64 customer = any(partners);
+                return made("sale edited", date, [=, this](const QString& on) {
+                    sales_invoices::replace(conn, *id, lines, customer, on, QStringLiteral("Sửa"), {});
+                });
             }
             case 22: {
                 // A stock receipt edited after its goods may have gone out:
@@ -157,14 +171,16 @@ protected:
                     "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m "
                     "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
                 if (!receipt) return "no purchase to re-price";
-                changing = {Change::edit, receipt->integer("id"), date};
-                tv::replace_purchase_in(conn, receipt->integer("id"),
-                                        {{.item_id = receipt->integer("item_id"),
-                                          .quantity = receipt->real("quantity"),
-                                          .unit_price = amount(1, 50) * 1000,
-                                          .warehouse_id = receipt->opt_integer("warehouse_id")}},
-                                        any(partners), date, QStringLiteral("Sửa giá"));
-                return "purchase re-priced";
+                changing = {receipt->integer("id"), date};
+                const qint64 supplier = any(partners);
+                const std::vector<tv::TradingLine> lines{{.item_id = receipt->integer("item_id"),
+                                                          .quantity = receipt->real("quantity"),
+                                                          .unit_price = amount(1, 50) * 1000,
+                                                          .warehouse_id = receipt->opt_integer("warehouse_id")}};
+                const qint64 id = receipt->integer("id");
+                return made("purchase re-priced", date, [=, this](const QString& on) {
+                    tv::replace_purchase_in(conn, id, lines, supplier, on, QStringLiteral("Sửa giá"));
+                });
             }
             case 0:
             case 1:
@@ -183,14 +199,23 @@ protected:
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
                 const bool credit = pick(3);
-                tv::sales_invoice_multi(conn, lines, credit ? partner() : std::nullopt, date, number(),
-                                        QStringLiteral("Bán"), credit ? "131" : "111");
-                return "sale";
+                const std::optional<qint64> customer = credit ? partner() : std::nullopt;
+                const QString no = number();
+                return made("sale", date, [=, this](const QString& on) {
+                    tv::sales_invoice_multi(conn, lines, customer, on, no, QStringLiteral("Bán"),
+                                            credit ? "131" : "111");
+                });
             }
-            case 5:
-                inventory::record_export(conn, item(), date, amount(1, 3), "632", number(), "Xuất",
-                                         {.warehouse_id = any(warehouses)});
-                return "stock issue";
+            case 5: {
+                const qint64 warehouse = any(warehouses);
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 goods_item = item();
+                return made("stock issue", date, [=, this](const QString& on) {
+                    inventory::record_export(conn, goods_item, on, quantity, "632", no, "Xuất",
+                                             {.warehouse_id = warehouse});
+                });
+            }
             case 6:
                 inventory::warehouse_transfer(conn, item(), date, amount(1, 3), any(warehouses), any(warehouses),
                                               number(), "Chuyển kho");
@@ -203,9 +228,14 @@ protected:
             case 8: {
                 // Out of a warehouse chosen, or of those holding the goods.
                 const std::optional<qint64> warehouse = pick(2) ? std::optional(any(warehouses)) : std::nullopt;
-                tv::purchase_return(conn, item(), amount(1, 2), amount(1, 30) * 1000, 10, any(partners), date, number(),
-                                    "Trả lại", "331", std::nullopt, warehouse);
-                return "return to the supplier";
+                const QString no = number();
+                const qint64 supplier = any(partners);
+                const double price = amount(1, 30) * 1000, quantity = amount(1, 2);
+                const qint64 goods_item = item();
+                return made("return to the supplier", date, [=, this](const QString& on) {
+                    tv::purchase_return(conn, goods_item, quantity, price, 10, supplier, on, no, "Trả lại", "331",
+                                        std::nullopt, warehouse);
+                });
             }
             case 9:
             case 16:
@@ -214,16 +244,19 @@ protected:
             case 17:
                 return construction_step(date);
             case 11:
-                changing = {Change::opening, 0, date};
+                changing = {0, date};
                 opening_balance::set_item_opening_balance(conn, item(), amount(0, 5), amount(1, 20) * 1000,
                                                           "2024-12-31", any(warehouses));
                 return "item opening";
             case 12: {
                 const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
                 if (!id) return "no purchase to edit";
-                changing = {Change::edit, *id, date};
-                tv::replace_purchase_in(conn, *id, goods_lines(), any(partners), date, QStringLiteral("Sửa"));
-                return "purchase edited";
+                changing = {*id, date};
+                const qint64 supplier = any(partners);
+                const std::vector<tv::TradingLine> lines = goods_lines();
+                return made("purchase edited", date, [=, this](const QString& on) {
+                    tv::replace_purchase_in(conn, *id, lines, supplier, on, QStringLiteral("Sửa"));
+                });
             }
             case 18: {
                 const auto receipt = any_row(
@@ -261,34 +294,36 @@ protected:
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                changing = {Change::voiding, voucher->integer("id"), date};
-                changing.void_id = general_ledger_extras::void_voucher(
-                    conn, voucher->integer("id"),
-                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
-                return "void in a later month";
+                const qint64 id = voucher->integer("id");
+                changing = {id, date};
+                const QString on = QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate);
+                const QString no = number();
+                return made("void in a later month", on, [=, this](const QString& day) {
+                    general_ledger_extras::void_voucher(conn, id, day, no, "Hủy kỳ sau");
+                });
             }
             case 13: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to void";
                 const QString voucher_date =
                     db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {*id}).toString();
-                changing = {Change::voiding, *id, date};
-                changing.void_id =
-                    general_ledger_extras::void_voucher(conn, *id, std::max(voucher_date, date), number(), "Hủy");
-                return "void";
+                changing = {*id, date};
+                const QString no = number();
+                return made("void", std::max(voucher_date, date), [=, this](const QString& day) {
+                    general_ledger_extras::void_voucher(conn, *id, day, no, "Hủy");
+                });
             }
             case 14: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to delete";
-                changing = {Change::deletion, *id, date};
+                changing = {*id, date};
                 stock_guard::check_voucher_deletion(conn, *id);
-                stock_guard::delete_voucher(conn, *id);
-                return "deletion";
+                return made("deletion", date, [=, this](const QString&) { stock_guard::delete_voucher(conn, *id); });
             }
             default: {
                 const auto id = some_voucher();
                 if (!id) return "nothing to un-approve";
-                changing = {Change::deletion, *id, date};
+                changing = {*id, date};
                 const qint64 pending = voucher_approval::unapprove_voucher(conn, *id);
                 if (pick(3))
                     voucher_approval::approve_pending(conn, pending);
@@ -340,9 +375,14 @@ protected:
             return "order";
         }
         switch (pick(4)) {
-            case 0:
-                production::issue_material(conn, *order, item(), amount(1, 3), date, number(), "Xuất NVL");
-                return "material to an order";
+            case 0: {
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 material = item();
+                return made("material to an order", date, [=, this](const QString& on) {
+                    production::issue_material(conn, *order, material, quantity, on, no, "Xuất NVL");
+                });
+            }
             case 1: {
                 const bool payable = pick(2);
                 production::add_order_cost(conn, *order, date, amount(1, 500) * 100, payable ? "331" : "334", number(),
@@ -370,10 +410,14 @@ protected:
             return "project";
         }
         switch (pick(3)) {
-            case 0:
-                construction::issue_material_to_project(conn, *project, item(), amount(1, 3), date, number(),
-                                                        "Xuất NVL");
-                return "material to a project";
+            case 0: {
+                const QString no = number();
+                const double quantity = amount(1, 3);
+                const qint64 material = item();
+                return made("material to a project", date, [=, this](const QString& on) {
+                    construction::issue_material_to_project(conn, *project, material, quantity, on, no, "Xuất NVL");
+                });
+            }
             case 1:
                 construction::add_other_cost(conn, *project, date, amount(1, 500) * 100, "331", number(), "Thuê máy",
                                              "other", partner());
@@ -521,129 +565,126 @@ protected:
                           << d.journal;
     }
 
-    // No value moved between the goods held and the goods gone by the change
-    // just accepted, by an independent replay of every issue (and of every
-    // later cost's and reduction's split) before and after it: a deletion,
-    // an edit or an opening moves none; a void moves what its own moves and
-    // its journal say it does, as if the voucher's receipts and value-only
-    // moves had never been.
-    void check_values(const std::map<qint64, std::vector<testing_support::ReplayMove>>& before,
-                      const std::vector<testing_support::ReplaySplit>& splits_before, const std::string& where) {
+    // Every move of every item worth what an independent replay of the
+    // item's moves in the order they were written gives it
+    // (tests/stock_value_replay.h): an issue the average of its day, a later
+    // cost, a reduction or an adjusting invoice the units it found held, a
+    // void what its voucher's going leaves the books before it, and every
+    // move written after a void as if neither it nor its voucher had been.
+    void check_values(const std::string& where) {
         SCOPED_TRACE(where);
-        auto after = testing_support::replay_moves(conn);
-        std::set<qint64> items;
-        for (const auto& [item, moves] : before) items.insert(item);
-        for (const auto& [item, moves] : after) items.insert(item);
-        const auto moves_of = [](const auto& book, qint64 item) {
-            const auto found = book.find(item);
-            return found == book.end() ? std::vector<testing_support::ReplayMove>{} : found->second;
-        };
-        for (const qint64 item : items) {
-            const auto was = moves_of(before, item), now = moves_of(after, item);
-            if (changing.kind == Change::voiding) {
-                double voided = 0, reversed = 0, held = 0;
-                bool value_only = false;
-                const QString day =
-                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {changing.void_id}).toString();
-                for (const auto& m : was) {
-                    if (m.voucher_id == changing.voucher_id) {
-                        voided += m.signed_value();
-                        value_only = value_only || m.value_only;
-                    }
-                    if (m.date <= day) held += m.signed_quantity();
-                }
-                for (const auto& m : now)
-                    if (m.voucher_id == changing.void_id) reversed += m.signed_value();
-                // A later cost or an adjusting invoice of the voucher voided
-                // before it settled with its own void what the goods held
-                // and gone took of it: the voucher goes as if neither had
-                // been.
-                std::set<qint64> settled;
-                for (const db::Row& r :
-                     db::query(conn,
-                               "SELECT a.voucher_id AS settled, h.id AS void_id FROM inventory_moves im JOIN "
-                               "purchase_cost_allocations a ON "
-                               "a.move_id = im.id JOIN vouchers h ON h.voided_voucher_id = a.voucher_id "
-                               "WHERE im.voucher_id = ?1 UNION SELECT a.id, h.id FROM vouchers a JOIN vouchers h ON "
-                               "h.voided_voucher_id = a.id WHERE a.adjusted_voucher_id = ?1",
-                               {changing.voucher_id})) {
-                    settled.insert(r.integer("settled"));
-                    settled.insert(r.integer("void_id"));
-                }
-                std::vector<testing_support::ReplayMove> unsettled = was;
-                std::erase_if(unsettled, [&](const testing_support::ReplayMove& m) {
-                    return m.value_only && settled.contains(m.voucher_id);
-                });
-                // A later cost or a reduction with nothing held on the void's
-                // day went out with the goods whole: nothing leaves the stock.
-                const double expected =
-                    value_only && held <= 1e-6
-                        ? 0.0
-                        : -voided - testing_support::replayed_value_moved_without(unsettled, changing.voucher_id);
-                EXPECT_NEAR(reversed, expected, 1.01)
-                    << "item " << item << ": the stock of the void of "
-                    << db::scalar(conn, "SELECT voucher_no || ' ' || voucher_type FROM vouchers WHERE id=?",
-                                  {changing.voucher_id})
-                           .toString()
-                           .toStdString();
-            } else if (changing.kind != Change::posting) {
-                EXPECT_LT(std::abs(testing_support::replayed_value_moved(was, now)), 0.51)
-                    << "item " << item << ": value moved to the goods gone";
-            }
-        }
-        // Each split standing, as it stood and as the change leaves it (an
-        // adjusting invoice's receipt can be edited under it).
-        std::map<std::pair<qint64, qint64>, testing_support::ReplaySplit> standing;
-        for (const auto& s : testing_support::replay_splits(conn))
-            standing.emplace(std::pair{s.voucher_id, s.item_id}, s);
-        for (const auto& s : splits_before) {
-            const auto left = standing.find({s.voucher_id, s.item_id});
-            if (left == standing.end()) continue;
-            EXPECT_LT(std::abs(testing_support::replayed_split_in_stock(moves_of(after, s.item_id), left->second) -
-                               testing_support::replayed_split_in_stock(moves_of(before, s.item_id), s)),
-                      1.0)
-                << "the split of voucher " << s.voucher_id << ", item " << s.item_id;
-        }
+        EXPECT_EQ(testing_support::replay_differences_text(conn), "");
     }
 
     // A refusal names its way round: the void of what a deletion or an edit
     // could not take away (or of a later cost that would leave a warehouse
     // worth less than nothing), a later date for a void that cannot book on
     // its own the goods that went out after it, the deletion of the later
-    // cost or reduction whose split a change would undo. It is tried, and
-    // the refusal of that again, a few times: each gets through or is
-    // refused for another reason than the one before.
+    // cost or reduction whose split a change would undo, the deletion of a
+    // void whose share a change would make another (or that left out goods
+    // an issue would take), the change made again and the voucher voided
+    // again. It is tried, and the refusal of that again, a few times: each
+    // gets through or is refused for another reason than the one before.
     QString way_round(QString refused) {
         static const QRegularExpression split(QStringLiteral("Hãy xóa phiếu (\\S+) trước \\(hoặc hủy"));
         static const QRegularExpression later(
             QStringLiteral("lập hóa đơn hủy từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
+        static const QRegularExpression later_posting(
+            QStringLiteral("Hãy lập phiếu từ ngày (\\d\\d)/(\\d\\d)/(\\d{4}) trở đi"));
+        static const QRegularExpression short_issues(
+            QStringLiteral("các phiếu xuất ([^(]+) \\(từ ngày .*Hãy xóa các phiếu xuất đó"));
+        static const QRegularExpression void_first(
+            QStringLiteral("Hãy xóa hóa đơn hủy (\\S+) trước, (?:thực hiện thay đổi|lập phiếu) rồi hủy lại chứng từ "
+                           "([^\\s(.]+)"));
+        const auto id_of = [&](const QString& number, const char* types) {
+            return db::scalar(conn,
+                              QStringLiteral("SELECT id FROM vouchers WHERE voucher_no = ? AND voucher_type %1 'HDH' "
+                                             "ORDER BY id DESC LIMIT 1")
+                                  .arg(QLatin1String(types)),
+                              {number})
+                .toLongLong();
+        };
+        const auto date_of = [&](qint64 id) {
+            return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString();
+        };
         qint64 target = changing.voucher_id;
         QString tried;
+        // The change refused last, to make again where a way round says so.
+        std::function<void(const QString&)> redo = changing.redo;
+        QString step_day = changing.date;
+        const auto voiding = [&](qint64 voucher, const QString& on) {
+            changing = {voucher, on};
+            general_ledger_extras::void_voucher(conn, voucher, on, number(), "Hủy thay");
+        };
         for (int attempt = 0; attempt < 3; ++attempt) {
-            QString day = changing.date;
-            bool void_it = false;
-            if (const auto found = later.match(refused); found.hasMatch()) {
-                void_it = true;
-                day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
-            } else if (refused.contains("Hãy hủy chứng từ bằng hóa đơn hủy")) {
-                void_it = true;
-            } else if (const auto named = split.match(refused); named.hasMatch()) {
-                target = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no=? ORDER BY id DESC LIMIT 1",
-                                    {named.captured(1)})
-                             .toLongLong();
-            } else {
-                break;
-            }
-            if (target == 0 || db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {target}).toInt() == 0)
-                break;
-            day = std::max(day, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {target}).toString());
-            changing = {void_it ? Change::voiding : Change::deletion, target, day};
-            tried += void_it ? "void; " : "deletion; ";
             try {
-                if (void_it)
-                    changing.void_id = general_ledger_extras::void_voucher(conn, target, day, number(), "Hủy thay");
-                else
+                if (const auto found = void_first.match(refused); found.hasMatch() && redo) {
+                    // The void deleted, the change made, the voucher voided
+                    // again on the void's day.
+                    const qint64 void_id = id_of(found.captured(1), "="), voided = id_of(found.captured(2), "<>");
+                    if (void_id == 0 || voided == 0) break;
+                    const QString on = std::max(date_of(void_id), date_of(voided));
+                    tried += "void deleted, change made again, voided again; ";
+                    target = voided;
+                    stock_guard::delete_voucher(conn, void_id);
+                    redo(step_day);
+                    redo = [&voiding, voided, on](const QString&) { voiding(voided, on); };
+                    voiding(voided, on);
+                    return "way round: " + tried;
+                }
+                if (const auto found = later_posting.match(refused); found.hasMatch() && redo) {
+                    tried += "made on a later day; ";
+                    step_day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
+                    redo(step_day);
+                    return "way round: " + tried;
+                }
+                if (const auto found = short_issues.match(refused); found.hasMatch()) {
+                    // The issues deleted, the voucher voided.
+                    tried += "issues deleted, voided; ";
+                    for (const QString& no : found.captured(1).split(", "))
+                        stock_guard::delete_voucher(conn, id_of(no, "<>"));
+                    const QString on = std::max(step_day, date_of(target));
+                    redo = [&voiding, voucher = target, on](const QString&) { voiding(voucher, on); };
+                    voiding(target, on);
+                    return "way round: " + tried;
+                }
+                QString day = step_day;
+                bool void_it = false;
+                if (const auto found = later.match(refused); found.hasMatch()) {
+                    void_it = true;
+                    day = found.captured(3) + "-" + found.captured(2) + "-" + found.captured(1);
+                } else if (refused.contains("Hãy hủy chứng từ bằng hóa đơn hủy")) {
+                    void_it = true;
+                } else if (const auto named = split.match(refused); named.hasMatch()) {
+                    // The split deleted, then the change made.
+                    const qint64 split_id = id_of(named.captured(1), "<>");
+                    if (split_id == 0) break;
+                    tried += "split deleted; ";
+                    const std::function<void(const QString&)> change = redo;
+                    target = split_id;
+                    redo = [this, split_id](const QString&) { stock_guard::delete_voucher(conn, split_id); };
+                    stock_guard::delete_voucher(conn, split_id);
+                    if (change) {
+                        tried += "change made again; ";
+                        redo = change;
+                        change(step_day);
+                    }
+                    return "way round: " + tried;
+                } else {
+                    break;
+                }
+                if (target == 0 || db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE id=?", {target}).toInt() == 0)
+                    break;
+                day = std::max(day, date_of(target));
+                tried += void_it ? "void; " : "deletion; ";
+                if (void_it) {
+                    redo = [&voiding, voucher = target, day](const QString&) { voiding(voucher, day); };
+                    voiding(target, day);
+                } else {
+                    changing = {target, day};
+                    redo = [this, voucher = target](const QString&) { stock_guard::delete_voucher(conn, voucher); };
                     stock_guard::delete_voucher(conn, target);
+                }
                 return "way round: " + tried;
             } catch (const RefusalError& e) {
                 EXPECT_NE(e.message(), refused) << "the way round ends where it began";
@@ -676,8 +717,6 @@ protected:
         random.seed(seed);
         for (int i = 0; i < steps; ++i) {
             QString what;
-            auto moves = testing_support::replay_moves(conn);
-            auto splits = testing_support::replay_splits(conn);
             std::optional<QString> refused;
             changing = {};
             try {
@@ -689,17 +728,15 @@ protected:
             ASSERT_FALSE(db::in_open_transaction(conn));
             std::ostringstream where;
             where << "seed " << seed << ", step " << i << " (" << what.toStdString() << ")";
-            if (!refused) check_values(moves, splits, where.str());
+            if (!refused) check_values(where.str());
             check(where.str());
             if (HasFailure()) return;
             if (!refused) continue;
-            moves = testing_support::replay_moves(conn);
-            splits = testing_support::replay_splits(conn);
             const QString round = way_round(*refused);
             if (round.isEmpty()) continue;
             where << ", " << round.toStdString();
             ASSERT_FALSE(db::in_open_transaction(conn));
-            if (!round.startsWith("way round refused")) check_values(moves, splits, where.str());
+            if (!round.startsWith("way round refused")) check_values(where.str());
             check(where.str());
             if (HasFailure()) return;
         }

@@ -12,6 +12,7 @@
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
 #include "stock/stock_guard.h"
+#include "stock/stock_values_books.h"
 #include "stock_value_replay.h"
 #include "support.h"
 #include "trading/sales_invoices.h"
@@ -20,77 +21,12 @@
 
 #include <functional>
 
-namespace tv = trading_vouchers;
 using testing_support::refusal_message;
 
 namespace {
 
-class StockValuesTest : public testing_support::TradingBooksTest {
-protected:
-    void SetUp() override {
-        TradingBooksTest::SetUp();
-        ncc = add_partner("NCC1", "Nhà cung cấp 1", "supplier");
-        kh = add_partner("KH1", "Khách 1", "customer");
-    }
-    qint64 bought(const QString& date, double qty, double price, std::optional<qint64> wh = {}) {
-        return tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = price, .warehouse_id = wh}},
-                                     ncc, date, "PNM" + QString::number(++seq), QStringLiteral("Mua"));
-    }
-    qint64 sold(const QString& date, double qty, std::optional<qint64> wh = {}) {
-        return tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = 1000, .warehouse_id = wh}},
-                                       kh, date, "HDBH" + QString::number(++seq), QStringLiteral("Bán"));
-    }
-    qint64 later_cost(qint64 receipt, const QString& date, double amount) {
-        return tv::allocate_purchase_cost(conn, receipt, amount, "111", date, "PCPM" + QString::number(++seq),
-                                          QStringLiteral("Vận chuyển"));
-    }
-    qint64 reduction(const QString& date, double amount) {
-        return tv::purchase_discount(conn, hh, amount, 0, ncc, date, "GGHM" + QString::number(++seq),
-                                     QStringLiteral("Giảm giá"));
-    }
-    inventory::Balance stock(std::optional<QString> as_of = std::nullopt) {
-        return inventory::current_balance(conn, hh, {.as_of_date = as_of});
-    }
-    // Debits less credits of an account over the journal, or of one voucher.
-    double account(const QString& code, std::optional<qint64> voucher = std::nullopt) {
-        return db::scalar(conn,
-                          "SELECT TOTAL(CASE WHEN debit_account=?1 THEN amount END) - "
-                          "TOTAL(CASE WHEN credit_account=?1 THEN amount END) FROM journal_lines "
-                          "WHERE ?2 IS NULL OR voucher_id=?2",
-                          {code, voucher ? QVariant(*voucher) : QVariant()})
-            .toDouble();
-    }
-    int vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(); }
-    QString number_of(qint64 voucher) {
-        return db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {voucher}).toString();
-    }
-    double cost_of_sale(qint64 sale) { return account("632", sale); }
-    // What taking the voucher's receipts and value-only moves away moves from
-    // the goods held to the goods gone, by an independent recomputation of
-    // every issue of the item.
-    double replayed_without(qint64 voucher, std::optional<qint64> item = std::nullopt) {
-        return testing_support::replayed_value_moved_without(testing_support::replay_moves(conn)[item.value_or(hh)],
-                                                             voucher);
-    }
-    // The same for the item's moves with `change` applied to them.
-    double replayed_with(const std::function<void(std::vector<testing_support::ReplayMove>&)>& change) {
-        const std::vector<testing_support::ReplayMove> before = testing_support::replay_moves(conn)[hh];
-        std::vector<testing_support::ReplayMove> after = before;
-        change(after);
-        return testing_support::replayed_value_moved(before, after);
-    }
-    // The refusal of a change that moves value to the goods gone.
-    static QString moved_refusal(const QString& action, const QString& what, const QString& amount, bool voidable) {
-        return "Không thể " + action + ": " + what + "; phần " + amount +
-               " đồng thuộc hàng đã xuất phải ghi vào giá vốn hàng bán (632). " +
-               (voidable ? "Hãy hủy chứng từ bằng hóa đơn hủy (phần đó được ghi vào 632 ngày hủy), hoặc xóa/sửa các "
-                           "phiếu xuất đó trước."
-                         : "Hãy xóa/sửa các phiếu xuất đó trước.");
-    }
-
-    qint64 ncc = 0, kh = 0;
-    int seq = 0;
-};
+using StockValuesTest = testing_support::StockValuesTest;
+namespace tv = trading_vouchers;
 
 // 20 at 10,000 and then 10 at 100,000 bought, 15 sold at the average of
 // 40,000: the second receipt is changed. Costs are never recomputed; the
@@ -222,19 +158,19 @@ TEST_F(StockValuesTest, ASplitFixedAtPostingOutlivesNothingItCounted) {
     EXPECT_DOUBLE_EQ(stock().value, 800000);
 
     // A reduction of 500,000 dated 05/03 on another 10 with 6 sold after:
-    // the 4 held take 400,000, 632 the rest.
+    // the 4 held take their 200,000, 632 the 300,000 of the 6 sold.
     stock_guard::delete_voucher(conn, cost);
     stock_guard::delete_voucher(conn, sale);
     const qint64 sale2 = sold("2025-03-10", 6);
     const qint64 gghm = reduction("2025-03-05", 500000);
-    EXPECT_DOUBLE_EQ(account("156", gghm), -400000);
-    EXPECT_DOUBLE_EQ(account("632", gghm), -100000);
+    EXPECT_DOUBLE_EQ(account("156", gghm), -200000);
+    EXPECT_DOUBLE_EQ(account("632", gghm), -300000);
     EXPECT_EQ(refusal_message([&] { stock_guard::delete_voucher(conn, sale2); }),
               "Không thể xóa chứng từ này: phiếu giảm giá hàng mua GGHM6 ngày 05/03/2025 đã chia giá trị của 'HH01 - "
-              "Bút bi' giữa hàng còn trong kho (400,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập "
+              "Bút bi' giữa hàng còn trong kho (200,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập "
               "phiếu; thay đổi này làm phần của hàng còn trong kho thành 500,000 đồng. Hãy xóa phiếu GGHM6 trước (hoặc "
               "hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập lại phiếu đó.");
-    EXPECT_DOUBLE_EQ(stock().value, 0);
+    EXPECT_DOUBLE_EQ(stock().value, 200000);
     EXPECT_DOUBLE_EQ(stock().quantity, 4);
 }
 
@@ -761,31 +697,20 @@ TEST_F(StockValuesTest, ALaterCostOfAVoidedReceiptIsRefused) {
 }
 
 // 10 at 1,000 with a later cost of 2,000, then a price reduction of 12,000
-// taking the goods to nothing: the cost's void would take 2,000 more off
-// goods worth nothing, leaving 156 below the stock. It is refused, naming
-// what the goods are worth and the way round; the reduction voided first,
-// the cost's void takes its 2,000 off.
+// taking the goods to nothing. Without the cost the reduction would have
+// taken only the 10,000 the goods held, the rest the cost of sales': the
+// cost's void takes nothing more off goods worth nothing and books its
+// 2,000 on 632. Voided too, the reduction gives the goods their 10,000 back.
 TEST_F(StockValuesTest, AVoidTakesNoMoreOffTheGoodsThanALaterReductionLeftThem) {
     const qint64 receipt = bought("2025-03-01", 10, 1000);
     const qint64 cost = later_cost(receipt, "2025-03-05", 2000);
     const qint64 lowered = reduction("2025-03-10", 12000);
     EXPECT_NEAR(stock().value, 0, 1e-6);
-    const int before = vouchers();
-    const QString refused =
-        refusal_message([&] { general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH1", "Nhầm"); });
-    EXPECT_TRUE(refused.startsWith("Không thể hủy chứng từ ngày 15/03/2025: hàng '")) << refused.toStdString();
-    EXPECT_TRUE(
-        refused.contains("còn giữ 2,000 đồng giá trị của chứng từ này, nhưng hàng tồn ngày đó chỉ còn giá "
-                         "trị 0 đồng"))
-        << refused.toStdString();
-    EXPECT_EQ(vouchers(), before);
-    EXPECT_NEAR(account("156"), stock().value, 0.5);
-
-    general_ledger_extras::void_voucher(conn, lowered, "2025-03-15", "HDH1", "Nhầm");
-    general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH2", "Nhầm");
-    EXPECT_DOUBLE_EQ(stock().quantity, 10);
-    EXPECT_NEAR(stock().value, 10000, 1e-6);
-    EXPECT_NEAR(account("156"), 10000, 0.5);
+    const qint64 cost_void = general_ledger_extras::void_voucher(conn, cost, "2025-03-15", "HDH1", "Nhầm");
+    EXPECT_DOUBLE_EQ(account("632", cost_void), -2000);
+    expect_books(10, 0, -2000);
+    general_ledger_extras::void_voucher(conn, lowered, "2025-03-15", "HDH2", "Nhầm");
+    expect_books(10, 10000, 0);
 }
 
 // Corrections that change nothing a split counted pass: a sale on a later

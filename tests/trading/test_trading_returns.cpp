@@ -231,10 +231,11 @@ TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCo
     stock_matches_account();
 }
 
-// A reduction dated before issues already posted: only the units still
-// held through them carry it, at the day's average; the rest lowers the cost
-// of sales, so that no later day holds goods below their value or a value
-// without goods.
+// A reduction dated before issues already posted: of the units held on its
+// date, only those still held through them carry their part of it, never
+// more than they are worth; the part of the units sold since lowers the
+// cost of sales, so that no later day holds goods below their value or a
+// value without goods.
 TEST_F(ReturnsTest, ABackDatedReductionLowersOnlyTheGoodsHeldThroughLaterIssues) {
     struct Case {
         const char* name;
@@ -245,7 +246,7 @@ TEST_F(ReturnsTest, ABackDatedReductionLowersOnlyTheGoodsHeldThroughLaterIssues)
     const Case cases[] = {
         {"every unit sold since", 10, 100000, 0},
         {"four units held through, the reduction above their value", 6, 1000000, 400000},
-        {"four units held through, the reduction below their value", 6, 100000, 100000},
+        {"four units held through, the reduction below their value", 6, 100000, 40000},
     };
     int n = 0;
     for (const Case& c : cases) {

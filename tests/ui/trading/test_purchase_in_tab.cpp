@@ -560,10 +560,10 @@ TEST_F(PurchaseInForm, EditingReloadsEachLineAndReplacesTheReceiptUnderItsNumber
 // at the average of 181,818 on 5 March: the first receipt's deletion would
 // leave 50 pens worth 909,091 that cost 5,000,000. The form refuses it
 // before it asks, naming the sale and the void. Steel: 5 kg on 10 February,
-// 10 kg on 1 March, 12 kg sold on the 5th, and a reduction dated 15
-// February entered last, which the 3 kg held through take whole: the
-// receipt of 1 March saved again for another supplier passes, the split and
-// every cost as they were.
+// 10 kg on 1 March, 12 kg sold on the 5th, and a reduction of 100,000
+// dated 15 February entered last, of which the 3 of the 5 kg held that day
+// still held through take their 60,000: the receipt of 1 March saved again
+// for another supplier passes, the split and every cost as they were.
 TEST_F(PurchaseInForm, AReceiptAfterASaleTookItsCostIsNotDeletedButSavesForAnotherSupplier) {
     const qint64 first = posted("PNM0001", "2025-03-01", "NCC01", {goods("HH01", 10, 1000000, 0)});
     posted("PNM0002", "2025-03-02", "NCC01", {goods("HH01", 100, 100000, 0)});
@@ -587,7 +587,7 @@ TEST_F(PurchaseInForm, AReceiptAfterASaleTookItsCostIsNotDeletedButSavesForAnoth
     const qint64 reduction = trading_vouchers::purchase_discount(conn, id["VT01"], 100000, 0, id["NCC01"], "2025-02-15",
                                                                  "GGHM0001", "Giảm giá");
     const QStringList split = journal(reduction);
-    EXPECT_EQ(split, QStringList{"331/152 100000"});
+    EXPECT_EQ(split, (QStringList{"331/152 60000", "331/632 40000"}));
     const double held = inventory::current_balance(conn, id["VT01"]).value;
     edit_in_list("PNM0004");
     supplier("NCC02");
