@@ -10,7 +10,7 @@ inline const QString APP_TAGLINE = QStringLiteral("Phần mềm Kế toán theo 
 inline const QString APP_FULL_TITLE = APP_NAME + QStringLiteral(" - ") + APP_TAGLINE;
 // Raised with every release (the build takes its version from here); the
 // README's changes say what each release does to the stored data.
-inline const QString APP_VERSION = QStringLiteral("1.2.22");
+inline const QString APP_VERSION = QStringLiteral("1.2.23");
 inline const QString WEBSITE = QStringLiteral("https://palvero.vn");
 inline const QString COPYRIGHT_TEXT = QStringLiteral("© 2026 PALVERO. Bảo lưu mọi quyền.");
 inline const QString FEEDBACK_EMAIL = QStringLiteral("hotro@palvero.vn");
