@@ -36,8 +36,9 @@ const std::vector<EarlierRelease>& earlier_releases() {
         {"1.2.19", QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT), 19},
         {"1.2.20", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.20.sql"), 1},
         {"1.2.21", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.21.sql"), 1},
-        // This release's own, as the next ones will meet it.
         {"1.2.22", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.22.sql"), 1},
+        // This release's own, as the next ones will meet it.
+        {"1.2.23", QStringLiteral(PALVERO_EARLIER_RELEASES_DIR "/backup_1.2.23.sql"), 1},
     };
     return releases;
 }
