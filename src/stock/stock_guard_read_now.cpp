@@ -107,6 +107,7 @@ std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, cons
     std::vector<qint64> voided;
     for (const VoidPair& p : pairs) voided.push_back(p.voided);
     out.voided = voucher_numbers(conn, voided);
+    out.last_receipt_cost = last_receipt_cost(book, left, date);
     return out;
 }
 

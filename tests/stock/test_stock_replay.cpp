@@ -361,6 +361,99 @@ TEST_F(StockReplayTest, ASaleACostCountedAfterAVoidOfAnOpeningItSawIsRefusedNami
     expect_books(7, 7 * 23000 + 2363, 23000 + 338);
 }
 
+// 2 units at 12,000 received on 21/04, their transport of 4,900 on 06/05
+// (all held: 14,450 a unit), both issued on 12/06 and the issue voided on
+// 17/08. Without the voided issue the goods are held throughout, so a void
+// of the transport dated 21/06 takes the 4,900 off them; but on 21/06 the
+// stored moves hold none of them to carry it, and putting it on 632 would
+// leave the 2 units that come back on 17/08 at 14,450. Refused, naming the
+// day they are back; voided on it, the goods are worth what they cost. The
+// same for a reduction's void, and for a transport or a reduction posted on
+// such a day.
+TEST_F(StockReplayTest, AValueChangeOnADayAVoidedIssueTookTheGoodsOutWaitsForThemToComeBack) {
+    struct Case {
+        const char* name;
+        bool posting, cost;
+    };
+    for (const Case& c : {Case{"the transport voided", false, true}, Case{"the reduction voided", false, false},
+                          Case{"a transport posted", true, true}, Case{"a reduction posted", true, false}}) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM vouchers");
+        const qint64 receipt = bought("2025-04-21", 2, 12000);
+        const auto change = [&](const QString& date) {
+            return c.cost ? later_cost(receipt, date, 4900) : reduction(date, 4000);
+        };
+        const qint64 earlier = c.posting ? 0 : change("2025-05-06");
+        const qint64 issue = inventory::record_export(conn, hh, "2025-06-12", 2, "632", "PXK1", "Xuất").voucher_id;
+        voided(issue, "2025-08-17");
+        expect_books(2, c.posting ? 24000 : c.cost ? 28900 : 20000, 0);
+        const QString refused =
+            refusal_message([&] { c.posting ? change("2025-06-21") : voided(earlier, "2025-06-21"); });
+        EXPECT_EQ(refused.toStdString(),
+                  ("Không thể " +
+                   QString(c.posting ? (c.cost ? "phân bổ chi phí mua hàng" : "giảm giá hàng mua") : "hủy chứng từ") +
+                   " ngày 21/06/2025: ngày đó trong kho không còn 'HH01 - Bút bi' (hàng đã xuất theo các chứng từ về "
+                   "sau được hủy: PXK1), nên không có hàng nào nhận phần " +
+                   (c.cost ? "4,900" : "4,000") +
+                   " đồng của hàng còn giữ, dù không tính các chứng từ đã hủy thì hàng vẫn còn. Hãy lập " +
+                   (c.posting ? "phiếu" : "hóa đơn hủy") + " từ ngày 17/08/2025 trở đi, khi hàng đã về lại kho.")
+                      .toStdString());
+        const qint64 later = c.posting ? change("2025-08-17") : voided(earlier, "2025-08-17");
+        EXPECT_DOUBLE_EQ(account("632", later), 0);
+        expect_books(2, c.posting ? (c.cost ? 28900 : 20000) : 24000, 0);
+    }
+}
+
+// 3 at 3,000 and 10 at 10,000, a reduction of 20,000 on 10/03 (all 13
+// held), 1 sold on 20/03 at 6,846, then 10 at 10,000 dated 05/03 keyed in
+// (the reduction sees them: still all of it on the goods). Without the
+// second receipt the sale, written before the third, would have found 3
+// units worth 9,000 less the reduction: less than nothing, where an issue
+// takes the latest cost paid, 3,000. Its void books the 3,846 back from
+// 632.
+TEST_F(StockReplayTest, AVoidWhereAnIssueWouldHaveFoundTheGoodsWorthLessThanNothing) {
+    bought("2025-03-01", 3, 3000);
+    const qint64 second = bought("2025-03-02", 10, 10000);
+    reduction("2025-03-10", 20000);
+    EXPECT_NEAR(cost_of_sale(sold("2025-03-20", 1)), 6846, 0.5);
+    bought("2025-03-05", 10, 10000);
+    expect_books(22, 182154, 6846);
+    const qint64 void_id = voided(second, "2025-03-25");
+    EXPECT_NEAR(account("632", void_id), -3846, 0.5);
+    expect_books(12, 86000, 3000);
+}
+
+// An opening of 4 at 8,000, a reduction of 5,000 on 01/03 (6,750 a unit),
+// a return of 2 on 21/04 at 6,750, then receipts keyed afterwards: 4 at
+// 5,000 dated 25/03 and 9 at 17,000 dated 06/02 (which the reduction sees,
+// still whole). The opening replaced by 3 at 1,000 would leave the return,
+// which found the opening and the reduction alone, at 1,000 a unit (3,000
+// less 5,000 is less than nothing: the latest cost paid) where it went back
+// at 6,750: refused, naming it. Its way round: the return deleted, the
+// opening replaced, the return made again.
+TEST_F(StockReplayTest, AnOpeningReplacedUnderAnIssueThatWouldFindTheGoodsWorthLessThanNothing) {
+    opening_balance::set_item_opening_balance(conn, hh, 4, 8000, "2024-12-31");
+    reduction("2025-03-01", 5000);
+    const qint64 back = returned("2025-04-21", 2);
+    EXPECT_DOUBLE_EQ(account("156", back), -13500);
+    bought("2025-03-25", 4, 5000);
+    bought("2025-02-06", 9, 17000);
+    expect_books(15, 32000 - 5000 - 13500 + 20000 + 153000, 13500 - 2000);
+    EXPECT_EQ(
+        refusal_message([&] {
+            opening_balance::set_item_opening_balance(conn, hh, 3, 1000, "2024-12-31");
+        }).toStdString(),
+        ("Không thể thay đổi tồn kho đầu kỳ: hàng 'HH01 - Bút bi' của tồn kho đầu kỳ đã được xuất (" + number_of(back) +
+         ") theo giá vốn có tính giá tồn đầu kỳ này; phần 11,500 đồng thuộc hàng đã xuất phải ghi vào giá vốn "
+         "hàng bán (632). Hãy xóa/sửa các phiếu xuất đó trước.")
+            .toStdString());
+    stock_guard::delete_voucher(conn, back);
+    opening_balance::set_item_opening_balance(conn, hh, 3, 1000, "2024-12-31");
+    // 3,000 + 153,000 - 5,000 + 20,000 on 16 units: 10,687.5 a unit.
+    EXPECT_DOUBLE_EQ(account("156", returned("2025-04-21", 2)), -21375);
+    expect_books(14, 149625, 21375 - 2000);
+}
+
 // A transport of 10 units all sold before its void: the void writes no stock
 // move, and still stands where it was written among the moves (what was
 // written after it read the books without the transport). Un-approved and
