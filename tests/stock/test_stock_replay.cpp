@@ -454,6 +454,21 @@ TEST_F(StockReplayTest, AnOpeningReplacedUnderAnIssueThatWouldFindTheGoodsWorthL
     expect_books(14, 149625, 21375 - 2000);
 }
 
+// The books a move written now reads, read again on the same connection
+// with nothing written since, are those of the last reading, unless another
+// connection (a worker's: an e-invoice booked, a branch file) wrote since:
+// 10 at 100,000 and a wrong receipt voided, the average of 05/03 read, then
+// 10 at 300,000 dated 03/03 received on another connection: 200,000.
+TEST_F(StockReplayTest, TheBooksReadNowCountWhatAnotherConnectionWrote) {
+    bought("2025-03-01", 10, 100000);
+    voided(bought("2025-03-02", 10, 300000), "2025-03-10");
+    EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh, QString("2025-03-05")), 100000);
+    const auto worker = db::get_connection();
+    tv::purchase_in_multi(*worker, {{.item_id = hh, .quantity = 10, .unit_price = 300000}}, ncc, "2025-03-03", "PNM9",
+                          QStringLiteral("Mua"));
+    EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh, QString("2025-03-05")), 200000);
+}
+
 // A transport of 10 units all sold before its void: the void writes no stock
 // move, and still stands where it was written among the moves (what was
 // written after it read the books without the transport). Un-approved and
