@@ -254,6 +254,43 @@ TEST_F(StockReplayTest, AnAdjustingInvoiceIsReadByTheItemsOfItsRate) {
     EXPECT_EQ(testing_support::replay_differences_text(conn), "");
 }
 
+// 10 HH01 at 100,000 on 01/03; a receipt of 10 more at 10% on 02/03, an
+// adjusting invoice of it on 05/03 raising it by 1,000,000 (all 20 held:
+// all of it on the goods), the receipt then moved to 10/03 (the 10 held
+// from 05/03 on still carry it). Edited again to 10 VT01, it would leave
+// HH01 the 1,000,000 of an invoice that no longer adjusts any of it (the
+// days the edit reads begin after the adjusting invoice's): refused with
+// those figures, naming it. Its way round: the adjusting invoice deleted,
+// the receipt edited, the invoice adjusted again, now on VT01.
+TEST_F(StockReplayTest, AReceiptEditedUnderAnAdjustingInvoiceDatedBeforeItKeepsItsShareOfTheItem) {
+    bought("2025-03-01", 10, 100000);
+    const std::vector<tv::TradingLine> bought_hh{{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}};
+    const qint64 first = tv::purchase_in_multi(conn, bought_hh, ncc, "2025-03-02", "PNM1", QStringLiteral("Mua"));
+    const qint64 hdbs =
+        general_ledger_extras::supplement_invoice(conn, first, 1000000, "2025-03-05", "HDBS1", "Giá", true, "10");
+    EXPECT_DOUBLE_EQ(account("156", hdbs), 1000000);
+    const qint64 receipt = tv::replace_purchase_in(conn, first, bought_hh, ncc, "2025-03-10", QStringLiteral("Sửa"));
+    expect_books(20, 3000000, 0);
+    const std::vector<tv::TradingLine> edited{{.item_id = vt, .quantity = 10, .unit_price = 100000, .vat_rate = 10}};
+    const auto edit = [&] {
+        return tv::replace_purchase_in(conn, receipt, edited, ncc, "2025-03-10", QStringLiteral("Sửa"));
+    };
+    EXPECT_EQ(refusal_message(edit).toStdString(),
+              "Không thể sửa chứng từ này: phiếu điều chỉnh hóa đơn mua hàng HDBS1 ngày 05/03/2025 đã chia giá trị "
+              "của 'HH01 - Bút bi' giữa hàng còn trong kho (1,000,000 đồng) và giá vốn hàng đã xuất (632) theo số "
+              "hàng có khi lập phiếu; thay đổi này làm phần của hàng còn trong kho thành 0 đồng. Hãy xóa phiếu HDBS1 "
+              "trước (hoặc hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập "
+              "lại phiếu đó.");
+    expect_books(20, 3000000, 0);
+    stock_guard::delete_voucher(conn, hdbs);
+    const qint64 now = edit();
+    const qint64 again =
+        general_ledger_extras::supplement_invoice(conn, now, 1000000, "2025-03-12", "HDBS2", "Giá", true, "10");
+    EXPECT_DOUBLE_EQ(account("152", again), 1000000);
+    EXPECT_DOUBLE_EQ(account("152"), 2000000);
+    expect_books(10, 1000000, 0);
+}
+
 // A receipt at 10%, its 10 units sold, an adjusting invoice raising it by
 // 1,000,000 (all to 632) voided, the sale deleted. The receipt's deletion
 // would leave the adjusting invoice and its void naming an invoice no longer
