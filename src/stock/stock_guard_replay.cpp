@@ -433,13 +433,24 @@ Replayed replay(const ReplayBook& book) {
         // this world, and those written after it and dated before it as
         // stored.
         const auto split_worth = [&](const Split& s) {
+            // Nor anything written after the first void of this world
+            // written after it: that void settled what its voucher's going
+            // changed of the split, and what comes after reads the books
+            // without that voucher (the next world, where the split stands
+            // too).
+            double settled = s.settled_at;
+            for (size_t j = w; j < book.pairs.size(); ++j)
+                if (book.pairs[j].threshold > static_cast<double>(s.last_move_id)) {
+                    settled = std::min(settled, book.pairs[j].threshold);
+                    break;
+                }
             // The days before the book hold the moves dated before it that
             // it does not see (written after its void, a void written after
             // it): they are among those written after the book's first move.
             std::vector<const Move*> unseen_before;
             double open_q = open_quantity + worked_quantity[0], open_v = open_value + worked_value[0];
             for (const Move& m : book.early) {
-                if (!seen_by(s, m, book.voids)) {
+                if (!seen_by(s, m, book.voids, settled)) {
                     unseen_before.push_back(&m);
                 } else if (m.vis > s.last_move_id) {
                     open_q += m.signed_quantity();
@@ -458,7 +469,7 @@ Replayed replay(const ReplayBook& book) {
             for (const size_t i : back_dated) {
                 const Move& m = moves[i];
                 if (m.vis <= s.last_move_id || day_of[i] >= split_day || !in_world[i] || void_move[i]) continue;
-                if (m.voucher_id == s.voucher_id || static_cast<double>(m.vis) > s.settled_at) continue;
+                if (m.voucher_id == s.voucher_id || static_cast<double>(m.vis) > settled) continue;
                 if (!s.unseen.isEmpty() && s.unseen.contains(m.voucher_id)) continue;
                 day_quantity[day_of[i]] += m.signed_quantity();
                 day_value[day_of[i]] += m.signed_value();

@@ -523,4 +523,40 @@ TEST_F(StockReplayTest, AVoidOfAVoucherThatMovedStockIsNotUnApproved) {
     expect_books(0, 0, 1000000);
 }
 
+// A later cost split by the units a sale left, the sale voided (the void
+// gives the split's 632 part back to the goods), then a move dated before
+// the cost keyed after the void: it reads the books without the sale, where
+// the split holds all it held, so nothing of the split changes and it goes.
+// 5 units on 28/02 and the receipt of 10 on 01/03 at 100,000, 8 sold on
+// 20/03, freight of 1,000,000 on 03/03: 700,000 with the goods, 300,000 on
+// 632; the sale voided: 300,000 back. Then 10 more at 100,000 dated 27/02,
+// or 2 returned to the supplier on 02/03 (13 held from the receipt's date
+// on, still its 10): the freight stays whole with the goods.
+TEST_F(StockReplayTest, AMoveKeyedAfterAVoidReadsTheSplitsTheVoidSettled) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        double quantity, value, cost_of_sales;
+    };
+    const std::vector<Case> cases = {
+        {"a receipt", [this] { bought("2025-02-27", 10, 100000); }, 25, 3500000, 0},
+        {"a return", [this] { returned("2025-03-02", 2); }, 13, 2300000, 200000 - 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM vouchers");
+        bought("2025-02-28", 5, 100000);
+        const qint64 receipt = bought("2025-03-01", 10, 100000);
+        const qint64 sale = sold("2025-03-20", 8);
+        const qint64 cost = later_cost(receipt, "2025-03-03", 1000000);
+        EXPECT_DOUBLE_EQ(account("156", cost), 700000);
+        EXPECT_DOUBLE_EQ(account("632", cost), 300000);
+        EXPECT_DOUBLE_EQ(account("632", voided(sale, "2025-03-20")), -300000 - 800000);
+        expect_books(15, 2500000, 0);
+        c.change();
+        EXPECT_DOUBLE_EQ(account("156", cost), 700000);
+        expect_books(c.quantity, c.value, c.cost_of_sales);
+    }
+}
+
 }  // namespace
