@@ -14,7 +14,9 @@
 //    receipt's date on (free lines counted), a reduction by the units held
 //    from its own date on, a lowering never more than the goods are worth.
 //    It sees every move but those written after it and dated on or after
-//    its date, and no void written after it.
+//    its date, no void written after it, and nothing written after the
+//    first void after it (which settled what its voucher's going changed
+//    of the split: what comes after reads the books without that voucher).
 //  - A voided voucher and its void read as if neither had been by every
 //    move written after the void; the void puts into the stock what the
 //    books as they stood before it (without the vouchers voided earlier)
@@ -269,10 +271,15 @@ inline ReplayedWorld replay_world(const ReplayItem& books, const std::set<qint64
     const auto split_amount = [&](qint64 voucher, const ReplaySplit& s) {
         const qint64 last = split_ranks.at(voucher).second;
         // Voided, it sees nothing written after its void: the void settled
-        // what it split.
+        // what it split. Nor does it see what was written after the next
+        // void of this world: that void settled what its voucher's going
+        // changed of the split, and the moves written after it read the
+        // books without that voucher (the next world, where the split
+        // stands too).
         double settled = std::numeric_limits<double>::infinity();
         for (const ReplayItem::Void& v : books.voids)
-            if (v.voided == voucher) settled = v.threshold;
+            if (v.voided == voucher || (!excluded.count(v.id) && v.threshold > static_cast<double>(last)))
+                settled = std::min(settled, v.threshold);
         std::map<QString, std::pair<double, double>> change_of_day;
         std::map<qint64, double> other_splits;  // seen, as stored
         for (const ReplayMove* m : order) {

@@ -206,10 +206,16 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
     // What the goods held still hold of a later cost or a reduction leaves
     // them on the void's date; with nothing held on it, every đồng of it
     // went out with the goods.
+    // Nothing held on it in the stored moves while the books without the
+    // voided vouchers hold the goods (an issue voided later brings them
+    // back): the goods still hold a part of it that nothing carries that day.
     std::map<qint64, double> still_held;
     for (const auto& [item, value] : shifted) {
-        if (inventory::current_balance(conn, item, {.as_of_date = date}).quantity <= inventory::STOCK_EPSILON)
+        if (inventory::current_balance(conn, item, {.as_of_date = date}).quantity <= inventory::STOCK_EPSILON) {
+            inventory::refuse_value_where_goods_are_out(conn, item, date, std::nearbyint(value) - gone[item],
+                                                        QStringLiteral("hủy chứng từ"), true);
             gone[item] = std::nearbyint(value);
+        }
         still_held[item] = std::nearbyint(value) - gone[item];
     }
     for (const auto& [item, amount] : gone) {
@@ -627,6 +633,9 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
         double in_stock = 0;
         if (increase) {
             in_stock = held_share;
+            if (in_stock > 0)
+                inventory::refuse_value_where_goods_are_out(conn, r.item_id, date, in_stock,
+                                                            QStringLiteral("điều chỉnh hóa đơn"));
             if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
         } else if (held_share > 0) {
             // Never more than the goods held still hold from the date on.

@@ -183,10 +183,9 @@ OnHand on_hand_as_of(db::Connection& conn, qint64 item_id, const std::optional<Q
 // if every voided voucher and its void had never been
 // (stock_guard::read_now), the stored moves where no void concerns the item.
 OnHand read_as_of(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
-    OnHand on_hand = on_hand_as_of(conn, item_id, as_of_date);
     if (const auto now = stock_guard::read_now(conn, item_id, as_of_date.value_or(QStringLiteral("9999-12-31"))))
-        on_hand.balance = now->on_date;
-    return on_hand;
+        return {now->on_date, now->last_receipt_cost};
+    return on_hand_as_of(conn, item_id, as_of_date);
 }
 
 bool nothing_on_hand(const Balance& b) { return b.quantity <= STOCK_EPSILON; }
@@ -457,7 +456,7 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     refuse_short_as_read_now(conn, item_id, date, quantity, quantity_label);
     if (const auto kept = kept_cost(item_id, date, QStringLiteral("OUT"), quantity)) return *kept;
     if (const auto now = stock_guard::read_now(conn, item_id, date))
-        return issue_cost_of({now->on_date, on_hand.last_receipt_cost}, quantity);
+        return issue_cost_of({now->on_date, now->last_receipt_cost}, quantity);
     return issue_cost_of(on_hand, quantity);
 }
 
@@ -653,6 +652,39 @@ double reduction_held(double amount, const Balance& on_date, const Balance& leas
     return lowering_held(share_of_units_held(amount, least_from.quantity, on_date.quantity), on_date, least_from);
 }
 
+void refuse_value_where_goods_are_out(db::Connection& conn, qint64 item_id, const QString& date, double amount,
+                                      const QString& action, bool a_void) {
+    if (std::nearbyint(amount) == 0) return;
+    double held = current_balance(conn, item_id, {.as_of_date = date}).quantity;
+    if (held > STOCK_EPSILON) return;
+    const auto now = stock_guard::read_now(conn, item_id, date);
+    if (!now || now->on_date.quantity <= STOCK_EPSILON) return;
+    // The first later day at whose end the stored moves hold the item again.
+    QString back;
+    for (const db::Row& day : db::query(conn,
+                                        QStringLiteral("SELECT move_date, TOTAL(CASE WHEN move_type = 'IN' THEN "
+                                                       "quantity ELSE -quantity END) AS q FROM inventory_moves WHERE "
+                                                       "item_id = ? AND move_date > ? GROUP BY move_date "
+                                                       "ORDER BY move_date"),
+                                        {item_id, date})) {
+        held += day.real(QStringLiteral("q"));
+        if (held > STOCK_EPSILON) {
+            back = day.text(QStringLiteral("move_date"));
+            break;
+        }
+    }
+    const QString way = back.isEmpty()
+                            ? QStringLiteral("Hãy lập chứng từ khi hàng đã về lại kho.")
+                            : (a_void ? QStringLiteral("Hãy lập hóa đơn hủy từ ngày %1 trở đi, khi hàng đã về lại kho.")
+                                      : QStringLiteral("Hãy lập phiếu từ ngày %1 trở đi, khi hàng đã về lại kho."))
+                                  .arg(date_utils::format_date_vn(back));
+    throw RefusalError(QStringLiteral("Không thể %1 ngày %2: ngày đó trong kho không còn '%3' (hàng đã xuất theo các "
+                                      "chứng từ về sau được hủy: %4), nên không có hàng nào nhận phần %5 đồng của "
+                                      "hàng còn giữ, dù không tính các chứng từ đã hủy thì hàng vẫn còn. %6")
+                           .arg(action, date_utils::format_date_vn(date), item_words(conn, item_id), now->voided,
+                                numtext::money(std::abs(std::nearbyint(amount))), way));
+}
+
 double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
                          const QString& note, bool by_units) {
     db::Tx tx(conn);
@@ -665,6 +697,9 @@ double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& da
     // the reduction of those goods is the cost of sales'.
     const double taken = by_units ? reduction_held(amount, held, through) : lowering_held(amount, held, through);
     if (!(taken > 0)) return 0;
+    refuse_value_where_goods_are_out(
+        conn, item_id, date, taken,
+        by_units ? QStringLiteral("giảm giá hàng mua") : QStringLiteral("điều chỉnh hóa đơn"));
     if (!db::shift_stock_value(conn, item_id, date, -taken, voucher_id, note)) return 0;
     tx.commit();
     return taken;

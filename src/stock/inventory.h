@@ -368,6 +368,21 @@ double lowering_held(double amount, const Balance& on_date, const Balance& least
 // units taken out since is the cost of sales'.
 double reduction_held(double amount, const Balance& on_date, const Balance& least_from);
 
+// Refuses to write on `date` the part of a change of the goods' value that
+// the goods held carry (`amount` đồng: a later purchase cost, a purchase
+// price reduction, an adjusting invoice of a receipt, or the void of one,
+// `a_void`) where the stored moves hold none of the item at the end of the
+// day while the books a move written now reads (stock_guard::read_now: as if
+// every voided voucher and its void had never been) hold some: goods an
+// issue took out that its void brings back later. Nothing would carry it on
+// that day, and booking it on 632 would leave the goods that come back
+// without it. "Không thể <action> ngày <dd/MM/yyyy>: ... Hãy lập phiếu từ
+// ngày <dd/MM/yyyy> trở đi, ..." (a void: "Hãy lập hóa đơn hủy từ ngày ...
+// trở đi, ..."), the first later day the stored moves hold the item again.
+// Reads only.
+void refuse_value_where_goods_are_out(db::Connection& conn, qint64 item_id, const QString& date, double amount,
+                                      const QString& action, bool a_void = false);
+
 // Lowers the value of the item's goods on hand on `date` by what they take
 // of `amount` (whole đồng), on the voucher `voucher_id`, through
 // db::shift_stock_value: a lowering (lowering_held, an adjusting invoice's

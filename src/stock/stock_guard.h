@@ -230,6 +230,10 @@ struct HeldNow {
     inventory::Balance on_date;
     inventory::Balance least_from;
     QString voided;  // the numbers of the voided vouchers left out (at most five)
+    // The cost of the latest receipt with one dated on or before `date`, in
+    // those books: what an issue takes while they are worth less than
+    // nothing (stock_guard_replay.h, last_receipt_cost).
+    double last_receipt_cost = 0;
     // The quantity at the end of `date` and of every later day the item
     // moves on, in date order.
     std::vector<std::pair<QString, double>> days;

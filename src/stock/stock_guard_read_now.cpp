@@ -14,10 +14,13 @@ namespace stock_guard {
 namespace {
 
 // The last reading, for the same item and day on the same books: a posting
-// reads its day's books for its test and for its cost.
+// reads its day's books for its test and for its cost. The same books: no
+// change written by this connection since (its count of changes) nor by
+// another one (the file's data version).
 struct ReadNow {
     const void* handle = nullptr;
     qint64 changes = -1;
+    qint64 data_version = -1;
     qint64 item_id = 0;
     QString date;
     std::optional<HeldNow> held;
@@ -30,10 +33,11 @@ std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, cons
 
 std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date) {
     const qint64 changes = sqlite3_total_changes64(conn.getHandle());
-    if (last_read.handle == conn.getHandle() && last_read.changes == changes && last_read.item_id == item_id &&
-        last_read.date == date)
+    const qint64 data_version = db::scalar(conn, QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (last_read.handle == conn.getHandle() && last_read.changes == changes &&
+        last_read.data_version == data_version && last_read.item_id == item_id && last_read.date == date)
         return last_read.held;
-    last_read = {conn.getHandle(), changes, item_id, date, read_books_now(conn, item_id, date)};
+    last_read = {conn.getHandle(), changes, data_version, item_id, date, read_books_now(conn, item_id, date)};
     return last_read.held;
 }
 
@@ -107,6 +111,7 @@ std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, cons
     std::vector<qint64> voided;
     for (const VoidPair& p : pairs) voided.push_back(p.voided);
     out.voided = voucher_numbers(conn, voided);
+    out.last_receipt_cost = last_receipt_cost(book, left, date);
     return out;
 }
 

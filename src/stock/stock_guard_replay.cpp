@@ -181,6 +181,22 @@ ReplayBook replay_book(db::Connection& conn, qint64 item_id, Timeline timeline, 
         db::bind_all(stmt, {item_id, book.timeline.from, first_rank});
         while (stmt.executeStep()) book.early.push_back(read_move(stmt));
     }
+    book.receipt_before = [&conn, item_id, from = book.timeline.from, first_rank,
+                           cost = std::optional<double>()]() mutable {
+        if (!cost)
+            cost =
+                db::scalar(conn,
+                           QStringLiteral(
+                               "SELECT m.unit_cost FROM inventory_moves m WHERE m.item_id = ?1 AND m.move_date < ?2 "
+                               "AND m.move_type = 'IN' AND m.value_only = 0 AND m.unit_cost > 0 AND NOT (m.id > ?3 "
+                               "AND COALESCE(m.entry_rank, m.id) > ?3) AND NOT EXISTS (SELECT 1 FROM inventory_moves "
+                               "o WHERE o.voucher_id = m.voucher_id AND o.item_id = m.item_id AND o.move_type = 'OUT' "
+                               "AND o.value_only = 0 AND o.move_date = m.move_date AND o.quantity = m.quantity AND "
+                               "o.unit_cost = m.unit_cost) ORDER BY m.move_date DESC, m.id DESC LIMIT 1"),
+                           {item_id, from, first_rank})
+                    .toDouble();
+        return *cost;
+    };
     for (auto& [voucher, s] : read_splits(conn, item_id, book.timeline, voids, splits)) splits.try_emplace(voucher, s);
     const QSet<qint64> in_book = [&] {
         QSet<qint64> ids;
@@ -255,7 +271,28 @@ QSet<qint64> transfer_halves(const std::vector<Move>& moves) {
     return out;
 }
 
+// A receipt an issue of a world worth less than nothing may take the cost
+// of: goods in at a cost above zero, not a half of a transfer.
+bool priced_receipt(const Move& m, const QSet<qint64>& halves) {
+    return m.in && !m.value_only && m.cost > 0 && !halves.contains(m.id);
+}
+
 }  // namespace
+
+double last_receipt_cost(const ReplayBook& book, const QSet<qint64>& left_out, const QString& date) {
+    const auto latest = [&](const std::vector<Move>& moves) -> const Move* {
+        const QSet<qint64> halves = transfer_halves(moves);
+        const Move* found = nullptr;
+        for (const Move& m : moves)
+            if (m.date <= date && !left_out.contains(m.voucher_id) && priced_receipt(m, halves) &&
+                (!found || std::tie(m.date, m.id) > std::tie(found->date, found->id)))
+                found = &m;
+        return found;
+    };
+    if (const Move* m = latest(book.timeline.moves)) return m->cost;
+    if (const Move* m = latest(book.early)) return m->cost;
+    return book.receipt_before ? book.receipt_before() : 0;
+}
 
 double Replayed::void_worth(const ReplayBook& book, size_t j) const {
     const double threshold = pairs[j].threshold;
@@ -308,8 +345,9 @@ Replayed replay(const ReplayBook& book) {
     const Timeline& t = book.timeline;
     const std::vector<Move>& moves = t.moves;
     const size_t n = moves.size();
-    const QSet<qint64> halves = transfer_halves(moves);
+    const QSet<qint64> halves = transfer_halves(moves), early_halves = transfer_halves(book.early);
     for (size_t i = 0; i < n; ++i) out.index_of.emplace(moves[i].id, i);
+    std::optional<double> receipt_before;  // read once, where an issue asks
 
     // Day 0 stands for the days before the book; the others are its days.
     std::vector<QString> dates;
@@ -369,6 +407,17 @@ Replayed replay(const ReplayBook& book) {
         std::map<qint64, double>& splits = out.split.emplace_back();
         QSet<qint64>& short_of = out.short_of.emplace_back();
         DaySums sums(dates.size() + 1);
+        // The latest receipt with a cost worked out so far, per day (its id
+        // and cost; the days before the book by date too).
+        std::vector<std::pair<qint64, double>> receipt_of_day(dates.size() + 1, {-1, 0.0});
+        const Move* receipt_early = nullptr;
+        const auto latest_receipt_cost = [&](size_t through) {
+            for (size_t d = through; d >= 1; --d)
+                if (receipt_of_day[d].first >= 0) return receipt_of_day[d].second;
+            if (receipt_early) return receipt_early->cost;
+            if (!receipt_before) receipt_before = book.receipt_before ? book.receipt_before() : 0.0;
+            return *receipt_before;
+        };
 
         // The moves worked out so far, by day (0: the days before the book).
         std::fill(worked_quantity.begin(), worked_quantity.end(), 0.0);
@@ -384,13 +433,24 @@ Replayed replay(const ReplayBook& book) {
         // this world, and those written after it and dated before it as
         // stored.
         const auto split_worth = [&](const Split& s) {
+            // Nor anything written after the first void of this world
+            // written after it: that void settled what its voucher's going
+            // changed of the split, and what comes after reads the books
+            // without that voucher (the next world, where the split stands
+            // too).
+            double settled = s.settled_at;
+            for (size_t j = w; j < book.pairs.size(); ++j)
+                if (book.pairs[j].threshold > static_cast<double>(s.last_move_id)) {
+                    settled = std::min(settled, book.pairs[j].threshold);
+                    break;
+                }
             // The days before the book hold the moves dated before it that
             // it does not see (written after its void, a void written after
             // it): they are among those written after the book's first move.
             std::vector<const Move*> unseen_before;
             double open_q = open_quantity + worked_quantity[0], open_v = open_value + worked_value[0];
             for (const Move& m : book.early) {
-                if (!seen_by(s, m, book.voids)) {
+                if (!seen_by(s, m, book.voids, settled)) {
                     unseen_before.push_back(&m);
                 } else if (m.vis > s.last_move_id) {
                     open_q += m.signed_quantity();
@@ -409,7 +469,7 @@ Replayed replay(const ReplayBook& book) {
             for (const size_t i : back_dated) {
                 const Move& m = moves[i];
                 if (m.vis <= s.last_move_id || day_of[i] >= split_day || !in_world[i] || void_move[i]) continue;
-                if (m.voucher_id == s.voucher_id || static_cast<double>(m.vis) > s.settled_at) continue;
+                if (m.voucher_id == s.voucher_id || static_cast<double>(m.vis) > settled) continue;
                 if (!s.unseen.isEmpty() && s.unseen.contains(m.voucher_id)) continue;
                 day_quantity[day_of[i]] += m.signed_quantity();
                 day_value[day_of[i]] += m.signed_value();
@@ -440,6 +500,9 @@ Replayed replay(const ReplayBook& book) {
             if (step.early) {
                 const Move& m = book.early[step.index];
                 add(0, m.signed_quantity(), m.signed_value());
+                if (priced_receipt(m, early_halves) &&
+                    (!receipt_early || std::tie(m.date, m.id) > std::tie(receipt_early->date, receipt_early->id)))
+                    receipt_early = &m;
                 continue;
             }
             const size_t i = step.index;
@@ -462,16 +525,20 @@ Replayed replay(const ReplayBook& book) {
             if (!m.in && !m.value_only && !void_move[i]) {
                 const auto [held, held_value] = sums.through(day_of[i]);
                 const double quantity = open_quantity + held, value = open_value + held_value;
-                // Short of the issue, or worth less than nothing: it keeps its
-                // cost.
-                if (quantity >= m.quantity - STOCK_EPSILON && value >= -STOCK_EPSILON)
-                    worth = -m.quantity * cost_of_issue(quantity, value, m.quantity);
-                else if (quantity < m.quantity - STOCK_EPSILON)
+                // Short of the issue: it keeps its cost. Worth less than
+                // nothing: it takes the latest cost paid, as the posting does.
+                if (quantity < m.quantity - STOCK_EPSILON)
                     short_of.insert(m.id);
+                else if (value < -STOCK_EPSILON && quantity > STOCK_EPSILON)
+                    worth = -m.quantity * latest_receipt_cost(day_of[i]);
+                else
+                    worth = -m.quantity * cost_of_issue(quantity, value, m.quantity);
             }
             values[i] = worth;
             worked[i] = 1;
             add(day_of[i], m.signed_quantity(), worth);
+            if (priced_receipt(m, halves) && m.id > receipt_of_day[day_of[i]].first)
+                receipt_of_day[day_of[i]] = {m.id, m.cost};
         }
     }
     return out;

@@ -5,7 +5,9 @@
 //    no value; a void's moves keep theirs.
 //  - An issue takes the average of its day over the moves written before it
 //    and dated on or before its day (the whole value for the whole
-//    quantity); one the books are short of keeps its cost.
+//    quantity); one the books are short of keeps its cost; one that finds
+//    them worth less than nothing takes the cost of the latest receipt with
+//    one among them, as the posting does (last_receipt_cost).
 //  - A later cost, a reduction or an adjusting invoice of a receipt puts
 //    into the stock what it finds held (inventory::share_of_units_held and
 //    its companions), over every move but those written after it and dated
@@ -30,6 +32,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -76,6 +79,12 @@ struct ReplayBook {
     std::vector<VoidPair> pairs;
     std::map<qint64, Split> splits;  // by voucher
     QSet<qint64> voids;              // every void's voucher
+    // The cost of the latest receipt (by date and id) with a cost above
+    // zero among the moves dated before the book's first day that are
+    // neither early nor a half of a transfer: what an issue whose world
+    // holds less than nothing takes where the book has none before it. Read
+    // when first asked (0: none).
+    std::function<double()> receipt_before;
 };
 
 // The later costs, reductions and adjusting invoices of the value-only moves
@@ -133,5 +142,13 @@ Replayed replay(const ReplayBook& book);
 // Whether the book's move is one the replay works out as an issue: an "OUT"
 // of goods that is not a half of a transfer nor a void's.
 bool replayed_issue(const ReplayBook& book, const Move& m);
+
+// The cost of the latest receipt (by date and id) with a cost above zero
+// dated on or before `date`, of the book's moves but those of the vouchers
+// `left_out` and the halves of the transfers, else of the moves before it
+// (ReplayBook::receipt_before): where the goods held are worth less than
+// nothing, an issue goes out at it, as the posting takes it
+// (inventory::average_cost), and the replay works it out so.
+double last_receipt_cost(const ReplayBook& book, const QSet<qint64>& left_out, const QString& date);
 
 }  // namespace stock_guard

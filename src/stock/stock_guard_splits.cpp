@@ -85,9 +85,11 @@ void read_receipts(db::Connection& conn, qint64 item_id, Split& s) {
     if (!received_on.isEmpty() && received_on <= s.date) s.start = received_on;
 }
 
-bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids) {
+bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids) { return seen_by(s, m, voids, s.settled_at); }
+
+bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids, double settled) {
     if (m.voucher_id == s.voucher_id || s.unseen.contains(m.voucher_id)) return false;
-    if (static_cast<double>(m.vis) > s.settled_at) return false;
+    if (static_cast<double>(m.vis) > settled) return false;
     return !(m.vis > s.last_move_id && (m.date >= s.date || voids.contains(m.voucher_id)));
 }
 

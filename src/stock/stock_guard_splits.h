@@ -69,8 +69,10 @@ void read_receipts(db::Connection& conn, qint64 item_id, Split& s);
 // The moves the split could see: every move but its own, those written
 // after it and dated on or after its date, the voids written after it, the
 // vouchers it does not see (Split::unseen) and, voided, what was written
-// after its void.
+// after its void. `settled` in place of Split::settled_at: where the first
+// void written after it stands in the world replayed (see replay).
 bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids);
+bool seen_by(const Split& s, const Move& m, const QSet<qint64>& voids, double settled);
 
 // What the split puts into the stock (below zero: takes off it) over the
 // goods held at the end of a day (`at`) and the least held from then on

@@ -260,12 +260,23 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
     const QSet<qint64> voids_after = voids_of(conn);
     const qint64 first = first_rank_of({&before_days, &after_days});
     const ReplayBook now_book = replay_book(conn, item_id, std::move(after_days), pairs_after, voids_after, first);
-    // A posting takes nothing away: the splits stood before it as they are,
-    // those it wrote aside.
+    // The splits the days read before the change did not reach (dated
+    // before them) stood as they are, those the change wrote aside, but an
+    // adjusting invoice whose receipt the change edits: it stood on the
+    // receipt as it was (read when the watch began).
     std::map<qint64, Split> splits_before = item.book_splits;
-    if (change == Change::posting)
-        for (const auto& [voucher, s] : now_book.splits)
-            if (s.last_move_id <= last_move_id) splits_before.try_emplace(voucher, s);
+    for (const auto& [voucher, s] : now_book.splits) {
+        if (s.last_move_id > last_move_id || splits_before.contains(voucher)) continue;
+        Split stood = s;
+        const auto read_before = std::find_if(item.splits.begin(), item.splits.end(),
+                                              [voucher](const Split& k) { return k.voucher_id == voucher && k.read; });
+        if (read_before != item.splits.end()) {
+            stood.share = read_before->share;
+            stood.received = read_before->received;
+            stood.start = read_before->start;
+        }
+        splits_before.emplace(voucher, std::move(stood));
+    }
     const ReplayBook was_book =
         replay_book(conn, item_id, std::move(before_days), item.pairs, voids, first, std::move(splits_before));
     const Replayed was = replay(was_book), now = replay(now_book);

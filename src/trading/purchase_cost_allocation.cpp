@@ -169,10 +169,14 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     }
     // Goods held through the date are on hand on it; should none be found
     // in a warehouse, their part is the cost of sales' too.
-    for (const auto& [item, amount] : raise_of)
+    for (const auto& [item, amount] : raise_of) {
+        if (amount > 0)
+            inventory::refuse_value_where_goods_are_out(conn, item, date, amount,
+                                                        QStringLiteral("phân bổ chi phí mua hàng"));
         if (amount > 0 && !db::shift_stock_value(conn, item, date, amount, voucher_id, note))
             for (size_t i = 0; i < receipts.size(); ++i)
                 if (receipts[i].item_id == item) in_stock[i] = 0;
+    }
     for (size_t i = 0; i < receipts.size(); ++i) {
         const Receipt& r = receipts[i];
         const double amount = shares[i];

@@ -254,6 +254,43 @@ TEST_F(StockReplayTest, AnAdjustingInvoiceIsReadByTheItemsOfItsRate) {
     EXPECT_EQ(testing_support::replay_differences_text(conn), "");
 }
 
+// 10 HH01 at 100,000 on 01/03; a receipt of 10 more at 10% on 02/03, an
+// adjusting invoice of it on 05/03 raising it by 1,000,000 (all 20 held:
+// all of it on the goods), the receipt then moved to 10/03 (the 10 held
+// from 05/03 on still carry it). Edited again to 10 VT01, it would leave
+// HH01 the 1,000,000 of an invoice that no longer adjusts any of it (the
+// days the edit reads begin after the adjusting invoice's): refused with
+// those figures, naming it. Its way round: the adjusting invoice deleted,
+// the receipt edited, the invoice adjusted again, now on VT01.
+TEST_F(StockReplayTest, AReceiptEditedUnderAnAdjustingInvoiceDatedBeforeItKeepsItsShareOfTheItem) {
+    bought("2025-03-01", 10, 100000);
+    const std::vector<tv::TradingLine> bought_hh{{.item_id = hh, .quantity = 10, .unit_price = 100000, .vat_rate = 10}};
+    const qint64 first = tv::purchase_in_multi(conn, bought_hh, ncc, "2025-03-02", "PNM1", QStringLiteral("Mua"));
+    const qint64 hdbs =
+        general_ledger_extras::supplement_invoice(conn, first, 1000000, "2025-03-05", "HDBS1", "Giá", true, "10");
+    EXPECT_DOUBLE_EQ(account("156", hdbs), 1000000);
+    const qint64 receipt = tv::replace_purchase_in(conn, first, bought_hh, ncc, "2025-03-10", QStringLiteral("Sửa"));
+    expect_books(20, 3000000, 0);
+    const std::vector<tv::TradingLine> edited{{.item_id = vt, .quantity = 10, .unit_price = 100000, .vat_rate = 10}};
+    const auto edit = [&] {
+        return tv::replace_purchase_in(conn, receipt, edited, ncc, "2025-03-10", QStringLiteral("Sửa"));
+    };
+    EXPECT_EQ(refusal_message(edit).toStdString(),
+              "Không thể sửa chứng từ này: phiếu điều chỉnh hóa đơn mua hàng HDBS1 ngày 05/03/2025 đã chia giá trị "
+              "của 'HH01 - Bút bi' giữa hàng còn trong kho (1,000,000 đồng) và giá vốn hàng đã xuất (632) theo số "
+              "hàng có khi lập phiếu; thay đổi này làm phần của hàng còn trong kho thành 0 đồng. Hãy xóa phiếu HDBS1 "
+              "trước (hoặc hủy phiếu đó bằng hóa đơn hủy nếu hàng đã xuất sau ngày đó), thực hiện thay đổi rồi lập "
+              "lại phiếu đó.");
+    expect_books(20, 3000000, 0);
+    stock_guard::delete_voucher(conn, hdbs);
+    const qint64 now = edit();
+    const qint64 again =
+        general_ledger_extras::supplement_invoice(conn, now, 1000000, "2025-03-12", "HDBS2", "Giá", true, "10");
+    EXPECT_DOUBLE_EQ(account("152", again), 1000000);
+    EXPECT_DOUBLE_EQ(account("152"), 2000000);
+    expect_books(10, 1000000, 0);
+}
+
 // A receipt at 10%, its 10 units sold, an adjusting invoice raising it by
 // 1,000,000 (all to 632) voided, the sale deleted. The receipt's deletion
 // would leave the adjusting invoice and its void naming an invoice no longer
@@ -361,6 +398,114 @@ TEST_F(StockReplayTest, ASaleACostCountedAfterAVoidOfAnOpeningItSawIsRefusedNami
     expect_books(7, 7 * 23000 + 2363, 23000 + 338);
 }
 
+// 2 units at 12,000 received on 21/04, their transport of 4,900 on 06/05
+// (all held: 14,450 a unit), both issued on 12/06 and the issue voided on
+// 17/08. Without the voided issue the goods are held throughout, so a void
+// of the transport dated 21/06 takes the 4,900 off them; but on 21/06 the
+// stored moves hold none of them to carry it, and putting it on 632 would
+// leave the 2 units that come back on 17/08 at 14,450. Refused, naming the
+// day they are back; voided on it, the goods are worth what they cost. The
+// same for a reduction's void, and for a transport or a reduction posted on
+// such a day.
+TEST_F(StockReplayTest, AValueChangeOnADayAVoidedIssueTookTheGoodsOutWaitsForThemToComeBack) {
+    struct Case {
+        const char* name;
+        bool posting, cost;
+    };
+    for (const Case& c : {Case{"the transport voided", false, true}, Case{"the reduction voided", false, false},
+                          Case{"a transport posted", true, true}, Case{"a reduction posted", true, false}}) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM vouchers");
+        const qint64 receipt = bought("2025-04-21", 2, 12000);
+        const auto change = [&](const QString& date) {
+            return c.cost ? later_cost(receipt, date, 4900) : reduction(date, 4000);
+        };
+        const qint64 earlier = c.posting ? 0 : change("2025-05-06");
+        const qint64 issue = inventory::record_export(conn, hh, "2025-06-12", 2, "632", "PXK1", "Xuất").voucher_id;
+        voided(issue, "2025-08-17");
+        expect_books(2, c.posting ? 24000 : c.cost ? 28900 : 20000, 0);
+        const QString refused =
+            refusal_message([&] { c.posting ? change("2025-06-21") : voided(earlier, "2025-06-21"); });
+        EXPECT_EQ(refused.toStdString(),
+                  ("Không thể " +
+                   QString(c.posting ? (c.cost ? "phân bổ chi phí mua hàng" : "giảm giá hàng mua") : "hủy chứng từ") +
+                   " ngày 21/06/2025: ngày đó trong kho không còn 'HH01 - Bút bi' (hàng đã xuất theo các chứng từ về "
+                   "sau được hủy: PXK1), nên không có hàng nào nhận phần " +
+                   (c.cost ? "4,900" : "4,000") +
+                   " đồng của hàng còn giữ, dù không tính các chứng từ đã hủy thì hàng vẫn còn. Hãy lập " +
+                   (c.posting ? "phiếu" : "hóa đơn hủy") + " từ ngày 17/08/2025 trở đi, khi hàng đã về lại kho.")
+                      .toStdString());
+        const qint64 later = c.posting ? change("2025-08-17") : voided(earlier, "2025-08-17");
+        EXPECT_DOUBLE_EQ(account("632", later), 0);
+        expect_books(2, c.posting ? (c.cost ? 28900 : 20000) : 24000, 0);
+    }
+}
+
+// 3 at 3,000 and 10 at 10,000, a reduction of 20,000 on 10/03 (all 13
+// held), 1 sold on 20/03 at 6,846, then 10 at 10,000 dated 05/03 keyed in
+// (the reduction sees them: still all of it on the goods). Without the
+// second receipt the sale, written before the third, would have found 3
+// units worth 9,000 less the reduction: less than nothing, where an issue
+// takes the latest cost paid, 3,000. Its void books the 3,846 back from
+// 632.
+TEST_F(StockReplayTest, AVoidWhereAnIssueWouldHaveFoundTheGoodsWorthLessThanNothing) {
+    bought("2025-03-01", 3, 3000);
+    const qint64 second = bought("2025-03-02", 10, 10000);
+    reduction("2025-03-10", 20000);
+    EXPECT_NEAR(cost_of_sale(sold("2025-03-20", 1)), 6846, 0.5);
+    bought("2025-03-05", 10, 10000);
+    expect_books(22, 182154, 6846);
+    const qint64 void_id = voided(second, "2025-03-25");
+    EXPECT_NEAR(account("632", void_id), -3846, 0.5);
+    expect_books(12, 86000, 3000);
+}
+
+// An opening of 4 at 8,000, a reduction of 5,000 on 01/03 (6,750 a unit),
+// a return of 2 on 21/04 at 6,750, then receipts keyed afterwards: 4 at
+// 5,000 dated 25/03 and 9 at 17,000 dated 06/02 (which the reduction sees,
+// still whole). The opening replaced by 3 at 1,000 would leave the return,
+// which found the opening and the reduction alone, at 1,000 a unit (3,000
+// less 5,000 is less than nothing: the latest cost paid) where it went back
+// at 6,750: refused, naming it. Its way round: the return deleted, the
+// opening replaced, the return made again.
+TEST_F(StockReplayTest, AnOpeningReplacedUnderAnIssueThatWouldFindTheGoodsWorthLessThanNothing) {
+    opening_balance::set_item_opening_balance(conn, hh, 4, 8000, "2024-12-31");
+    reduction("2025-03-01", 5000);
+    const qint64 back = returned("2025-04-21", 2);
+    EXPECT_DOUBLE_EQ(account("156", back), -13500);
+    bought("2025-03-25", 4, 5000);
+    bought("2025-02-06", 9, 17000);
+    expect_books(15, 32000 - 5000 - 13500 + 20000 + 153000, 13500 - 2000);
+    EXPECT_EQ(
+        refusal_message([&] {
+            opening_balance::set_item_opening_balance(conn, hh, 3, 1000, "2024-12-31");
+        }).toStdString(),
+        ("Không thể thay đổi tồn kho đầu kỳ: hàng 'HH01 - Bút bi' của tồn kho đầu kỳ đã được xuất (" + number_of(back) +
+         ") theo giá vốn có tính giá tồn đầu kỳ này; phần 11,500 đồng thuộc hàng đã xuất phải ghi vào giá vốn "
+         "hàng bán (632). Hãy xóa/sửa các phiếu xuất đó trước.")
+            .toStdString());
+    stock_guard::delete_voucher(conn, back);
+    opening_balance::set_item_opening_balance(conn, hh, 3, 1000, "2024-12-31");
+    // 3,000 + 153,000 - 5,000 + 20,000 on 16 units: 10,687.5 a unit.
+    EXPECT_DOUBLE_EQ(account("156", returned("2025-04-21", 2)), -21375);
+    expect_books(14, 149625, 21375 - 2000);
+}
+
+// The books a move written now reads, read again on the same connection
+// with nothing written since, are those of the last reading, unless another
+// connection (a worker's: an e-invoice booked, a branch file) wrote since:
+// 10 at 100,000 and a wrong receipt voided, the average of 05/03 read, then
+// 10 at 300,000 dated 03/03 received on another connection: 200,000.
+TEST_F(StockReplayTest, TheBooksReadNowCountWhatAnotherConnectionWrote) {
+    bought("2025-03-01", 10, 100000);
+    voided(bought("2025-03-02", 10, 300000), "2025-03-10");
+    EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh, QString("2025-03-05")), 100000);
+    const auto worker = db::get_connection();
+    tv::purchase_in_multi(*worker, {{.item_id = hh, .quantity = 10, .unit_price = 300000}}, ncc, "2025-03-03", "PNM9",
+                          QStringLiteral("Mua"));
+    EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh, QString("2025-03-05")), 200000);
+}
+
 // A transport of 10 units all sold before its void: the void writes no stock
 // move, and still stands where it was written among the moves (what was
 // written after it read the books without the transport). Un-approved and
@@ -376,6 +521,42 @@ TEST_F(StockReplayTest, AVoidOfAVoucherThatMovedStockIsNotUnApproved) {
                     .startsWith("Chứng từ này có dòng nhập/xuất kho của chứng từ được hủy đi kèm mà hàng chờ duyệt "
                                 "không giữ được, nên không thể bỏ duyệt."));
     expect_books(0, 0, 1000000);
+}
+
+// A later cost split by the units a sale left, the sale voided (the void
+// gives the split's 632 part back to the goods), then a move dated before
+// the cost keyed after the void: it reads the books without the sale, where
+// the split holds all it held, so nothing of the split changes and it goes.
+// 5 units on 28/02 and the receipt of 10 on 01/03 at 100,000, 8 sold on
+// 20/03, freight of 1,000,000 on 03/03: 700,000 with the goods, 300,000 on
+// 632; the sale voided: 300,000 back. Then 10 more at 100,000 dated 27/02,
+// or 2 returned to the supplier on 02/03 (13 held from the receipt's date
+// on, still its 10): the freight stays whole with the goods.
+TEST_F(StockReplayTest, AMoveKeyedAfterAVoidReadsTheSplitsTheVoidSettled) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        double quantity, value, cost_of_sales;
+    };
+    const std::vector<Case> cases = {
+        {"a receipt", [this] { bought("2025-02-27", 10, 100000); }, 25, 3500000, 0},
+        {"a return", [this] { returned("2025-03-02", 2); }, 13, 2300000, 200000 - 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM vouchers");
+        bought("2025-02-28", 5, 100000);
+        const qint64 receipt = bought("2025-03-01", 10, 100000);
+        const qint64 sale = sold("2025-03-20", 8);
+        const qint64 cost = later_cost(receipt, "2025-03-03", 1000000);
+        EXPECT_DOUBLE_EQ(account("156", cost), 700000);
+        EXPECT_DOUBLE_EQ(account("632", cost), 300000);
+        EXPECT_DOUBLE_EQ(account("632", voided(sale, "2025-03-20")), -300000 - 800000);
+        expect_books(15, 2500000, 0);
+        c.change();
+        EXPECT_DOUBLE_EQ(account("156", cost), 700000);
+        expect_books(c.quantity, c.value, c.cost_of_sales);
+    }
 }
 
 }  // namespace
