@@ -47,9 +47,13 @@ struct Watch::State {
         std::map<qint64, Split> book_splits;
     };
     std::map<qint64, Item> items;
-    // The voids of the books before the change, read for a change that
-    // takes moves away.
-    QSet<qint64> voids;
+    // The voids of the books before the change: read when the watch began
+    // for a change that takes moves away, else, where a replay asks, those
+    // of the books now but the ones the change wrote. The replay of the
+    // books before the change reads their moves as a void's, as the void's
+    // own reading (gone_of_voucher) and the replay after the change do.
+    std::optional<QSet<qint64>> voids;
+    const QSet<qint64>& voids_before();
 
     // The splits a change that takes nothing away (a posting, a void) may
     // undo: those that see a move it wrote.
@@ -60,6 +64,15 @@ struct Watch::State {
     void check_replayed(const QString& action, qint64 item_id, const Item& item, const Timeline& after,
                         const std::vector<const Move*>& changed, Change change, bool voidable);
 };
+
+const QSet<qint64>& Watch::State::voids_before() {
+    if (!voids) {
+        voids = voids_of(conn);
+        const qint64 last = last_voucher_id;
+        voids->removeIf([last](qint64 id) { return id > last; });
+    }
+    return *voids;
+}
 
 namespace {
 
@@ -278,7 +291,7 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
         splits_before.emplace(voucher, std::move(stood));
     }
     const ReplayBook was_book =
-        replay_book(conn, item_id, std::move(before_days), item.pairs, voids, first, std::move(splits_before));
+        replay_book(conn, item_id, std::move(before_days), item.pairs, voids_before(), first, std::move(splits_before));
     const Replayed was = replay(was_book), now = replay(now_book);
 
     // A voided voucher and its void stand as they were written; a voucher
@@ -345,7 +358,8 @@ void Watch::State::check_replayed(const QString& action, qint64 item_id, const I
             std::find(moved.issues.begin(), moved.issues.end(), m->voucher_id) == moved.issues.end())
             moved.issues.push_back(m->voucher_id);
     }
-    throw RefusalError(moved_refusal(conn, action, item_id, item.before, after, change, voidable, moved, voids));
+    throw RefusalError(
+        moved_refusal(conn, action, item_id, item.before, after, change, voidable, moved, voids_before()));
 }
 
 Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_(new State{conn}) {
@@ -374,7 +388,7 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
         for (Split& s : item.splits)
             if (s.type == QLatin1String("HDBS")) read_receipts(conn, item_id, s);
         item.before = load(conn, item_id, item.from);
-        item.book_splits = read_splits(conn, item_id, item.before, state_->voids);
+        item.book_splits = read_splits(conn, item_id, item.before, *state_->voids);
         state_->items.emplace(item_id, std::move(item));
     }
 }

@@ -559,4 +559,25 @@ TEST_F(StockReplayTest, AMoveKeyedAfterAVoidReadsTheSplitsTheVoidSettled) {
     }
 }
 
+// 10 at 100,000 on 01/03, 4 sold on 30/03; a reduction of 500,000 on 15/03
+// (300,000 off the 6 held since, 200,000 off 632); a later cost of 500,000
+// on the receipt dated 07/03 (300,000 to the goods); 2 returned on 28/03 at
+// 100,000; the cost voided on its own date, 60,000 of the return's cost back
+// from 632. The void of the reduction reads the books before it as its own
+// booking does, the cost's void as a void: it goes, booking on 632 the
+// 60,000 more the return takes without the reduction.
+TEST_F(StockReplayTest, AReductionVoidedAfterAVoidOfALaterCostDatedBeforeIt) {
+    const qint64 receipt = bought("2025-03-01", 10, 100000);
+    sold("2025-03-30", 4);
+    const qint64 gghm = reduction("2025-03-15", 500000);
+    EXPECT_DOUBLE_EQ(account("156", gghm), -300000);
+    const qint64 cost = later_cost(receipt, "2025-03-07", 500000);
+    EXPECT_DOUBLE_EQ(account("156", cost), 300000);
+    EXPECT_DOUBLE_EQ(account("156", returned("2025-03-28", 2)), -200000);
+    EXPECT_DOUBLE_EQ(account("632", voided(cost, "2025-03-07")), -200000 - 60000);
+    expect_books(4, 160000, 400000 - 200000 + 138000);
+    EXPECT_DOUBLE_EQ(account("632", voided(gghm, "2025-03-31")), 200000 + 60000);
+    expect_books(4, 400000, 400000 + 198000);
+}
+
 }  // namespace
