@@ -161,7 +161,7 @@ inline std::map<qint64, ReplayItem> replay_books(db::Connection& conn) {
                                             "debit_account NOT LIKE '133%' AND credit_account NOT LIKE '133%'",
                                             {voucher})
                                      .toDouble();
-            std::map<qint64, double> value_at_rate, value_of;
+            std::vector<std::pair<qint64, double>> value_at_rate, value_of;  // by receipt line, in order
             double quantity = 0;
             QString first;
             for (const db::Row& m : db::query(conn,
@@ -169,21 +169,37 @@ inline std::map<qint64, ReplayItem> replay_books(db::Connection& conn) {
                                               "FROM inventory_moves WHERE voucher_id = ? AND move_type = 'IN' AND "
                                               "value_only = 0 ORDER BY id",
                                               {receipt})) {
-                const double value = m.real("quantity") * m.real("unit_cost");
+                // A line's goods in whole đồng, as the receipt booked them.
+                const double value = std::nearbyint(m.real("quantity") * m.real("unit_cost"));
                 const QString at = !m.text("vat_mark").isEmpty() ? m.text("vat_mark")
                                    : m.is_null("vat_rate")       ? QString()
                                                                  : QString::number(m.real("vat_rate"));
-                if (at == rate) value_at_rate[m.integer("item_id")] += std::max(0.0, value);
-                value_of[m.integer("item_id")] += std::max(0.0, value);
+                if (at == rate) value_at_rate.emplace_back(m.integer("item_id"), std::max(0.0, value));
+                value_of.emplace_back(m.integer("item_id"), std::max(0.0, value));
                 if (m.integer("item_id") == item) {
                     quantity += m.real("quantity");
                     if (first.isEmpty() || m.text("move_date") < first) first = m.text("move_date");
                 }
             }
-            const std::map<qint64, double>& weights = value_at_rate.empty() ? value_of : value_at_rate;
-            double total = 0;
-            for (const auto& [i, w] : weights) total += w;
-            if (total > 0 && weights.count(item)) s.amount = goods * weights.at(item) / total;
+            // The invoice's goods go to the lines in whole đồng, each its
+            // part rounded and the last what is left: the journal holds the
+            // item's share so, and what its goods held keep is a part of it.
+            const auto& weights = value_at_rate.empty() ? value_of : value_at_rate;
+            double total = 0, given = 0;
+            size_t last = weights.size();
+            for (size_t i = 0; i < weights.size(); ++i)
+                if (weights[i].second > 0) {
+                    total += weights[i].second;
+                    last = i;
+                }
+            for (size_t i = 0; total > 0 && i < weights.size(); ++i) {
+                if (!(weights[i].second > 0)) continue;
+                const double part = i == last
+                                        ? goods - given
+                                        : std::min(std::nearbyint(goods * weights[i].second / total), goods - given);
+                given += part;
+                if (weights[i].first == item) s.amount += part;
+            }
             s.received = quantity;
             if (!first.isEmpty() && first <= s.date) s.start = first;
             s.raises = db::scalar(conn,

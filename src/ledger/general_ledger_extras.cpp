@@ -218,7 +218,10 @@ qint64 void_one(db::Connection& conn, qint64 original_voucher_id, const QString&
         }
         still_held[item] = std::nearbyint(value) - gone[item];
     }
-    for (const auto& [item, amount] : gone) {
+    // The journal holds the part in whole đồng, as every line; the goods'
+    // moves carry it unrounded, as every move's value.
+    for (const auto& [item, exact] : gone) {
+        const double amount = numtext::sql_round(exact);
         if (amount == 0) continue;
         const QString account = inventory::item_account(conn, item);
         const bool to_stock = amount > 0;

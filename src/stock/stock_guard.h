@@ -201,6 +201,7 @@ private:
 // back of a later cost or a reduction only what the goods still hold of
 // it. Reads only.
 struct GoneOfVoucher {
+    // Per item, unrounded (the journal line rounds it, the moves carry it).
     std::map<qint64, double> of_item;
     // The day of the last issue that took a share, and the numbers of those
     // issues (at most five): a void dated before it books on its own day

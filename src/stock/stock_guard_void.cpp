@@ -4,6 +4,8 @@
 #include "stock/stock_guard_replay.h"
 #include "stock/stock_guard_value_moved.h"
 
+#include "core/numtext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -43,7 +45,9 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
         const ReplayBook book = replay_book(conn, item_id, std::move(timeline), pairs, voids, first);
         const Replayed replayed = replay(book);
         const size_t without = pairs.size(), with = without - 1;
-        const double gone = std::nearbyint(replayed.void_worth(book, with) + stored);
+        // Unrounded, as every move's value is: the goods it leaves behind
+        // are worth what the replay gives them, nothing on no units.
+        const double gone = replayed.void_worth(book, with) + stored;
         std::vector<std::pair<const Move*, double>> took;
         for (const Move& m : book.timeline.moves) {
             if (m.voucher_id == voucher_id || !replayed_issue(book, m)) continue;
@@ -56,7 +60,7 @@ GoneOfVoucher gone_of_voucher(db::Connection& conn, qint64 voucher_id) {
             if (!a || !b) continue;
             if (std::abs(*b - *a) >= 0.5) took.emplace_back(&m, *b - *a);
         }
-        if (gone == 0) continue;
+        if (numtext::sql_round(gone) == 0) continue;
         out.of_item[item_id] = gone;
         std::sort(took.begin(), took.end(), [](const auto& a, const auto& b) {
             return std::tie(a.first->date, a.first->id) < std::tie(b.first->date, b.first->id);

@@ -581,3 +581,42 @@ TEST_F(StockReplayTest, AReductionVoidedAfterAVoidOfALaterCostDatedBeforeIt) {
 }
 
 }  // namespace
+
+// 1 at 10,001 on 01/03 and 1 at 20,000 on 02/03; the last sold on 05/03 at
+// the day's average of 15,000.5 (15,001 on the journal). The receipt of
+// 02/03 voided on 04/03: without it the sale takes 10,001, so 4,999.5 of
+// its value went out with the sale. The goods take it back unrounded and
+// end at nothing on no units; the journal books it in whole đồng (5,000),
+// and 156 ends at 0 too, 632 at what the sale takes without the receipt.
+TEST_F(StockReplayTest, AReceiptsVoidLeavesGoodsOnNoUnitsWorthNothing) {
+    bought("2025-03-01", 1, 10001);
+    const qint64 receipt = bought("2025-03-02", 1, 20000);
+    const qint64 sale = sold("2025-03-05", 1);
+    EXPECT_DOUBLE_EQ(cost_of_sale(sale), 15001);
+    const qint64 hdh = voided(receipt, "2025-03-04");
+    EXPECT_DOUBLE_EQ(account("156", hdh), -20000 + 5000);
+    EXPECT_DOUBLE_EQ(account("632", hdh), -5000);
+    EXPECT_NEAR(stock().quantity, 0, 1e-9);
+    EXPECT_NEAR(stock().value, 0, 1e-6);
+    expect_books(0, 0, 10001);
+}
+
+// A receipt of 1 HH01 and 1 VT01 at 100,000 each and an adjusting invoice
+// of 1,001 less: the journal gives HH01 500 and VT01 the 501 left, all on
+// the goods held. The replay reads each item's share so, to the đồng.
+TEST_F(StockReplayTest, AnAdjustingInvoiceSharesTheItemsInWholeDongAsTheJournalHoldsThem) {
+    const qint64 receipt = tv::purchase_in_multi(
+        conn,
+        {{.item_id = hh, .quantity = 1, .unit_price = 100000}, {.item_id = vt, .quantity = 1, .unit_price = 100000}},
+        ncc, "2025-03-01", "PNM1", QStringLiteral("Mua"));
+    const qint64 hdbs =
+        general_ledger_extras::supplement_invoice(conn, receipt, 1001, "2025-03-05", "HDBS1", "Giá", false, "0");
+    EXPECT_DOUBLE_EQ(account("156", hdbs), -500);
+    EXPECT_DOUBLE_EQ(account("152", hdbs), -501);
+    std::map<qint64, testing_support::ReplayItem> books = testing_support::replay_books(conn);
+    for (const auto& [item, share] : {std::pair{hh, 500.0}, std::pair{vt, 501.0}}) {
+        const testing_support::ReplayWorlds replayed = testing_support::replay_worlds(books[item]);
+        EXPECT_DOUBLE_EQ(replayed.worlds.back().split_value.at(hdbs), -share) << item;
+    }
+    EXPECT_EQ(testing_support::replay_differences_text(conn), "");
+}
