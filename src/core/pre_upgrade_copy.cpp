@@ -54,8 +54,10 @@ using internal::to_path;
 namespace {
 
 // Deletes every entry directly inside `dir` that `matches` after the `keep`
-// newest (by modification time; equal times keep the listing order).
-// Returns false at the first file-system error, which ends the pruning.
+// newest (by modification time; equal times keep the listing order). Only
+// the program's own copies count: a link, or a file of another account put
+// at such a name, is neither counted nor removed. Returns false at the first
+// file-system error, which ends the pruning.
 template <class Match>
 bool prune(const QString& dir, Match matches, int keep) {
     std::error_code ec;
@@ -71,9 +73,10 @@ bool prune(const QString& dir, Match matches, int keep) {
         if (ec) return false;
         const QString name = from_path(it->path().filename());
         if (!matches(name)) continue;
-        const auto modified = fs::last_write_time(it->path(), ec);
-        if (ec) return false;
         const bool is_dir = it->is_directory(ec);
+        if (ec) return false;
+        if (!is_dir && !own_regular_file(it->path())) continue;
+        const auto modified = fs::last_write_time(it->path(), ec);
         if (ec) return false;
         entries.push_back({it->path(), modified, is_dir});
     }

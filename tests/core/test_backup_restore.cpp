@@ -1512,4 +1512,38 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
     EXPECT_EQ(names_in(folder).filter("ketoan_truoc_nang_cap_").size(), 5);
 }
 
+// Links put at the names of the copies, newer than all of them, and files of
+// another account are no copies of the program's: they take the place of
+// none of its own, and the pruning leaves them and what they name alone.
+TEST_F(BackupTest, ThePruningOfTheCopiesBeforeUpgradeCountsOnlyItsOwnFiles) {
+    const QString folder = dir("upgrade");
+    for (int i = 1; i <= 4; ++i)
+        write_file(QDir(folder).filePath(QStringLiteral("ketoan_truoc_nang_cap_0.%1_den_0.%2.db").arg(i).arg(i + 1)),
+                   "x", 10 - i);
+    const QString elsewhere = dir("elsewhere.db");
+    write_file(elsewhere, "their own");
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(
+            QFile::link(elsewhere, QDir(folder).filePath(QStringLiteral("ketoan_truoc_nang_cap_9.%1.db").arg(i))));
+    const testing_support::OtherAccount other;
+    if (other.available()) {
+        const QString planted = QDir(folder).filePath("ketoan_truoc_nang_cap_8.0_den_8.1.db");
+        write_file(planted, "x");
+        other.give(planted);
+    }
+
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
+    db::exec_script(conn, "PRAGMA user_version = 0");
+    const auto copy = br::backup_before_upgrade(db::db_path(), "1.1", folder);
+    ASSERT_TRUE(copy.has_value());
+    QStringList expected{"ketoan_truoc_nang_cap_0.1_den_0.2.db", "ketoan_truoc_nang_cap_0.2_den_0.3.db",
+                         "ketoan_truoc_nang_cap_0.3_den_0.4.db", "ketoan_truoc_nang_cap_0.4_den_0.5.db",
+                         "ketoan_truoc_nang_cap_1.0_den_1.1.db"};
+    if (other.available()) expected << "ketoan_truoc_nang_cap_8.0_den_8.1.db";
+    for (int i = 1; i <= 5; ++i) expected << QStringLiteral("ketoan_truoc_nang_cap_9.%1.db").arg(i);
+    expected.sort();
+    EXPECT_EQ(names_in(folder), expected);
+    EXPECT_EQ(read_file(elsewhere), QByteArray("their own"));
+}
+
 }  // namespace
