@@ -432,6 +432,9 @@ Kept::Kept(db::Connection& conn, qint64 old_id)
 }
 
 void Kept::to(qint64 new_id) {
+    if (held_[0].empty() && held_[1].empty()) return;
+    const QString dated =
+        db::scalar(conn_, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id = ?"), {new_id}).toString();
     for (size_t i = 0; i < held_.size(); ++i) {
         const Register reg = BOTH[i];
         const Texts& t = of(reg);
@@ -465,8 +468,6 @@ void Kept::to(qint64 new_id) {
         // books by that month's end: the new version is not dated later than
         // that month, nor later than the old one where an item stored before
         // started before its purchase.
-        const QString dated =
-            db::scalar(conn_, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id = ?"), {new_id}).toString();
         for (const qint64 id : held_[i]) {
             const auto item = read_item(conn_, reg, id);
             if (!item || dated.left(7) <= item->start.left(7) || dated.left(7) <= old_month_) continue;

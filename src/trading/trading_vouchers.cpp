@@ -540,12 +540,13 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
     replaced.keep_place(id);
-    // The vouchers of its invoice's fees follow it.
-    fees.to(id);
-    // The adjusting invoices name the new version before the check reads
-    // what their split is left with.
-    adjustments.to(id);
     try {
+        // The vouchers of its invoice's fees follow it, with what they
+        // bought.
+        fees.to(id);
+        // The adjusting invoices name the new version before the check reads
+        // what their split is left with.
+        adjustments.to(id);
         allocations.to(id);
         purchases.to(id);
     } catch (const RefusalError& refusal) {

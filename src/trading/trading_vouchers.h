@@ -197,8 +197,11 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // voucher's number, as one db::Tx: `check_stock` (the stock test of the new
 // version, the old voucher's moves left out) and the deletion of the old
 // voucher without its own stock test, whose refusals become ReplaceRefused;
-// then `post(number)`, whose refusals pass on as they are, and the value
-// guard over the whole change (stock/stock_guard.h, action "sửa chứng từ
+// then `post(number)`, whose refusals pass on as they are; what follows the
+// old voucher to its new version (the vouchers of its invoice's fees, its
+// adjusting invoices, cost allocations, the assets and tools it bought),
+// whose refusals become ReplaceRefused; and the value guard over the whole
+// change (stock/stock_guard.h, action "sửa chứng từ
 // này": a receipt replaced by one of another value after its goods partly
 // went out is refused; a warehouse left short where it was not, or shorter
 // than it was: the posting inside is an edit, stock_guard::Edit). A

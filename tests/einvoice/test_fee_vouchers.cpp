@@ -194,6 +194,41 @@ TEST_F(FeeVouchers, AToolBoughtByTheFeeFollowsItsReceipt) {
     EXPECT_TRUE(data_check::check_asset_and_tool_accounts(conn).empty());
 }
 
+// Moved to a month after the tool bought by its fee starts, the receipt is
+// refused as an edit (the tool would be spread from January with nothing
+// on 242): receipt, fee and tool stay as they were. The way round, the
+// tool started in February, lets the receipt go there, the fee with it.
+TEST_F(FeeVouchers, AReceiptMovedPastTheStartOfTheToolItsFeeBoughtIsRefusedAsAnEdit) {
+    app_clock::set_today(QDate(2026, 2, 28));
+    const einvoice_import::ParsedInvoice inv = invoice();
+    const einvoice_booking::Posted booked = einvoice_booking::post_receipt(
+        conn, inv, einvoice_booking::receipt_lines(inv, {h1}).lines, supplier, "2026-01-10", "242");
+    ASSERT_TRUE(booked.fee_voucher_id);
+    fixed_assets::register_tool(conn, "CC1", "Phí lắp đặt", 100000, "2026-01-10", 6, {}, {}, {*booked.fee_voucher_id});
+    const qint64 tool = db::scalar(conn, "SELECT id FROM tools WHERE code = 'CC1'").toLongLong();
+    try {
+        saved_again(booked.voucher_id, supplier, "2026-02-03");
+        FAIL() << "the receipt was moved past the tool's start";
+    } catch (const tv::ReplaceRefused& refusal) {
+        EXPECT_TRUE(refusal.message().contains("sau tháng bắt đầu 01/2026")) << refusal.message().toStdString();
+    }
+    EXPECT_EQ(header(booked.voucher_id).text("voucher_date"), "2026-01-10");
+    EXPECT_EQ(header(*booked.fee_voucher_id).text("voucher_date"), "2026-01-10");
+    EXPECT_EQ(db::scalar(conn, "SELECT purchase_voucher_id FROM tools WHERE id = ?", {tool}).toLongLong(),
+              *booked.fee_voucher_id);
+
+    fixed_assets::update_item(conn, fixed_assets::Kind::tool, tool, "Phí lắp đặt", QString(), 100000, "2026-02-03", 6,
+                              "6422");
+    const qint64 moved = saved_again(booked.voucher_id, supplier, "2026-02-03");
+    const auto fee = db::query_one(conn, "SELECT * FROM vouchers WHERE fee_of_voucher_id = ?", {moved});
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->text("voucher_date"), "2026-02-03");
+    EXPECT_EQ(db::scalar(conn, "SELECT purchase_voucher_id FROM tools WHERE id = ?", {tool}).toLongLong(),
+              fee->integer("id"));
+    EXPECT_DOUBLE_EQ(account_balance(conn, "242"), 100000);
+    EXPECT_TRUE(data_check::check_asset_and_tool_accounts(conn).empty());
+}
+
 // As the release before left them: fee vouchers posted unlinked beside
 // their receipts; one receipt edited to another supplier since (the fee
 // stayed behind), one deleted (the fee stayed alone), one voided (the fee
