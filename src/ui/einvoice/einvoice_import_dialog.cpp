@@ -600,12 +600,15 @@ void EInvoiceImportDialog::do_import_expense() {
         for (voucher_approval::PostingLine& fee :
              einvoice_booking::fee_lines(inv, fee_account_combo->currentData().toString(), credit))
             lines.push_back(std::move(fee));
-        // Paid from the cash fund: refused before anything is asked, then a
-        // fund left below zero on its day is asked about, as the payment
-        // forms ask.
+        // Paid from the cash fund: refused before anything is asked (tried
+        // rolled back, off the window's thread as the posting is: an invoice
+        // of thousands of lines takes seconds), then a fund left below zero
+        // on its day is asked about, as the payment forms ask.
         if (cash) {
-            db::rolled_back(conn,
-                            [&] { einvoice_booking::post_expense(conn, inv, voucher_type, date, partner, lines); });
+            run_write_off_gui_thread(conn, [&](db::Connection& own) {
+                db::rolled_back(own,
+                                [&] { einvoice_booking::post_expense(own, inv, voucher_type, date, partner, lines); });
+            });
             if (!confirm_funds_cover(this, conn, lines, date)) {
                 go_on = false;
                 return;

@@ -8,6 +8,7 @@
 #include "einvoice_files.h"
 #include "ledger/closing.h"
 #include "modal_watcher.h"
+#include "statement_watch.h"
 #include "stock/stock_guard.h"
 #include "support.h"
 #include "tax/vat_report.h"
@@ -387,11 +388,20 @@ TEST_F(EInvoiceImport, ReceiptChecksAndRefusals) {
 
 // A cash expense voucher that leaves the fund below zero on its day is
 // asked about, as the payment forms ask: "Không" books nothing and keeps the
-// invoice; with the cash there, nothing is asked.
+// invoice; with the cash there, nothing is asked. The voucher tried before
+// the question is written off the window's thread, as the posting is: the
+// program's connection writes none of it.
 TEST_F(EInvoiceImport, ACashExpenseBeyondTheFundIsAskedAbout) {
     auto d = dialog_on({file("c.xml", expense_invoice())});
     d->expense_mode_check->click();
-    d->expense_btn->click();
+    {
+        testing_support::StatementWatch watch(conn);
+        d->expense_btn->click();
+        for (const QString& statement : watch.statements)
+            EXPECT_FALSE(statement.contains("INSERT INTO journal_lines", Qt::CaseInsensitive) ||
+                         statement.contains("INSERT INTO vouchers", Qt::CaseInsensitive))
+                << statement.toStdString();
+    }
     expect_last("question", "Quỹ không đủ tiền",
                 "Quỹ tiền mặt (TK 111) ngày 07/03/2025 chỉ còn 0đ, phiếu này chi 1,092đ: sau phiếu, số dư sẽ ÂM "
                 "1,092đ.\n\nHãy kiểm tra lại số tiền và ngày chứng từ. Bạn vẫn muốn lưu phiếu này?");
