@@ -8,17 +8,21 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace stock_guard {
 
 namespace {
 
 // The last reading, for the same item and day on the same books: a posting
-// reads its day's books for its test and for its cost. The same books: no
-// change written by this connection since (its count of changes) nor by
-// another one (the file's data version).
+// reads its day's books for its test and for its cost. The same books: on
+// the same connection, with no change written by it since (its count of
+// changes) nor by another one (the file's data version). A closed
+// connection's handle may be given to the next one opened, whose counts
+// start afresh: no reading outlives the close of a connection read.
 struct ReadNow {
     const void* handle = nullptr;
+    qint64 closed = -1;
     qint64 changes = -1;
     qint64 data_version = -1;
     qint64 item_id = 0;
@@ -27,18 +31,39 @@ struct ReadNow {
 };
 thread_local ReadNow last_read;
 
+// The connections read that have closed, counted by a function each holds
+// (the engine drops it as the connection closes).
+std::atomic<qint64> read_connections_closed{0};
+void count_read_close(void*) { read_connections_closed.fetch_add(1); }
+void no_reading(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+constexpr const char* CLOSE_COUNTER = "palvero_read_now_close";
+constexpr const char* SELECT_CLOSE_COUNTER = "SELECT palvero_read_now_close()";
+
+// True when the connection's close is counted, from now on if not yet.
+bool close_counted(sqlite3* handle) {
+    sqlite3_stmt* probe = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, SELECT_CLOSE_COUNTER, -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc == SQLITE_OK) return true;
+    return sqlite3_create_function_v2(handle, CLOSE_COUNTER, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, &no_reading,
+                                      nullptr, nullptr, &count_read_close) == SQLITE_OK;
+}
+
 std::optional<HeldNow> read_books_now(db::Connection& conn, qint64 item_id, const QString& date);
 
 }  // namespace
 
 std::optional<HeldNow> read_now(db::Connection& conn, qint64 item_id, const QString& date) {
-    const qint64 changes = sqlite3_total_changes64(conn.getHandle());
+    sqlite3* handle = conn.getHandle();
+    const qint64 closed = read_connections_closed.load();
+    const qint64 changes = sqlite3_total_changes64(handle);
     const qint64 data_version = db::scalar(conn, QStringLiteral("PRAGMA data_version")).toLongLong();
-    if (last_read.handle == conn.getHandle() && last_read.changes == changes &&
+    if (last_read.handle == handle && last_read.closed == closed && last_read.changes == changes &&
         last_read.data_version == data_version && last_read.item_id == item_id && last_read.date == date)
         return last_read.held;
-    last_read = {conn.getHandle(), changes, data_version, item_id, date, read_books_now(conn, item_id, date)};
-    return last_read.held;
+    std::optional<HeldNow> held = read_books_now(conn, item_id, date);
+    last_read = close_counted(handle) ? ReadNow{handle, closed, changes, data_version, item_id, date, held} : ReadNow{};
+    return held;
 }
 
 namespace {

@@ -851,4 +851,19 @@ TEST_F(StockValuesTest, TheUpgradeMarksValueOnlyMovesAndTiesPricesToTheirInvoice
     EXPECT_EQ(smart_assistant::last_sale_price(conn, hh).price, 1000);
 }
 
+// The books a move written now reads, on a file opened after another one
+// was closed (a restored copy put in place and opened): the new connection
+// commonly gets the closed one's handle, with its counts of changes and
+// data version starting afresh, and reads its own file's books.
+TEST_F(StockValuesTest, TheBooksReadNowAreThoseOfTheFileOpen) {
+    bought("2025-03-01", 10, 100);
+    voided(bought("2025-03-02", 10, 200), "2025-03-05");
+    const QString earlier = tmp.path("earlier.db"), later = tmp.path("later.db");
+    db::exec(conn, "VACUUM INTO ?", {earlier});
+    bought("2025-03-01", 30, 100);
+    db::exec(conn, "VACUUM INTO ?", {later});
+    EXPECT_EQ(stock_guard::read_now(*db::get_connection(earlier), hh, "2025-03-02")->on_date.quantity, 10);
+    EXPECT_EQ(stock_guard::read_now(*db::get_connection(later), hh, "2025-03-02")->on_date.quantity, 40);
+}
+
 }  // namespace
